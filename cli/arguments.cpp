@@ -1,0 +1,16 @@
+#include "cli/arguments.h"
+
+std::optional<int> parseImageNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 5)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 32767)
+        return std::nullopt;
+    return value;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// FNV-1a 64 over a picture's stride x height pixel bytes: how pictures are compared.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/dib_image.h"
+
+inline uint64_t fnv1a64(const uint8_t* data, size_t n)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= data[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+inline uint64_t imageDigest(const DibImage& image)
+{
+    return fnv1a64(image.pixels, size_t(image.stride) * size_t(image.height));
+}

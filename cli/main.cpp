@@ -1,0 +1,264 @@
+// skyvale: render, inspect and trace Skyvale pictures from the command line.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/image_digest.h"
+#include "engine/bmp_file.h"
+#include "engine/random.h"
+#include "engine/scene_driver.h"
+#include "engine/scene_state.h"
+
+namespace {
+
+constexpr int sceneColumns = 640;
+constexpr int sceneRows = 480;
+
+const char* const toolHelp =
+    "Usage: skyvale <command> [options]\n"
+    "\n"
+    "Paints Skyvale space landscapes: picture N (0..32767) is always the same picture.\n"
+    "\n"
+    "Commands:\n"
+    "  render N [-o PATH]   write picture N as a 640 x 480 BMP (default Skyvale<N>.bmp)\n"
+    "  render --random      pick a number from the clock, print it and render it\n"
+    "  info N [--json]      the scene parameters that picture N draws\n"
+    "  trace N              the generator, pool cursor and image digest after each step\n"
+    "\n"
+    "Run 'skyvale <command> --help' for more on a command.\n";
+
+const char* const renderHelp =
+    "Usage: skyvale render N [-o PATH]\n"
+    "       skyvale render --random [-o PATH]\n"
+    "\n"
+    "Renders picture N (0..32767) at 640 x 480 and writes it as a 24-bit BMP file,\n"
+    "by default Skyvale<N>.bmp in the current folder. With --random the number is\n"
+    "made from a millisecond clock and printed.\n";
+
+const char* const infoHelp =
+    "Usage: skyvale info N [--json]\n"
+    "\n"
+    "Prints every scene parameter that picture N draws during set-up, the noise\n"
+    "pool's cursor afterwards, and the two composition draws d and e.\n";
+
+const char* const traceHelp =
+    "Usage: skyvale trace N\n"
+    "\n"
+    "Renders picture N and prints one line per step:\n"
+    "  <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>\n";
+
+bool wantsHelp(const std::vector<std::string>& args)
+{
+    for (const auto& a : args)
+        if (a == "--help" || a == "-h")
+            return true;
+    return false;
+}
+
+int usageError(const char* message, const char* help)
+{
+    std::fprintf(stderr, "skyvale: %s\n\n%s", message, help);
+    return 2;
+}
+
+int rangeError()
+{
+    std::fprintf(stderr, "%s\n", rangeMessage);
+    return 2;
+}
+
+void initScene() { initSceneBuffers(sceneColumns, sceneRows); }
+
+int commandRender(const std::vector<std::string>& args)
+{
+    if (wantsHelp(args)) {
+        std::fputs(renderHelp, stdout);
+        return 0;
+    }
+    std::string number, path;
+    bool random = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" || args[i] == "--output") {
+            if (i + 1 >= args.size())
+                return usageError("-o needs a path", renderHelp);
+            path = args[++i];
+        } else if (args[i] == "--random") {
+            random = true;
+        } else if (number.empty() && !(args[i].size() > 1 && args[i][0] == '-' && !std::isdigit(args[i][1]))) {
+            number = args[i];
+        } else {
+            return usageError(("unexpected argument '" + args[i] + "'").c_str(), renderHelp);
+        }
+    }
+    if (random == !number.empty())
+        return usageError("give either an image number or --random", renderHelp);
+
+    int32_t imageNumber = -1;
+    if (!random) {
+        auto n = parseImageNumber(number);
+        if (!n)
+            return rangeError();
+        imageNumber = *n;
+    }
+    initScene();
+    generateScene(imageNumber);
+    if (random)
+        std::printf("%d\n", imageNumber);
+    if (path.empty())
+        path = "Skyvale" + std::to_string(imageNumber) + ".bmp";
+    errno = 0;
+    if (saveSceneBmp(path.c_str()) != 0) {
+        const char* reason = errno ? std::strerror(errno) : "write failed";
+        std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", path.c_str(), reason);
+        return 1;
+    }
+    return 0;
+}
+
+// Accepts exactly one image number plus the given flags.
+bool oneNumber(const std::vector<std::string>& args, const std::vector<std::string>& flags, std::string& number,
+               std::vector<std::string>& seenFlags, std::string& bad)
+{
+    for (const auto& a : args) {
+        bool isFlag = false;
+        for (const auto& f : flags)
+            if (a == f) {
+                seenFlags.push_back(a);
+                isFlag = true;
+            }
+        if (isFlag)
+            continue;
+        if (!number.empty() || (a.size() > 1 && a[0] == '-' && !std::isdigit(a[1]))) {
+            bad = a;
+            return false;
+        }
+        number = a;
+    }
+    return true;
+}
+
+void printInfo(int32_t imageNumber, const Composition& c, int32_t cursor, bool json)
+{
+    const SceneState& s = scene;
+    const std::pair<const char*, int32_t> fields[] = {
+        {"xMin", s.xMin},
+        {"yMin", s.yMin},
+        {"xMax", s.xMax},
+        {"yMax", s.yMax},
+        {"planetRadiusLimit", s.planetRadiusLimit},
+        {"landKind", s.landKind},
+        {"horizonY", s.horizonY},
+        {"giantPlanet", s.giantPlanet},
+        {"isDay", s.isDay},
+        {"noiseLevel", s.noiseLevel},
+        {"hasSun", s.hasSun},
+        {"sunRadius", s.sunRadius},
+        {"sunCount", s.sunCount},
+        {"lightAngle", s.lightAngle},
+        {"sunX", s.sunX},
+        {"sunY", s.sunY},
+        {"planetOriginX", s.planetOriginX},
+        {"planetOriginY", s.planetOriginY},
+    };
+    if (json) {
+        std::printf("{\n  \"imageNumber\": %d,\n", imageNumber);
+        for (const auto& [name, value] : fields)
+            std::printf("  \"%s\": %d,\n", name, value);
+        std::printf("  \"bands\": [\n");
+        for (size_t i = 0; i < s.bands.size(); ++i) {
+            const PaletteBand& b = s.bands[i];
+            std::printf("    {\"firstIndex\": %d, \"lastIndex\": %d, \"firstRow\": %d, \"lastRow\": %d}%s\n",
+                        b.firstIndex, b.lastIndex, b.firstRow, b.lastRow, i + 1 < s.bands.size() ? "," : "");
+        }
+        std::printf("  ],\n  \"poolCursor\": %d,\n  \"d\": %d,\n  \"e\": %d\n}\n", cursor, c.d, c.e);
+        return;
+    }
+    std::printf("imageNumber %d\n", imageNumber);
+    for (const auto& [name, value] : fields)
+        std::printf("%s %d\n", name, value);
+    for (size_t i = 0; i < s.bands.size(); ++i) {
+        const PaletteBand& b = s.bands[i];
+        std::printf("bands[%zu] firstIndex %d lastIndex %d firstRow %d lastRow %d\n", i, b.firstIndex, b.lastIndex,
+                    b.firstRow, b.lastRow);
+    }
+    std::printf("poolCursor %d\nd %d\ne %d\n", cursor, c.d, c.e);
+}
+
+int commandInfo(const std::vector<std::string>& args)
+{
+    if (wantsHelp(args)) {
+        std::fputs(infoHelp, stdout);
+        return 0;
+    }
+    std::string number, bad;
+    std::vector<std::string> flags;
+    if (!oneNumber(args, {"--json"}, number, flags, bad))
+        return usageError(("unexpected argument '" + bad + "'").c_str(), infoHelp);
+    if (number.empty())
+        return usageError("missing image number", infoHelp);
+    auto n = parseImageNumber(number);
+    if (!n)
+        return rangeError();
+    initScene();
+    seedRandom(uint32_t(*n));
+    setupScene();
+    const int32_t cursor = noisePool.poolCursor;
+    const Composition c = drawComposition();
+    printInfo(*n, c, cursor, !flags.empty());
+    return 0;
+}
+
+int commandTrace(const std::vector<std::string>& args)
+{
+    if (wantsHelp(args)) {
+        std::fputs(traceHelp, stdout);
+        return 0;
+    }
+    std::string number, bad;
+    std::vector<std::string> flags;
+    if (!oneNumber(args, {}, number, flags, bad))
+        return usageError(("unexpected argument '" + bad + "'").c_str(), traceHelp);
+    if (number.empty())
+        return usageError("missing image number", traceHelp);
+    auto n = parseImageNumber(number);
+    if (!n)
+        return rangeError();
+    initScene();
+    const StepObserver observer = [](const char* step) {
+        std::printf("%s rng=0x%08x cursor=%d fnv=%016llx\n", step, unsigned(randomGenerator.state),
+                    noisePool.poolCursor, static_cast<unsigned long long>(imageDigest(sceneImage)));
+    };
+    int32_t imageNumber = *n;
+    generateScene(imageNumber, nullptr, &observer);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(toolHelp, stderr);
+        return 2;
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(toolHelp, stdout);
+        return 0;
+    }
+    if (command == "render")
+        return commandRender(args);
+    if (command == "info")
+        return commandInfo(args);
+    if (command == "trace")
+        return commandTrace(args);
+    std::fprintf(stderr, "skyvale: unknown command '%s'\n\n%s", command.c_str(), toolHelp);
+    return 2;
+}

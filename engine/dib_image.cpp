@@ -1,0 +1,122 @@
+#include "engine/dib_image.h"
+
+#include <algorithm>
+#include <new>
+
+DibImage::~DibImage() { delete[] pixels; }
+
+int DibImage::create(int32_t newWidth, int32_t newHeight)
+{
+    if (pixels)
+        return -2;
+    width = newWidth;
+    height = newHeight;
+    stride = (3 * width + 3) & ~3;
+    if (width < 0 || height < 0)
+        return -1;
+    pixels = new (std::nothrow) uint8_t[size_t(stride) * size_t(height) + 1];
+    if (!pixels)
+        return -1;
+    std::memset(&header, 0, sizeof header);
+    header.biSize = 40;
+    header.biWidth = width;
+    header.biHeight = -height; // negative: rows are stored top-down
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = 0;
+    return 0;
+}
+
+int DibImage::release()
+{
+    if (!pixels)
+        return -1;
+    delete[] pixels;
+    pixels = nullptr;
+    return 0;
+}
+
+void DibImage::fillSpan(int32_t x0, int32_t x1, int32_t y, uint32_t rgb)
+{
+    if (y < 0 || y >= height)
+        return;
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (x1 < 0 || x0 >= width)
+        return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, width - 1);
+    uint8_t* p = at(x0, y);
+    for (int32_t x = x0; x <= x1; ++x, p += 3) {
+        p[0] = uint8_t(rgb);
+        p[1] = uint8_t(rgb >> 8);
+        p[2] = uint8_t(rgb >> 16);
+    }
+}
+
+void DibImage::blendSpanStretched(int32_t x, int32_t y, int32_t n, const uint8_t* coverage, int32_t srcLen,
+                                  uint32_t rgb)
+{
+    if (n <= 0)
+        return;
+    // A single pixel has no defined step; it takes coverage element 0.
+    int32_t step = n > 1 ? ((srcLen - 1) * 2048) / (n - 1) : 0;
+    const int32_t k[3] = {int32_t(rgb & 0xFF), int32_t((rgb >> 8) & 0xFF), int32_t((rgb >> 16) & 0xFF)};
+    uint8_t* p = at(x, y);
+    for (int32_t i = 0; i < n; ++i, p += 3) {
+        int32_t a = coverage[(i * step) >> 11];
+        if (a == 0)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            p[c] = uint8_t((p[c] * (256 - a) + a * k[c] + 128) >> 8);
+    }
+}
+
+void DibImage::blendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, uint32_t rgb)
+{
+    if (w < 1 || h < 1)
+        return;
+    if (x + w - 1 < 0 || x >= width)
+        return;
+    const int32_t firstX = std::max(x, 0);
+    const int32_t lastX = std::min(x + w - 1, width - 1);
+    const int32_t firstMaskColumn = std::max(0, -x);
+    const int32_t k[3] = {int32_t(rgb & 0xFF), int32_t((rgb >> 8) & 0xFF), int32_t((rgb >> 16) & 0xFF)};
+    for (int32_t j = 0; j < h; ++j) {
+        const int32_t row = y + j;
+        if (row < 0 || row >= height)
+            continue;
+        const uint8_t* m = mask + size_t(j) * w + firstMaskColumn;
+        uint8_t* p = at(firstX, row);
+        for (int32_t col = firstX; col <= lastX; ++col, ++m, p += 3) {
+            int32_t a = *m;
+            if (a == 0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((p[c] * (256 - a) + a * k[c]) >> 8);
+        }
+    }
+}
+
+void DibImage::addSpriteSaturated(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* sprite)
+{
+    if (w < 1 || h < 1)
+        return;
+    if (x + w - 1 < 0 || x >= width)
+        return;
+    const int32_t firstX = std::max(x, 0);
+    const int32_t lastX = std::min(x + w - 1, width - 1);
+    const int32_t firstColumn = std::max(0, -x);
+    const size_t bytes = size_t(lastX - firstX + 1) * 3;
+    for (int32_t j = 0; j < h; ++j) {
+        const int32_t row = y + j;
+        if (row < 0 || row >= height)
+            continue;
+        const uint8_t* s = sprite + size_t(3) * w * j + size_t(3) * firstColumn;
+        uint8_t* p = at(firstX, row);
+        for (size_t i = 0; i < bytes; ++i) {
+            int32_t v = p[i] + s[i];
+            p[i] = uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The one scene context: per-picture parameters, the seven palette bands and the
+// 256-entry palette. setupScene rebuilds all of it for every picture.
+#include <array>
+#include <cstdint>
+
+struct PaletteBand {
+    int32_t firstIndex = 0;
+    int32_t lastIndex = -1; // below firstIndex: no ramp
+    int32_t firstRow = 0;
+    int32_t lastRow = 0;    // inclusive
+};
+
+struct SceneState {
+    int32_t xMin = 0;
+    int32_t yMin = 0;
+    int32_t xMax = 0;
+    int32_t yMax = 0;
+    int32_t planetRadiusLimit = 0;
+    int32_t landKind = 0;
+    int32_t horizonY = 0;
+    int32_t giantPlanet = 0;
+    int32_t isDay = 0;
+    int32_t noiseLevel = 0;
+    int32_t hasSun = 0;
+    int32_t sunRadius = 0;
+    int32_t sunCount = 0;
+    int32_t lightAngle = 0;
+    int32_t sunX = 0;
+    int32_t sunY = 0;
+    int32_t planetOriginX = 0;
+    int32_t planetOriginY = 0;
+    std::array<PaletteBand, 7> bands{};
+};
+extern SceneState scene;
+
+// Entries are blue, green, red, 0: read as a little-endian word, a colour 0x00RRGGBB.
+struct Palette {
+    std::array<std::array<uint8_t, 4>, 256> entries{};
+
+    uint32_t colour(int32_t index) const
+    {
+        const auto& e = entries[static_cast<uint32_t>(index) & 0xFF];
+        return e[0] | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16);
+    }
+};
+extern Palette palette;
+
+void setupScene();
+void buildRamp(int32_t first, int32_t last, uint32_t fromColour, uint32_t toColour);
+void buildRandomRamp(int32_t fromLow, int32_t fromHigh, int32_t toLow, int32_t toHigh,
+                     int32_t first, int32_t last);

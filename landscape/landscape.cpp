@@ -1,0 +1,4 @@
+#include "landscape/landscape.h"
+
+// Not painted yet.
+void drawLandscape() {}

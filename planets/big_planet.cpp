@@ -1,0 +1,4 @@
+#include "planets/big_planet.h"
+
+// Not painted yet.
+void drawBigPlanet() {}

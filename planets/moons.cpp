@@ -1,0 +1,4 @@
+#include "planets/moons.h"
+
+// Not painted yet.
+void drawMoons() {}

@@ -1,0 +1,5 @@
+#pragma once
+// Bright jittered bands across the large planet.
+#include <cstdint>
+
+void drawSurfaceBands(int32_t centerX, int32_t centerY, int32_t radius, int32_t rotation);

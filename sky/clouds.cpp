@@ -1,0 +1,4 @@
+#include "sky/clouds.h"
+
+// Not painted yet.
+void drawClouds() {}

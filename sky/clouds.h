@@ -1,0 +1,5 @@
+#pragma once
+// Daytime clouds fading towards the horizon.
+#include <cstdint>
+
+void drawClouds();

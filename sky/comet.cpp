@@ -1,0 +1,4 @@
+#include "sky/comet.h"
+
+// Not painted yet.
+void drawComet() {}

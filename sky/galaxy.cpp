@@ -1,0 +1,4 @@
+#include "sky/galaxy.h"
+
+// Not painted yet.
+void drawGalaxy() {}

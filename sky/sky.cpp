@@ -1,0 +1,4 @@
+#include "sky/sky.h"
+
+// Not painted yet.
+void drawSky() {}

@@ -1,0 +1,4 @@
+#include "sky/suns.h"
+
+// Not painted yet.
+void drawSuns() {}

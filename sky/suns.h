@@ -1,0 +1,3 @@
+#pragma once
+// One or two suns; also moves the planets aside.
+void drawSuns();
