@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "engine/random.h"
+
+TEST(Generator, FirstDrawsFollowTheSeed)
+{
+    seedRandom(1);
+    EXPECT_EQ(nextRandom(), 41);
+    seedRandom(0);
+    EXPECT_EQ(nextRandom(), 38);
+}
+
+TEST(Generator, ValuesStayIn15Bits)
+{
+    seedRandom(0xDEADBEEF);
+    for (int i = 0; i < 100000; ++i) {
+        int32_t v = nextRandom();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 32767);
+    }
+}
+
+TEST(NoisePool, FillTakesTheNextDrawsInOrder)
+{
+    seedRandom(1);
+    EXPECT_EQ(fillNoisePool(), 0);
+    EXPECT_EQ(noisePool.pool[0], 41);
+    EXPECT_EQ(noisePool.poolCursor, 0);
+    const uint32_t after = randomGenerator.state;
+    seedRandom(1);
+    int32_t last = 0;
+    for (int i = 0; i < poolSize; ++i)
+        last = nextRandom();
+    EXPECT_EQ(randomGenerator.state, after);
+    EXPECT_EQ(noisePool.pool[poolSize - 1], last);
+}
+
+TEST(NoisePool, CursorRunsOnAndReadsWrap)
+{
+    seedRandom(7);
+    fillNoisePool();
+    noisePool.poolCursor = 16383;
+    EXPECT_EQ(poolNext(), noisePool.pool[16383]);
+    EXPECT_EQ(noisePool.poolCursor, 16384);
+    EXPECT_EQ(poolNext(), noisePool.pool[0]);
+    poolSkip(5);
+    EXPECT_EQ(noisePool.poolCursor, 16390);
+    EXPECT_EQ(poolNext(), noisePool.pool[6]);
+}
+
+TEST(NoisePool, ReseekMakesOneDrawAndStaysInRange)
+{
+    seedRandom(99);
+    fillNoisePool();
+    for (int i = 0; i < 1000; ++i) {
+        uint32_t before = randomGenerator.state;
+        poolReseek();
+        ASSERT_GE(noisePool.poolCursor, 0);
+        ASSERT_LE(noisePool.poolCursor, 16383);
+        randomGenerator.state = before;
+        int32_t expected = nextRandom() & 0x3FFF;
+        ASSERT_EQ(noisePool.poolCursor, expected);
+    }
+}
+
+TEST(SineTable, Samples)
+{
+    buildSineTable();
+    const std::pair<int, int> samples[] = {{0, 0},        {1, 101},     {2, 201},    {3, 302},
+                                           {511, 32768},  {512, 32768}, {513, 32768}, {1023, 101},
+                                           {1024, 0},     {1025, -101}, {1536, -32768}, {2047, -101}};
+    for (auto [i, v] : samples)
+        EXPECT_EQ(sineTable.entries[i], v) << "entry " << i;
+    EXPECT_EQ(sine(-1), -101);
+    EXPECT_EQ(cosine(-512), 0);
+    EXPECT_EQ(cosine(0), 32768);
+    for (int a = -3000; a < 3000; a += 7)
+        ASSERT_EQ(sine(2048 + a), sine(a));
+}
