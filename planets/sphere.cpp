@@ -1,0 +1,199 @@
+#include "planets/sphere.h"
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+
+namespace {
+
+bool rowUsable(int32_t row) { return scene.yMin <= row && row < scene.horizonY; }
+bool columnUsable(int32_t column) { return scene.xMin <= column && column <= scene.xMax; }
+
+void blendIfUsable(int32_t column, int32_t row, int32_t weight, uint32_t colour)
+{
+    if (columnUsable(column))
+        sceneImage.mixPixel(column, row, weight, colour);
+}
+
+} // namespace
+
+int32_t backdropIndex(int32_t row)
+{
+    if (!scene.isDay)
+        return 0;
+    const int32_t v = nextRandom() % (4 * scene.noiseLevel);
+    const int32_t index = ((96 * (row - scene.yMin)) / (scene.horizonY - scene.yMin + 1) - v) / 4 + 32;
+    return index < 32 ? 32 : index;
+}
+
+uint32_t blendPaletteEntries(int32_t fromIndex, int32_t toIndex, int32_t weight)
+{
+    const uint32_t from = palette.colour(fromIndex);
+    const uint32_t to = palette.colour(toIndex);
+    uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int32_t a = int32_t((from >> shift) & 0xFF);
+        const int32_t b = int32_t((to >> shift) & 0xFF);
+        int32_t c = a + ((b - a) * weight) / 128;
+        c = c < 0 ? 0 : c > 255 ? 255 : c;
+        result |= uint32_t(c) << shift;
+    }
+    return result;
+}
+
+void shadeEdgePixels(int32_t dx, int32_t dy, int32_t centerX, int32_t centerY, int32_t leftIndex,
+                     int32_t rightIndex, int32_t terminatorIndex, int32_t coverage)
+{
+    coverage = coverage < 0 ? 0 : coverage > 128 ? 128 : coverage;
+    const int32_t weight = 2 * coverage;
+    const int32_t left = centerX - dx;
+    const int32_t right = centerX + dx;
+    const int32_t top = centerY - dy;
+    const int32_t bottom = centerY + dy;
+
+    if (terminatorIndex == 0) {
+        // Both rows even when dy is 0: the centre row's rim is blended twice.
+        for (const int32_t row : {top, bottom}) {
+            if (!rowUsable(row))
+                continue;
+            blendIfUsable(left, row, weight, palette.colour(leftIndex));
+            if (dx != 0)
+                blendIfUsable(right, row, weight, palette.colour(rightIndex));
+        }
+        return;
+    }
+
+    const int32_t rowStep = dy == 0 ? 1 : 2 * dy;
+    for (int32_t row = top; row <= bottom; row += rowStep) {
+        if (!rowUsable(row))
+            continue;
+        // The backdrop is drawn for an unlit pixel even when its column is clipped away.
+        const uint32_t leftColour =
+            palette.colour(leftIndex < terminatorIndex ? backdropIndex(row) : leftIndex);
+        blendIfUsable(left, row, weight, leftColour);
+
+        if (rightIndex < terminatorIndex) {
+            blendIfUsable(right, row, weight, palette.colour(backdropIndex(row)));
+        } else if (rightIndex > terminatorIndex + 1) {
+            blendIfUsable(right, row, weight, palette.colour(rightIndex));
+        } else {
+            // Right at the terminator the lit rim fades in.
+            const int32_t fadedWeight = 2 * (((rightIndex - terminatorIndex + 1) * coverage) / 3);
+            blendIfUsable(right, row, fadedWeight, palette.colour(rightIndex));
+        }
+    }
+}
+
+void shadeSpan(int32_t x0, int32_t x1, int32_t row, int32_t leftIndex, int32_t rightIndex, int32_t terminatorIndex,
+               int32_t grain)
+{
+    if (x0 == x1) {
+        sceneImage.putPixelClipped(x0, row, palette.colour((leftIndex + rightIndex) / 2));
+        return;
+    }
+    if (x0 > x1)
+        return;
+
+    int32_t leftF = leftIndex * 4096;
+    int32_t rightF = rightIndex * 4096;
+    const int32_t amplitude = grain * 4096;
+
+    // Clipping moves the ends of the ramp with the ends of the run, so the visible
+    // part keeps its colours.
+    if (x0 < scene.xMin) {
+        leftF = leftF + ((scene.xMin - x0) * (rightF - leftF)) / (x1 - x0);
+        x0 = scene.xMin;
+    }
+    if (x1 > scene.xMax) {
+        rightF = rightF - ((x1 - scene.xMax) * (rightF - leftF)) / (x1 - x0);
+        x1 = scene.xMax;
+    }
+    if (x0 > x1)
+        return;
+
+    int32_t acc = leftF;
+    int32_t step = 0;
+    if (x0 == x1)
+        acc = (rightF + leftF) / 2;
+    else
+        step = (rightF - leftF) / (x1 - x0);
+
+    int32_t fade = 3;
+    for (int32_t x = x0; x <= x1; ++x) {
+        const int32_t v = poolNext();
+        // Without grain there is nothing to dither by (and nothing to take a remainder of).
+        int32_t index = (acc + (amplitude > 0 ? v % amplitude : 0)) >> 12;
+        if (index > rightIndex)
+            index = rightIndex;
+
+        uint32_t colour;
+        if (terminatorIndex == 0) {
+            colour = palette.colour(index);
+        } else {
+            const int32_t base = acc >> 12;
+            const int32_t backdrop = backdropIndex(row);
+            if (base < terminatorIndex) {
+                colour = palette.colour(backdrop);
+            } else {
+                const int32_t t = (56 * (index - terminatorIndex + 1)) / fade;
+                if (fade > 1)
+                    fade -= 1;
+                colour = t >= 128 ? palette.colour(index) : blendPaletteEntries(backdrop, index, t);
+            }
+        }
+        sceneImage.putPixel(x, row, colour);
+        acc += step;
+    }
+}
+
+void shadeSphere(int32_t centerX, int32_t centerY, int32_t radius, int32_t firstIndex, int32_t lastIndex,
+                 int32_t terminatorIndex, int32_t grain)
+{
+    if (radius < 1)
+        return;
+    const int32_t mid = (firstIndex + lastIndex) / 2;
+    int32_t leftPole = mid;
+    int32_t rightPole = mid;
+    int32_t widen = scene.hasSun == 0 ? 6 : 8;
+
+    if (radius == 1) {
+        if (centerY < scene.horizonY)
+            sceneImage.putPixelClipped(centerX, centerY, palette.colour(mid));
+        return;
+    }
+
+    // One octant of the circle of radius - 1; err = X^2 + Y^2 - (radius - 1)^2.
+    int32_t x = 0;
+    int32_t y = radius - 1;
+    int32_t err = 0;
+    const int32_t d = 2 * radius - 1;
+    while (y >= x) {
+        const int32_t coverage = (((d - err) * 256) / d) / 2;
+        shadeEdgePixels(x, y, centerX, centerY, leftPole, rightPole, terminatorIndex, coverage);
+        shadeEdgePixels(y, x, centerX, centerY, firstIndex, lastIndex, terminatorIndex, coverage);
+
+        // Runs near the equator span the whole ramp.
+        if (rowUsable(centerY - x))
+            shadeSpan(centerX - y + 1, centerX + y - 1, centerY - x, firstIndex, lastIndex, terminatorIndex, grain);
+        if (x != 0 && rowUsable(centerY + x))
+            shadeSpan(centerX - y + 1, centerX + y - 1, centerY + x, firstIndex, lastIndex, terminatorIndex, grain);
+
+        err += 2 * x + 1;
+        x += 1;
+        if (err >= d) {
+            // Towards the poles the ramp widens from the band's middle.
+            if (leftPole > firstIndex)
+                leftPole -= widen;
+            if (rightPole < lastIndex)
+                rightPole += widen;
+            if (widen > 1)
+                widen /= 2;
+            err += 1 - 2 * y;
+            y -= 1;
+            if (rowUsable(centerY - y))
+                shadeSpan(centerX - x + 1, centerX + x - 1, centerY - y, leftPole, rightPole, terminatorIndex, grain);
+            if (y != 0 && rowUsable(centerY + y))
+                shadeSpan(centerX - x + 1, centerX + x - 1, centerY + y, leftPole, rightPole, terminatorIndex, grain);
+        }
+    }
+}
