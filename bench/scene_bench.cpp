@@ -1,0 +1,132 @@
+// Time per picture over a fixed set of image numbers, and per layer on its own.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/layers.h"
+#include "engine/random.h"
+#include "engine/scene_driver.h"
+#include "engine/scene_state.h"
+
+namespace {
+
+std::vector<int32_t> benchNumbers()
+{
+    // 64 numbers spread evenly over the catalogue.
+    std::vector<int32_t> numbers;
+    for (int32_t i = 0; i < 64; ++i)
+        numbers.push_back((i * 32768 / 64 + i * 37) % 32768);
+    return numbers;
+}
+
+void ensureBuffers()
+{
+    static bool ready = initSceneBuffers(640, 480) == 0;
+    (void)ready;
+}
+
+void BM_GenerateScene(benchmark::State& state)
+{
+    ensureBuffers();
+    const auto numbers = benchNumbers();
+    size_t i = 0;
+    for (auto _ : state) {
+        int32_t n = numbers[i++ % numbers.size()];
+        generateScene(n);
+        benchmark::DoNotOptimize(sceneImage.pixels[0]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GenerateScene)->Unit(benchmark::kMillisecond);
+
+// Everything a layer reads and changes, taken just before it runs.
+struct Snapshot {
+    RandomGenerator generator;
+    NoisePool pool;
+    SceneState sceneState;
+    Palette colours;
+    std::vector<uint8_t> pixels;
+
+    void take()
+    {
+        generator = randomGenerator;
+        pool = noisePool;
+        sceneState = scene;
+        colours = palette;
+        pixels.assign(sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height);
+    }
+    void restore() const
+    {
+        randomGenerator = generator;
+        noisePool = pool;
+        scene = sceneState;
+        palette = colours;
+        std::memcpy(sceneImage.pixels, pixels.data(), pixels.size());
+    }
+};
+
+// Snapshots taken before the first run of `layer` in each bench picture that has it.
+std::vector<Snapshot> snapshotsBefore(const std::string& layer)
+{
+    std::vector<Snapshot> result;
+    for (int32_t n : benchNumbers()) {
+        Snapshot last;
+        bool found = false;
+        const StepObserver observer = [&](const char* step) {
+            if (found)
+                return;
+            if (layer == step)
+                found = true;
+            else
+                last.take();
+        };
+        generateScene(n, nullptr, &observer);
+        if (found)
+            result.push_back(std::move(last));
+    }
+    return result;
+}
+
+void benchLayer(benchmark::State& state, const std::string& step, void (*layer)())
+{
+    ensureBuffers();
+    const auto snapshots = snapshotsBefore(step);
+    if (snapshots.empty()) {
+        state.SkipWithError("no bench picture has this layer");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        snapshots[i++ % snapshots.size()].restore();
+        state.ResumeTiming();
+        layer();
+        benchmark::DoNotOptimize(sceneImage.pixels[0]);
+    }
+    state.counters["pictures"] = double(snapshots.size());
+}
+
+const struct {
+    const char* name;
+    const char* step;
+    void (*layer)();
+} layers[] = {
+    {"sky", "sky", drawSky},          {"galaxy", "galaxy", drawGalaxy},    {"comet", "comet1", drawComet},
+    {"suns", "suns", drawSuns},       {"bigplanet", "bigplanet", drawBigPlanet}, {"moons", "moons", drawMoons},
+    {"clouds", "clouds", drawClouds}, {"landscape", "landscape", drawLandscape},
+};
+
+const bool registered = [] {
+    for (const auto& l : layers)
+        benchmark::RegisterBenchmark((std::string("BM_Layer/") + l.name).c_str(),
+                                     [l](benchmark::State& s) { benchLayer(s, l.step, l.layer); })
+            ->Unit(benchmark::kMicrosecond);
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
