@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "cli/arguments.h"
+#include "cli/batch.h"
 #include "cli/image_digest.h"
 #include "engine/bmp_file.h"
 #include "engine/random.h"
@@ -27,6 +31,9 @@ const char* const toolHelp =
     "Commands:\n"
     "  render N [-o PATH]   write picture N as a 640 x 480 BMP (default Skyvale<N>.bmp)\n"
     "  render --random      pick a number from the clock, print it and render it\n"
+    "  render A-B [-d DIR] [--jobs N]\n"
+    "                       write pictures A to B as DIR/Skyvale<N>.bmp\n"
+    "  hash A-B [--jobs N]  one line 'N digest' per picture: FNV-1a 64 of its pixels\n"
     "  info N [--json]      the scene parameters that picture N draws\n"
     "  trace N              the generator, pool cursor and image digest after each step\n"
     "\n"
@@ -35,10 +42,21 @@ const char* const toolHelp =
 const char* const renderHelp =
     "Usage: skyvale render N [-o PATH]\n"
     "       skyvale render --random [-o PATH]\n"
+    "       skyvale render A-B [-d DIR] [--jobs N]\n"
     "\n"
     "Renders picture N (0..32767) at 640 x 480 and writes it as a 24-bit BMP file,\n"
     "by default Skyvale<N>.bmp in the current folder. With --random the number is\n"
-    "made from a millisecond clock and printed.\n";
+    "made from a millisecond clock and printed. A range A-B writes Skyvale<N>.bmp\n"
+    "for every N from A to B into DIR (created if missing; default the current\n"
+    "folder), with N worker processes (default: one per processor).\n";
+
+const char* const hashHelp =
+    "Usage: skyvale hash A-B [--jobs N]\n"
+    "       skyvale hash N\n"
+    "\n"
+    "Renders pictures A to B and prints one line per picture, in increasing order:\n"
+    "  N <FNV-1a 64 digest of the picture's pixel bytes, 16 hex digits>\n"
+    "with N worker processes (default: one per processor).\n";
 
 const char* const infoHelp =
     "Usage: skyvale info N [--json]\n"
@@ -74,19 +92,79 @@ int rangeError()
 
 void initScene() { initSceneBuffers(sceneColumns, sceneRows); }
 
+int defaultJobs()
+{
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? int(n) : 1;
+}
+
+// "--jobs N" / "-j N"; false when the value is not a positive count.
+bool takeJobs(const std::vector<std::string>& args, size_t& i, int& jobs)
+{
+    if (i + 1 >= args.size())
+        return false;
+    const std::string& v = args[++i];
+    if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    jobs = std::stoi(v);
+    return jobs > 0;
+}
+
+int renderRange(int32_t first, int32_t last, const std::string& folder, int jobs)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "skyvale: cannot create folder '%s': %s\n", folder.c_str(), ec.message().c_str());
+        return 1;
+    }
+    auto pathOf = [&](int32_t n) {
+        return (std::filesystem::path(folder) / ("Skyvale" + std::to_string(n) + ".bmp")).string();
+    };
+    int failures = 0;
+    const bool finished = runBatch(
+        first, last, jobs, "render",
+        [&](int32_t n) {
+            errno = 0;
+            return saveSceneBmp(pathOf(n).c_str()) == 0 ? 0 : (errno ? errno : EIO);
+        },
+        [&](const BatchResult& r) {
+            if (r.status != 0) {
+                ++failures;
+                std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", pathOf(r.imageNumber).c_str(),
+                             std::strerror(r.status));
+            }
+        });
+    if (!finished) {
+        std::fprintf(stderr, "skyvale: a worker process failed\n");
+        return 1;
+    }
+    return failures ? 1 : 0;
+}
+
 int commandRender(const std::vector<std::string>& args)
 {
     if (wantsHelp(args)) {
         std::fputs(renderHelp, stdout);
         return 0;
     }
-    std::string number, path;
-    bool random = false;
+    std::string number, path, folder;
+    bool random = false, haveFolder = false, haveJobs = false;
+    int jobs = defaultJobs();
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" || args[i] == "--output") {
             if (i + 1 >= args.size())
                 return usageError("-o needs a path", renderHelp);
             path = args[++i];
+        } else if (args[i] == "-d" || args[i] == "--dir") {
+            if (i + 1 >= args.size())
+                return usageError("-d needs a folder", renderHelp);
+            folder = args[++i];
+            haveFolder = true;
+        } else if (args[i] == "--jobs" || args[i] == "-j") {
+            if (!takeJobs(args, i, jobs))
+                return usageError("--jobs needs a positive number", renderHelp);
+            haveJobs = true;
         } else if (args[i] == "--random") {
             random = true;
         } else if (number.empty() && !(args[i].size() > 1 && args[i][0] == '-' && !std::isdigit(args[i][1]))) {
@@ -97,6 +175,17 @@ int commandRender(const std::vector<std::string>& args)
     }
     if (random == !number.empty())
         return usageError("give either an image number or --random", renderHelp);
+
+    if (number.find('-') != std::string::npos && number.find('-') > 0) {
+        int32_t first = 0, last = 0;
+        if (!parseImageRange(number, first, last))
+            return rangeError();
+        if (!path.empty())
+            return usageError("a range is written with -d DIR, not -o", renderHelp);
+        return renderRange(first, last, haveFolder ? folder : ".", jobs);
+    }
+    if (haveFolder || haveJobs)
+        return usageError("-d and --jobs go with a range A-B", renderHelp);
 
     int32_t imageNumber = -1;
     if (!random) {
@@ -238,6 +327,45 @@ int commandTrace(const std::vector<std::string>& args)
     return 0;
 }
 
+int commandHash(const std::vector<std::string>& args)
+{
+    if (wantsHelp(args)) {
+        std::fputs(hashHelp, stdout);
+        return 0;
+    }
+    std::string range;
+    int jobs = defaultJobs();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--jobs" || args[i] == "-j") {
+            if (!takeJobs(args, i, jobs))
+                return usageError("--jobs needs a positive number", hashHelp);
+        } else if (range.empty() && !(args[i].size() > 1 && args[i][0] == '-' && !std::isdigit(args[i][1]))) {
+            range = args[i];
+        } else {
+            return usageError(("unexpected argument '" + args[i] + "'").c_str(), hashHelp);
+        }
+    }
+    if (range.empty())
+        return usageError("missing range A-B", hashHelp);
+    int32_t first = 0, last = 0;
+    if (auto single = parseImageNumber(range)) {
+        first = last = *single;
+    } else if (!parseImageRange(range, first, last)) {
+        return rangeError();
+    }
+    const bool finished = runBatch(
+        first, last, jobs, "hash", [](int32_t) { return 0; },
+        [](const BatchResult& r) {
+            std::printf("%d %016llx\n", r.imageNumber, static_cast<unsigned long long>(r.digest));
+        });
+    std::fflush(stdout);
+    if (!finished) {
+        std::fprintf(stderr, "skyvale: a worker process failed\n");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,6 +387,8 @@ int main(int argc, char** argv)
         return commandInfo(args);
     if (command == "trace")
         return commandTrace(args);
+    if (command == "hash")
+        return commandHash(args);
     std::fprintf(stderr, "skyvale: unknown command '%s'\n\n%s", command.c_str(), toolHelp);
     return 2;
 }

@@ -150,3 +150,41 @@ TEST_F(Renderer, HelpAndUsageErrors)
     }
     EXPECT_EQ(files(), 0u);
 }
+
+TEST_F(Renderer, HashIsInOrderAndAgreesForEveryJobCount)
+{
+    Outcome one = run("hash 0-23 --jobs 1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    std::istringstream lines(one.out);
+    std::string line;
+    int expected = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(std::regex_match(line, std::regex(std::to_string(expected) + " [0-9a-f]{16}"))) << line;
+        ++expected;
+    }
+    EXPECT_EQ(expected, 24);
+    for (const char* jobs : {"2", "5", "24", "64"})
+        EXPECT_EQ(run(std::string("hash 0-23 --jobs ") + jobs).out, one.out) << jobs;
+    // The digest of a single picture agrees with its trace.
+    Outcome trace = run("trace 7");
+    Outcome single = run("hash 7");
+    const std::string digest = single.out.substr(2, 16);
+    EXPECT_NE(trace.out.find("landscape rng=0x"), std::string::npos);
+    EXPECT_EQ(trace.out.substr(trace.out.rfind("fnv=") + 4, 16), digest);
+}
+
+TEST_F(Renderer, RangeRenderMatchesSingleRenders)
+{
+    Outcome r = run("render 3-5 -d pictures --jobs 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int n = 3; n <= 5; ++n) {
+        ASSERT_EQ(run("render " + std::to_string(n) + " -o single.bmp").status, 0);
+        EXPECT_EQ(slurp(dir / "pictures" / ("Skyvale" + std::to_string(n) + ".bmp")), slurp(dir / "single.bmp")) << n;
+    }
+    for (const char* bad : {"hash 9-3", "hash 0-40000", "render 2-1 -d x"}) {
+        Outcome b = run(bad);
+        EXPECT_EQ(b.status, 2) << bad;
+        EXPECT_EQ(b.err, "Image number must be in the range of [0,32767].\n") << bad;
+    }
+    EXPECT_EQ(run("hash 0-3 --jobs 0").status, 2);
+}
