@@ -1,0 +1,80 @@
+// Every build must paint the catalogue's sample pictures byte for byte as recorded.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "cli/image_digest.h"
+#include "engine/random.h"
+#include "engine/scene_driver.h"
+#include "engine/scene_state.h"
+
+namespace {
+
+struct GoldenEntry {
+    int32_t imageNumber;
+    uint64_t digest;
+};
+
+std::vector<GoldenEntry> readManifest()
+{
+    std::vector<GoldenEntry> entries;
+    std::ifstream in(SKYVALE_GOLDEN_MANIFEST);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        GoldenEntry e{};
+        std::string hex;
+        fields >> e.imageNumber >> hex;
+        e.digest = std::stoull(hex, nullptr, 16);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST(Golden, ManifestCoversTheCatalogue)
+{
+    const auto entries = readManifest();
+    ASSERT_GE(entries.size(), 512u);
+    ASSERT_EQ(initSceneBuffers(640, 480), 0);
+    std::set<int32_t> numbers, kinds, compositions, days;
+    for (const auto& e : entries) {
+        numbers.insert(e.imageNumber);
+        seedRandom(uint32_t(e.imageNumber));
+        setupScene();
+        kinds.insert(scene.landKind);
+        days.insert(scene.isDay);
+        compositions.insert(drawComposition().d);
+    }
+    freeSceneBuffers();
+    for (int32_t n : {0, 1, 12345, 32767})
+        EXPECT_TRUE(numbers.count(n)) << n;
+    EXPECT_EQ(kinds.size(), 4u);
+    EXPECT_EQ(compositions.size(), 3u);
+    EXPECT_EQ(days.size(), 2u);
+}
+
+TEST(Golden, PicturesMatchTheManifest)
+{
+    const auto entries = readManifest();
+    ASSERT_FALSE(entries.empty());
+    ASSERT_EQ(initSceneBuffers(640, 480), 0);
+    int mismatches = 0;
+    for (const auto& e : entries) {
+        int32_t n = e.imageNumber;
+        generateScene(n);
+        const uint64_t digest = imageDigest(sceneImage);
+        if (digest != e.digest && ++mismatches <= 10)
+            ADD_FAILURE() << "picture " << e.imageNumber << ": digest " << std::hex << digest << ", recorded "
+                          << e.digest << " (skyvale trace " << std::dec << e.imageNumber
+                          << " shows the steps)";
+    }
+    freeSceneBuffers();
+    EXPECT_EQ(mismatches, 0);
+}
