@@ -2,6 +2,45 @@
 
 #include <algorithm>
 #include <new>
+#if defined(__SSE2__) && !defined(SKYVALE_NO_SIMD)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// p[i] = min(255, p[i] + s[i]) for n bytes, many bytes at a time.
+void addSaturatedBytes(uint8_t* p, const uint8_t* s, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__) && !defined(SKYVALE_NO_SIMD)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_adds_epu8(a, b));
+    }
+#endif
+    // Eight bytes in a word: add the low seven bits of each byte, put the top bits
+    // back, and fill every byte whose sum carried out with 0xFF.
+    const uint64_t high = 0x8080808080808080ull, low = 0x7F7F7F7F7F7F7F7Full;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, s + i, 8);
+        if (b == 0)
+            continue;
+        const uint64_t partial = (a & low) + (b & low);
+        const uint64_t sum = partial ^ ((a ^ b) & high);
+        const uint64_t carry = ((a & b) | ((a | b) & ~sum)) & high;
+        const uint64_t result = sum | ((carry >> 7) * 0xFF);
+        std::memcpy(p + i, &result, 8);
+    }
+    for (; i < n; ++i) {
+        const int32_t v = p[i] + s[i];
+        p[i] = uint8_t(v > 255 ? 255 : v);
+    }
+}
+
+} // namespace
 
 DibImage::~DibImage() { delete[] pixels; }
 
@@ -113,10 +152,6 @@ void DibImage::addSpriteSaturated(int32_t x, int32_t y, int32_t w, int32_t h, co
         if (row < 0 || row >= height)
             continue;
         const uint8_t* s = sprite + size_t(3) * w * j + size_t(3) * firstColumn;
-        uint8_t* p = at(firstX, row);
-        for (size_t i = 0; i < bytes; ++i) {
-            int32_t v = p[i] + s[i];
-            p[i] = uint8_t(v > 255 ? 255 : v);
-        }
+        addSaturatedBytes(at(firstX, row), s, bytes);
     }
 }

@@ -169,3 +169,34 @@ TEST_F(Image, ClippedStoresReportOutside)
     EXPECT_EQ(image.putPixelClipped(639, 479, 0x123456), 0);
     EXPECT_EQ(image.getPixel(639, 479), 0x123456u);
 }
+
+TEST_F(Image, SpriteAdditionMatchesBytewiseSaturationForEveryWidthAndEdge)
+{
+    // Widths across the word and vector boundaries, at both edges of the image.
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int w : {1, 2, 3, 5, 6, 11, 16, 17, 22, 33, 64}) {
+        const int h = 3;
+        std::vector<uint8_t> sprite(size_t(3 * w * h));
+        for (auto& b : sprite)
+            b = uint8_t(next() % 4 == 0 ? 0 : next());
+        for (int x0 : {-w / 2, 7, 640 - w / 2 - 1}) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < 640; ++x)
+                    image.putPixel(x, y, next() * 2654435761u);
+            std::vector<uint8_t> expected(image.pixels, image.pixels + 3 * image.stride);
+            for (int j = 0; j < h; ++j)
+                for (int k = 0; k < w; ++k) {
+                    const int x = x0 + k;
+                    if (x < 0 || x >= 640)
+                        continue;
+                    for (int c = 0; c < 3; ++c) {
+                        uint8_t& e = expected[size_t(j * image.stride + 3 * x + c)];
+                        e = uint8_t(std::min(255, e + sprite[size_t(3 * (j * w + k) + c)]));
+                    }
+                }
+            image.addSpriteSaturated(x0, 0, w, h, sprite.data());
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), image.pixels)) << "w " << w << " x " << x0;
+        }
+    }
+}
