@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+#include "sky/clouds.h"
+
+// Failure injection for the sky tests: while failNothrowSize is not 0, every
+// nothrow array allocation of exactly that many bytes fails.
+size_t failNothrowSize = 0;
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (failNothrowSize != 0 && size == failNothrowSize)
+        return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+// The generator's recurrence, replayed on a copy to count draws independently.
+uint32_t advanced(uint32_t state, int n)
+{
+    for (int i = 0; i < n; ++i)
+        state = state * 214013u + 2531011u;
+    return state;
+}
+
+int32_t drawAt(uint32_t state, int index)
+{
+    return int32_t((advanced(state, index + 1) >> 16) & 0x7FFF);
+}
+
+struct FailAllocation {
+    explicit FailAllocation(size_t size) { failNothrowSize = size; }
+    ~FailAllocation() { failNothrowSize = 0; }
+};
+
+class Clouds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        initSceneBuffers(640, 480);
+        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
+        scene = SceneState{};
+        scene.isDay = 1;
+        scene.horizonY = 300;
+        // Both cloud colours white, so coverage reads straight off a black image.
+        palette.entries[42] = {255, 255, 255, 0};
+        palette.entries[63] = {255, 255, 255, 0};
+        noisePool.poolCursor = 40000; // reads are masked
+        noisePool.pool[40000 & poolMask] = 6;
+        noisePool.pool[40001 & poolMask] = 3;
+        seedRandom(12345);
+    }
+
+    std::vector<uint8_t> snapshot() const
+    {
+        return {sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height};
+    }
+
+    int maxChannelInRow(int y) const
+    {
+        int m = 0;
+        for (int x = 0; x < 640 * 3; ++x)
+            m = std::max(m, int(sceneImage.at(0, y)[x]));
+        return m;
+    }
+};
+
+TEST_F(Clouds, NightSkyMakesNoDrawAndPaintsNothing)
+{
+    scene.isDay = 0;
+    const auto before = snapshot();
+    drawClouds();
+    EXPECT_EQ(randomGenerator.state, 12345u);
+    EXPECT_EQ(noisePool.poolCursor, 40000);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Clouds, OddFirstPoolValueMeansNoClouds)
+{
+    noisePool.pool[40000 & poolMask] = 7;
+    const auto before = snapshot();
+    drawClouds();
+    EXPECT_EQ(randomGenerator.state, 12345u);
+    EXPECT_EQ(noisePool.poolCursor, 40001);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Clouds, CloudyDayDrawsMapColourAndZoomAndStaysAboveTheHorizon)
+{
+    drawClouds();
+    EXPECT_EQ(randomGenerator.state, advanced(12345u, 1026 + 2));
+    EXPECT_EQ(noisePool.poolCursor, 40002);
+    int lit = 0;
+    for (int y = 0; y < scene.horizonY - 1; ++y)
+        lit += maxChannelInRow(y) > 0;
+    EXPECT_GT(lit, 0);
+    for (int y = scene.horizonY - 1; y < 480; ++y)
+        ASSERT_EQ(maxChannelInRow(y), 0) << "row " << y;
+}
+
+TEST_F(Clouds, TopRowIsMapRowZeroStretchedOverTheWidth)
+{
+    // Coloured sky so that the blend is visible in every channel.
+    for (int y = 0; y < 480; ++y)
+        sceneImage.fillSpan(0, 639, y, 0x204060);
+    // The second pool value is odd: the darker sky colour.
+    palette.entries[42] = {10, 200, 90, 0};
+    const uint32_t start = randomGenerator.state;
+    const auto map = makeCloudMap();
+    ASSERT_TRUE(map);
+    const uint32_t colour = drawAt(start, 1026) % 3 == 0 ? 0xFFFFFFu : palette.colour(42);
+    seedRandom(start);
+    drawClouds();
+
+    DibImage expected;
+    ASSERT_EQ(expected.create(640, 1), 0);
+    expected.fillSpan(0, 639, 0, 0x204060);
+    expected.blendSpanStretched(0, 0, 640, map.get(), 256, colour);
+    EXPECT_EQ(0, std::memcmp(expected.at(0, 0), sceneImage.at(0, 0), 640 * 3));
+}
+
+TEST_F(Clouds, LowestQuarterFadesToTheHorizon)
+{
+    const int horizon = scene.horizonY;
+    const int fadeStart = (3 * horizon) / 4;
+    const int fadeRows = horizon - fadeStart - 1;
+    drawClouds();
+    // On black under white clouds a channel never exceeds the coverage.
+    for (int y = fadeStart; y < horizon - 1; ++y)
+        ASSERT_LE(maxChannelInRow(y), (255 * (horizon - y - 1)) / fadeRows) << "row " << y;
+    int brightestAbove = 0;
+    for (int y = 0; y < fadeStart; ++y)
+        brightestAbove = std::max(brightestAbove, maxChannelInRow(y));
+    EXPECT_GT(brightestAbove, (255 * (horizon - fadeStart - 1)) / fadeRows / 2);
+}
+
+TEST_F(Clouds, SkyOfOneRowOrLessPaintsNothingButStillDraws)
+{
+    for (int horizon : {0, 1}) {
+        SetUp();
+        scene.horizonY = horizon;
+        const auto before = snapshot();
+        drawClouds();
+        EXPECT_EQ(randomGenerator.state, advanced(12345u, 1026 + 2)) << horizon;
+        EXPECT_EQ(noisePool.poolCursor, 40002);
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_F(Clouds, ShortMemorySkipsTheMapButKeepsTheLaterDraws)
+{
+    for (size_t size : {size_t(256), size_t(16384), size_t(65536)}) {
+        SetUp();
+        const auto before = snapshot();
+        {
+            FailAllocation fail(size);
+            EXPECT_FALSE(makeCloudMap()) << size;
+            EXPECT_EQ(randomGenerator.state, 12345u) << size;
+            drawClouds();
+        }
+        EXPECT_EQ(randomGenerator.state, advanced(12345u, 2)) << size;
+        EXPECT_EQ(noisePool.poolCursor, 40002);
+        EXPECT_EQ(snapshot(), before) << size;
+    }
+}
+
+TEST(CloudMap, ValuesFollowTheDensityCurveDrawnLast)
+{
+    for (uint32_t seed : {1u, 777u, 31000u}) {
+        seedRandom(seed);
+        const auto map = makeCloudMap();
+        ASSERT_TRUE(map);
+        EXPECT_EQ(randomGenerator.state, advanced(seed, 1026));
+        const int32_t threshold = drawAt(seed, 1024) % 110 + 80;
+        const int32_t density = drawAt(seed, 1025) % 40;
+        uint8_t curve[256];
+        buildCloudCurve(threshold, density, curve);
+        // Four octaves sum to at most 251, so only curve[0..251] can appear.
+        std::vector<bool> reachable(256, false);
+        for (int v = 0; v <= 251; ++v)
+            reachable[curve[v]] = true;
+        int clear = 0;
+        for (int i = 0; i < 65536; ++i) {
+            ASSERT_TRUE(reachable[map[i]]) << seed << " at " << i;
+            clear += map[i] == 0;
+        }
+        EXPECT_GT(clear, 0) << seed;
+    }
+}
+
+TEST(CloudCurve, BoundsAndSinglePrecisionConstants)
+{
+    const struct {
+        int threshold, density, index, value;
+    } cases[] = {
+        {80, 0, 79, 0},    {80, 0, 80, 0},     {80, 0, 81, 6},    {80, 0, 255, 250},
+        {80, 39, 255, 177}, {189, 39, 188, 0}, {189, 39, 189, 0}, {189, 0, 190, 14},
+        {189, 39, 251, 172},
+        // These differ by one when a constant or the span is kept at another precision.
+        {80, 0, 185, 229}, {85, 15, 136, 127}, {95, 20, 191, 179}, {95, 15, 143, 128},
+    };
+    for (const auto& c : cases) {
+        uint8_t curve[256];
+        std::memset(curve, 0xAA, sizeof curve);
+        buildCloudCurve(c.threshold, c.density, curve);
+        EXPECT_EQ(curve[c.index], c.value) << c.threshold << "/" << c.density << " at " << c.index;
+        for (int i = 0; i < c.threshold; ++i)
+            ASSERT_EQ(curve[i], 0);
+        for (int i = c.threshold + 1; i < 256; ++i)
+            ASSERT_GE(curve[i], curve[i - 1]);
+    }
+}
+
+TEST(AddTiled, RepeatsTheSourceAndCutsTheLastTileShort)
+{
+    // 5 x 3 over a 2 x 2 source: columns 0,1,0,1,0 and rows 0,1,0.
+    std::vector<uint8_t> dst(15, 10);
+    dst[14] = 250;
+    const uint8_t src[4] = {1, 2, 3, 9};
+    addTiled(dst.data(), 5, 3, src, 2, 2);
+    EXPECT_EQ(dst, (std::vector<uint8_t>{11, 12, 11, 12, 11, 13, 19, 13, 19, 13, 11, 12, 11, 12, 251}));
+
+    // 7 wide over 3: the row ends with the source's first 7 mod 3 = 1 bytes; sums wrap.
+    std::vector<uint8_t> row(7, 200);
+    const uint8_t wide[3] = {5, 60, 100};
+    addTiled(row.data(), 7, 1, wide, 3, 1);
+    EXPECT_EQ(row, (std::vector<uint8_t>{205, 4, 44, 205, 4, 44, 205}));
+}
+
+} // namespace
