@@ -1,4 +1,5 @@
 #pragma once
+// Rows of embossed craters, growing with their distance below the horizon.
 #include <cstdint>
 
 void drawCraterField();

@@ -1,0 +1,46 @@
+#include "landscape/crater_field.h"
+
+#include "engine/random.h"
+#include "engine/scene_state.h"
+#include "planets/ellipse.h"
+
+namespace {
+
+constexpr int32_t groundBand = 4;
+
+} // namespace
+
+void drawCrater(int32_t radius, int32_t x, int32_t y, int32_t withInnerRing)
+{
+    if (radius <= 1)
+        return;
+    const int32_t h = radius - (radius >> 1);
+    if (h <= 1)
+        return;
+    const int32_t s = (poolNext() & 1) + 1;
+    if (withInnerRing != 0)
+        brightenEllipse(x, y, 8 * radius - 1, radius - 1, h - 1, groundBand, 0, -1, 0, 0, 32767);
+    // Dark below-left, light above-right: the ground shows through as an embossed rim.
+    brightenEllipse(x, y, 8 * radius, radius, h, groundBand, 0, -s, 0, 0, 32767);
+    brightenEllipse(x + 1, y - 1, 8 * radius, radius, h, groundBand, 0, s, 0, 0, 32767);
+}
+
+void drawCraterField()
+{
+    const int32_t n = nextRandom() % 3 + 3;
+    int32_t b = (scene.yMax - scene.horizonY) / (n * n);
+    for (int32_t i = 0; i < n; ++i) {
+        b = 2 * b;
+        const int32_t y = scene.horizonY + (i * b) / 3;
+        const int32_t k = poolNext() & 7;
+        if (k == 0)
+            continue;
+        const int32_t spacing = scene.xMax / k;
+        for (int32_t j = 0; j < k; ++j) {
+            const int32_t x = poolNext() % spacing + j * spacing;
+            const int32_t radius = poolNext() % b + 3;
+            const int32_t withInnerRing = (poolNext() & 7) == 0 ? 1 : 0;
+            drawCrater(radius, x, y, withInnerRing);
+        }
+    }
+}
