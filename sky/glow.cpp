@@ -1,0 +1,112 @@
+#include "sky/glow.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/scene_buffers.h"
+
+std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32_t centreRed, int32_t edgeGreen,
+                                          int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue)
+{
+    if (radius < 1)
+        return nullptr;
+    const int32_t side = 2 * radius - 1;
+    const size_t bytes = size_t(side) * size_t(side) * 3;
+    std::unique_ptr<uint8_t[]> sprite(new (std::nothrow) uint8_t[bytes]);
+    if (!sprite)
+        return nullptr;
+    std::memset(sprite.get(), 0, bytes);
+
+    uint8_t* p = sprite.get();
+    if (radius == 1) {
+        p[0] = uint8_t(centreBlue);
+        p[1] = uint8_t(centreGreen);
+        p[2] = uint8_t(centreRed);
+        return sprite;
+    }
+
+    const int32_t c = radius - 1;
+    const int32_t c2 = c * c;
+    const int32_t denominator = 2 * c2;
+    const int32_t spanBlue = centreBlue - edgeBlue;
+    const int32_t spanGreen = centreGreen - edgeGreen;
+    const int32_t spanRed = centreRed - edgeRed;
+    for (int32_t i = 0; i < side; ++i) {
+        const int32_t dy = i - c;
+        for (int32_t k = 0; k < side; ++k, p += 3) {
+            const int32_t dx = k - c;
+            const int32_t d2 = dx * dx + dy * dy;
+            // Beyond the one-pixel rim the sprite stays black, whatever the edge colour.
+            if (d2 > c2 + c)
+                continue;
+            int32_t w = 2 * (c2 - d2);
+            if (w < 0)
+                w = 0;
+            p[0] = uint8_t(edgeBlue + (w * spanBlue + c2) / denominator);
+            p[1] = uint8_t(edgeGreen + (w * spanGreen + c2) / denominator);
+            p[2] = uint8_t(edgeRed + (w * spanRed + c2) / denominator);
+        }
+    }
+    return sprite;
+}
+
+void drawGlow(int32_t x, int32_t y, int32_t radius, double red, double green, double blue)
+{
+    const int32_t r = int32_t(red + 0.5);
+    const int32_t g = int32_t(green + 0.5);
+    const int32_t b = int32_t(blue + 0.5);
+    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(radius, 0, r, 0, g, 0, b);
+    if (!sprite)
+        return;
+    const int32_t side = 2 * radius - 1;
+    sceneImage.addSpriteSaturated(x - radius + 1, y - radius + 1, side, side, sprite.get());
+}
+
+void drawDisc(int32_t x, int32_t y, int32_t n, int32_t red, int32_t green, int32_t blue)
+{
+    if (n < 1)
+        return;
+    const uint32_t colour = (uint32_t(red & 255) << 16) | (uint32_t(green & 255) << 8) | uint32_t(blue & 255);
+    if (n == 1) {
+        sceneImage.putPixelClipped(x, y, colour);
+        return;
+    }
+
+    const int32_t m = n - 1;
+    int32_t j = 0;
+    int32_t err = 0;
+    int32_t span = 2 * m;
+    const int32_t d = 2 * m + 1;
+    int32_t top = y - m;
+    int32_t bottom = y + m;
+    int32_t left = x - m + 1;
+    int32_t right = x + m - 1;
+    do {
+        // The outline pixels take the part of the pixel the circle still covers.
+        const int32_t alpha = (256 * (d - err)) / d;
+        sceneImage.blendPixelClipped(x - j, top, colour, alpha);
+        sceneImage.blendPixelClipped(x + j, top, colour, alpha);
+        sceneImage.blendPixelClipped(x - j, bottom, colour, alpha);
+        sceneImage.blendPixelClipped(x + j, bottom, colour, alpha);
+        sceneImage.blendPixelClipped(left - 1, y - j, colour, alpha);
+        sceneImage.blendPixelClipped(right + 1, y - j, colour, alpha);
+        sceneImage.blendPixelClipped(left - 1, y + j, colour, alpha);
+        sceneImage.blendPixelClipped(right + 1, y + j, colour, alpha);
+        if (left <= right) {
+            sceneImage.fillSpan(left, right, y - j, colour);
+            sceneImage.fillSpan(left, right, y + j, colour);
+        }
+        err += 2 * j + 1;
+        j += 1;
+        if (err >= d) {
+            err += 1 - span;
+            span -= 2;
+            right -= 1;
+            left += 1;
+            top += 1;
+            bottom -= 1;
+            sceneImage.fillSpan(x - j + 1, x + j - 1, top, colour);
+            sceneImage.fillSpan(x - j + 1, x + j - 1, bottom, colour);
+        }
+    } while (right - x + 1 >= j);
+}
