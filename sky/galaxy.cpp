@@ -1,4 +1,231 @@
 #include "sky/galaxy.h"
 
-// Not painted yet.
-void drawGalaxy() {}
+#include <algorithm>
+#include <memory>
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+#include "sky/comet.h"
+#include "sky/glow.h"
+
+namespace {
+
+// The colour multipliers are single-precision constants applied in double.
+constexpr double cloudShare = double(0.0375f);
+constexpr double armShare = double(0.04f);
+constexpr double hazeShare = double(0.1f);
+constexpr double coreShare = double(1.0f / 3.0f);
+
+int32_t rounded(double v) { return int32_t(v + 0.5); }
+
+// A star-like colour, each channel 50..140, redrawn until the three sum below
+// 350 so that no colour gets too close to white; half strength by day.
+void drawTint(int32_t& red, int32_t& green, int32_t& blue)
+{
+    do {
+        red = nextRandom() % 91 + 50;
+        green = nextRandom() % 91 + 50;
+        blue = nextRandom() % 91 + 50;
+    } while (red + green + blue >= 350);
+    if (scene.isDay) {
+        red >>= 1;
+        green >>= 1;
+        blue >>= 1;
+    }
+}
+
+// Adds a (2 * radius - 1) square sprite centred on (x, y).
+void addCentred(const uint8_t* sprite, int32_t radius, int32_t x, int32_t y)
+{
+    const int32_t side = 2 * radius - 1;
+    sceneImage.addSpriteSaturated(x - radius + 1, y - radius + 1, side, side, sprite);
+}
+
+int32_t offsetX(int32_t angle, int32_t dist) { return (cosine(angle) * dist) >> 15; }
+int32_t offsetY(int32_t angle, int32_t dist) { return (sine(angle) * dist) >> 15; }
+
+// Hundreds of faint sprites, uniform along the radius and so crowding towards
+// the centre; every 8 share one slightly varied colour.
+void drawGlowCloud(const GalaxyShape& shape)
+{
+    const int32_t inner = (2 * shape.coreRadius) / 3;
+    const int32_t count = (shape.outerRadius * shape.outerRadius) / 20;
+    std::unique_ptr<uint8_t[]> sprite;
+    int32_t radius = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i % 8 == 0) {
+            sprite.reset();
+            int32_t red = int32_t(shape.red);
+            int32_t green = int32_t(shape.green);
+            int32_t blue = int32_t(shape.blue);
+            jitterColour(red, green, blue);
+            red = rounded(red * cloudShare);
+            green = rounded(green * cloudShare);
+            blue = rounded(blue * cloudShare);
+            radius = ((nextRandom() % 40 + 80) * shape.coreRadius) / 100;
+            sprite = makeGlowSprite(radius, 0, red, 0, green, 0, blue);
+        }
+        const int32_t dist = inner + nextRandom() % (shape.outerRadius - inner);
+        const int32_t angle = nextRandom();
+        if (sprite)
+            addCentred(sprite.get(), radius, shape.centreX + offsetX(angle, dist),
+                       shape.centreY + offsetY(angle, dist));
+    }
+}
+
+// A soft haze of 15 core sprites scattered within a core radius of the centre.
+void drawCoreHaze(const GalaxyShape& shape)
+{
+    const std::unique_ptr<uint8_t[]> sprite =
+        makeGlowSprite(shape.coreRadius, 0, rounded(shape.red * hazeShare), 0, rounded(shape.green * hazeShare), 0,
+                       rounded(shape.blue * hazeShare));
+    if (!sprite)
+        return;
+    for (int32_t n = 0; n < 15; ++n) {
+        const int32_t dx = ((nextRandom() % 200 - 100) * shape.coreRadius) / 100;
+        const int32_t dy = ((nextRandom() % 200 - 100) * shape.coreRadius) / 100;
+        addCentred(sprite.get(), shape.coreRadius, shape.centreX + dx, shape.centreY + dy);
+    }
+}
+
+// At night the light is pushed further in a few round patches and at the core.
+void drawNightBursts(const GalaxyShape& shape)
+{
+    const int32_t n = (nextRandom() & 3) + 2;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t dist = 2 * shape.coreRadius + nextRandom() % (shape.outerRadius - 2 * shape.coreRadius);
+        const int32_t angle = nextRandom();
+        glowBurst(shape.centreX + offsetX(angle, dist), shape.centreY + offsetY(angle, dist), 0, shape.coreRadius,
+                  265);
+    }
+    glowBurst(shape.centreX, shape.centreY, 0, shape.coreRadius, 267);
+}
+
+void drawCore(const GalaxyShape& shape)
+{
+    const std::unique_ptr<uint8_t[]> sprite =
+        makeGlowSprite(shape.coreRadius, 0, rounded(shape.red * coreShare), 0, rounded(shape.green * coreShare), 0,
+                       rounded(shape.blue * coreShare));
+    if (sprite)
+        addCentred(sprite.get(), shape.coreRadius, shape.centreX, shape.centreY);
+}
+
+} // namespace
+
+void jitterColour(int32_t& red, int32_t& green, int32_t& blue)
+{
+    const int32_t r = nextRandom() % 60 + 70;
+    const int32_t g = nextRandom() % 60 + 70;
+    const int32_t b = nextRandom() % 60 + 70;
+    red = std::min<int32_t>(255, (r * red) / 100);
+    green = std::min<int32_t>(255, (g * green) / 100);
+    blue = std::min<int32_t>(255, (b * blue) / 100);
+}
+
+void drawSpiralArms(const GalaxyShape& shape)
+{
+    const int32_t tintRed = rounded(shape.red * armShare);
+    const int32_t tintGreen = rounded(shape.green * armShare);
+    const int32_t tintBlue = rounded(shape.blue * armShare);
+    const int32_t a0 = nextRandom();
+    const int32_t reach = shape.outerRadius - shape.coreRadius;
+    for (int32_t s = 0; s < 1600; s += 15) {
+        const int32_t a = a0 + s;
+        const int32_t dist = shape.coreRadius + (reach * s) / 1600;
+        const int32_t u = dist / 15 + 1;
+
+        int32_t red = tintRed, green = tintGreen, blue = tintBlue;
+        jitterColour(red, green, blue);
+        const std::unique_ptr<uint8_t[]> large = makeGlowSprite(3 * u, 0, red, 0, green, 0, blue);
+        red = tintRed, green = tintGreen, blue = tintBlue;
+        jitterColour(red, green, blue);
+        const std::unique_ptr<uint8_t[]> small = makeGlowSprite(u, 0, red, 0, green, 0, blue);
+
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t b = a + (2048 * k) / 3;
+            const int32_t x = shape.centreX + offsetX(b, dist);
+            const int32_t y = shape.centreY + offsetY(b, dist);
+            // The large sprites keep close to the arm, the small ones blur it widely.
+            if (large) {
+                for (int32_t n = 0; n < 3; ++n) {
+                    const int32_t jx = nextRandom() % (dist / 3);
+                    const int32_t jy = nextRandom() % (dist / 3);
+                    addCentred(large.get(), 3 * u, x + dist / 6 - jx, y + dist / 6 - jy);
+                }
+            }
+            if (small) {
+                for (int32_t n = 0; n < 8; ++n) {
+                    const int32_t jx = nextRandom() % (2 * dist);
+                    const int32_t jy = nextRandom() % (2 * dist);
+                    addCentred(small.get(), u, x + dist - jx, y + dist - jy);
+                }
+            }
+        }
+    }
+}
+
+void scatterGalaxyStars(const GalaxyShape& shape)
+{
+    const int32_t baseRed = rounded(shape.red);
+    const int32_t baseGreen = rounded(shape.green);
+    const int32_t baseBlue = rounded(shape.blue);
+    const int32_t count = (shape.outerRadius * shape.outerRadius) / 100;
+    const int32_t reach = (11 * shape.outerRadius) / 10;
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t dist = nextRandom() % reach;
+        const int32_t angle = nextRandom();
+        const int32_t x = shape.centreX + offsetX(angle, dist);
+        const int32_t y = shape.centreY + offsetY(angle, dist);
+
+        int32_t red, green, blue;
+        drawTint(red, green, blue);
+        const int32_t fr = (baseRed + red) / 2, fg = (baseGreen + green) / 2, fb = (baseBlue + blue) / 2;
+        const int32_t hr = fr / 2, hg = fg / 2, hb = fb / 2;
+        const int32_t kind = nextRandom() % 100;
+        if (kind < 40) {
+            sceneImage.addPixelSaturated(x, y, fr, fg, fb);
+        } else if (kind < 80) {
+            sceneImage.addPixelSaturated(x, y - 1, hr, hg, hb);
+            sceneImage.addPixelSaturated(x - 1, y, hr, hg, hb);
+            sceneImage.addPixelSaturated(x, y, fr, fg, fb);
+            sceneImage.addPixelSaturated(x + 1, y, hr, hg, hb);
+            sceneImage.addPixelSaturated(x, y + 1, hr, hg, hb);
+        } else {
+            // A star that falls between pixels: two columns lit, fading sideways.
+            const int32_t qr = hr / 2, qg = hg / 2, qb = hb / 2;
+            const int32_t tr = (3 * hr) / 2, tg = (3 * hg) / 2, tb = (3 * hb) / 2;
+            sceneImage.addPixelSaturated(x, y - 1, hr, hg, hb);
+            sceneImage.addPixelSaturated(x + 1, y - 1, hr, hg, hb);
+            sceneImage.addPixelSaturated(x - 1, y, qr, qg, qb);
+            sceneImage.addPixelSaturated(x, y, tr, tg, tb);
+            sceneImage.addPixelSaturated(x + 1, y, tr, tg, tb);
+            sceneImage.addPixelSaturated(x + 2, y, qr, qg, qb);
+            sceneImage.addPixelSaturated(x, y + 1, hr, hg, hb);
+            sceneImage.addPixelSaturated(x + 1, y + 1, hr, hg, hb);
+        }
+    }
+}
+
+void drawGalaxy()
+{
+    GalaxyShape shape;
+    shape.centreX = nextRandom() % scene.sunX - scene.sunX / 20;
+    shape.centreY = nextRandom() % ((6 * scene.horizonY) / 5) - scene.horizonY / 10;
+    int32_t red, green, blue;
+    drawTint(red, green, blue);
+    shape.red = float(red);
+    shape.green = float(green);
+    shape.blue = float(blue);
+    shape.coreRadius = sceneHeight / 30 + 1;
+    shape.outerRadius = ((nextRandom() % 20 + 20) * sceneHeight) / 100;
+
+    drawGlowCloud(shape);
+    if (nextRandom() & 3)
+        drawSpiralArms(shape);
+    scatterGalaxyStars(shape);
+    drawCoreHaze(shape);
+    if (!scene.isDay)
+        drawNightBursts(shape);
+    drawCore(shape);
+}

@@ -1,3 +1,23 @@
 #pragma once
 // A tinted galaxy of glow sprites with spiral arms and a bright core.
+#include <cstdint>
+
 void drawGalaxy();
+
+// Where the galaxy lies and its tint; lives only during one drawGalaxy call.
+struct GalaxyShape {
+    int32_t centreX = 0;
+    int32_t centreY = 0;
+    int32_t coreRadius = 0;
+    int32_t outerRadius = 0;
+    float red = 0;
+    float green = 0;
+    float blue = 0;
+};
+
+// Varies each channel to 70..129 percent (capped at 255); three draws, red first.
+void jitterColour(int32_t& red, int32_t& green, int32_t& blue);
+// Three arms of glow sprites winding out from the core.
+void drawSpiralArms(const GalaxyShape& shape);
+// Dots, crosses and double crosses over and a little beyond the galaxy.
+void scatterGalaxyStars(const GalaxyShape& shape);
