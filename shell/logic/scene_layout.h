@@ -1,0 +1,42 @@
+#pragma once
+// Where the picture and the border tiles go in a client area, and where the
+// settings dialog goes on the desktop.
+#include <cstdint>
+#include <vector>
+
+inline constexpr int32_t scenePixelsWide = 640;
+inline constexpr int32_t scenePixelsHigh = 480;
+inline constexpr int32_t borderTilePixels = 64;
+
+struct PixelRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The picture centred unscaled in each dimension that is larger than the scene,
+// stretched over the whole client extent in a dimension that is not.
+PixelRect sceneRectFor(int32_t clientWidth, int32_t clientHeight);
+
+// A client area larger than the scene in either dimension gets border tiles.
+bool clientNeedsMargin(int32_t clientWidth, int32_t clientHeight);
+
+struct TileOrigin {
+    int32_t x;
+    int32_t y;
+    bool operator==(const TileOrigin&) const = default;
+};
+// Column by column, each column top to bottom, covering the whole client area.
+std::vector<TileOrigin> borderTileOrigins(int32_t clientWidth, int32_t clientHeight);
+
+struct WindowPlacement {
+    int32_t x, y, width, height;
+    bool operator==(const WindowPlacement&) const = default;
+};
+// Grows the dialog so that its client area is at least scene-sized and centres it
+// in the work area, never above the work area's top (its left is not clamped).
+WindowPlacement placeConfigDialog(const PixelRect& workArea, int32_t windowWidth,
+                                  int32_t windowHeight, int32_t clientWidth,
+                                  int32_t clientHeight);

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/logic/dialog_text.h"
+
+namespace {
+
+TEST(TypedNumber, ConvertsLikeADecimalReader)
+{
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"12345", 12345}, {"", 0},           {"0", 0},           {"32767", 32767},
+        {"32768", 32768}, {"  42", 42},      {"-1", -1},         {"+7", 7},
+        {"12a3", 12},     {"abc", 0},        {"007", 7},         {"- 5", 0},
+        {"99999999999", INT32_MAX},          {"-99999999999", INT32_MIN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseTypedNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(TypedNumber, RangeIsZeroTo32767)
+{
+    EXPECT_TRUE(imageNumberInRange(0));
+    EXPECT_TRUE(imageNumberInRange(32767));
+    EXPECT_FALSE(imageNumberInRange(32768));
+    EXPECT_FALSE(imageNumberInRange(-1));
+}
+
+TEST(ResourceAddress, WidensEachByteOnItsOwn)
+{
+    const std::u16string address = resourceAddress("C:\\Saver\\Sky\xE9.scr", 110);
+    const std::u16string expected = u"res://C:\\Saver\\Sky\u00E9.scr/#110";
+    EXPECT_EQ(address, expected);
+}
+
+TEST(AboutStream, HandsOutThePiecesThenEnds)
+{
+    const uint8_t document[10] = {'{', '\\', 'r', 't', 'f', '1', ' ', 'x', '}', 0};
+    AboutTextCursor cursor{document, 9, 0};
+    uint8_t buffer[8] = {};
+    int32_t got = -1;
+    EXPECT_EQ(streamAboutPiece(cursor, buffer, 4, got), 0);
+    EXPECT_EQ(got, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "{\\rt");
+    EXPECT_EQ(streamAboutPiece(cursor, buffer, 8, got), 0);
+    EXPECT_EQ(got, 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), "f1 x}");
+    EXPECT_EQ(cursor.position, 9u);
+    got = -1;
+    EXPECT_EQ(streamAboutPiece(cursor, buffer, 8, got), 1);
+    EXPECT_EQ(got, 0);
+
+    AboutTextCursor empty{document, 0, 0};
+    EXPECT_EQ(streamAboutPiece(empty, buffer, 8, got), 1);
+    EXPECT_EQ(got, 0);
+}
+
+} // namespace
