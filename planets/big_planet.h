@@ -8,5 +8,8 @@ struct BodyCentre {
 };
 
 void drawBigPlanet();
+// A body's centre at a distance from the layout origin, against the light, jittered by a
+// few rows and held inside the image.
 BodyCentre placeBody(int32_t distance, int32_t radius);
+// Moves the random sequence past a ring that is never painted.
 void ringPass(int32_t centerX, int32_t centerY, int32_t radius);
