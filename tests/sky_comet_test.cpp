@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+#include "sky/comet.h"
+
+namespace {
+
+// A day sky of flat grey down to the bottom of the image, the sun at the right and
+// the horizon at row 300.
+class CometTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sceneImage.pixels) {
+            ASSERT_EQ(initSceneBuffers(640, 480), 0);
+        }
+        std::memset(sceneImage.pixels, 100, size_t(sceneImage.stride) * sceneImage.height);
+        scene.xMin = 0;
+        scene.xMax = 639;
+        scene.yMin = 0;
+        scene.yMax = 479;
+        scene.horizonY = 300;
+        scene.bands[1].firstRow = 0;
+        scene.bands[1].lastRow = 300;
+        scene.isDay = 1;
+        scene.sunX = 600;
+        seedRandom(4321);
+        fillNoisePool();
+        noisePool.poolCursor = 11;
+        snapshot();
+    }
+
+    void snapshot() { before.assign(sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * 480); }
+    bool changed(int32_t x, int32_t y) const
+    {
+        const size_t at = size_t(y) * sceneImage.stride + 3 * size_t(x);
+        return std::memcmp(sceneImage.pixels + at, before.data() + at, 3) != 0;
+    }
+    bool imageUnchanged() const { return std::memcmp(sceneImage.pixels, before.data(), before.size()) == 0; }
+
+    // Values of the next n draws from state, on a copy of the generator.
+    static std::vector<int32_t> drawsFrom(uint32_t state, int64_t n)
+    {
+        const uint32_t saved = randomGenerator.state;
+        randomGenerator.state = state;
+        std::vector<int32_t> v;
+        for (int64_t i = 0; i < n; ++i)
+            v.push_back(nextRandom());
+        randomGenerator.state = saved;
+        return v;
+    }
+    // How many draws lead from one state to another (-1 beyond the limit).
+    static int64_t drawsBetween(uint32_t from, uint32_t to, int64_t limit = 5000000)
+    {
+        const uint32_t saved = randomGenerator.state;
+        randomGenerator.state = from;
+        int64_t n = 0;
+        while (randomGenerator.state != to && n < limit) {
+            nextRandom();
+            ++n;
+        }
+        const bool found = randomGenerator.state == to;
+        randomGenerator.state = saved;
+        return found ? n : -1;
+    }
+    // A generator seed from `from` on whose first draw has the given lowest bit.
+    static uint32_t seedWithFirstBit(uint32_t from, int32_t bit)
+    {
+        for (uint32_t s = from;; ++s) {
+            seedRandom(s);
+            if ((nextRandom() & 1) == bit)
+                return s;
+        }
+    }
+    // Samples of one burst: 103 per radius of every pass.
+    static int64_t burstSamples(int32_t firstRadius, int32_t maxRadius, int32_t sunX)
+    {
+        const int32_t q = 1 + (maxRadius > 16 ? (sunX & 3) : 0);
+        const int32_t step = maxRadius / q;
+        int64_t n = 0;
+        for (int32_t end = step; end <= maxRadius; end += step)
+            n += 103 * int64_t(end - firstRadius + 1);
+        return n;
+    }
+
+    std::vector<uint8_t> before;
+};
+
+TEST_F(CometTest, NightSkyMakesNoDrawAndPaintsNothing)
+{
+    scene.isDay = 0;
+    const uint32_t state = randomGenerator.state;
+    drawComet();
+    EXPECT_EQ(randomGenerator.state, state);
+    EXPECT_EQ(noisePool.poolCursor, 11);
+    EXPECT_TRUE(imageUnchanged());
+}
+
+TEST_F(CometTest, EvenFirstDrawCostsExactlyThatDraw)
+{
+    for (uint32_t from : {1u, 100u, 5000u}) {
+        seedRandom(seedWithFirstBit(from, 0));
+        const uint32_t state = randomGenerator.state;
+        drawComet();
+        EXPECT_EQ(drawsBetween(state, randomGenerator.state, 10), 1);
+        EXPECT_EQ(noisePool.poolCursor, 11);
+        EXPECT_TRUE(imageUnchanged());
+    }
+}
+
+// Every sample costs one draw and four cursor steps; besides them the comet makes its
+// set-up draws and, per tail ray, a jitter draw and the draw of the failing test. So
+// the draws exceed a quarter of the cursor's advance by 8 plus twice the rays.
+TEST_F(CometTest, OddFirstDrawPaintsOneCometWhoseDrawsMatchItsRaysAndSamples)
+{
+    for (uint32_t from : {1u, 300u, 7000u, 20000u}) {
+        SetUp();
+        seedRandom(seedWithFirstBit(from, 1));
+        const uint32_t state = randomGenerator.state;
+        const std::vector<int32_t> head = drawsFrom(state, 6);
+        const int32_t maxRadius = (head[5] & 7) + 15;
+        const int64_t burst = burstSamples(0, maxRadius, scene.sunX);
+        const std::vector<int32_t> fan = drawsFrom(state, 6 + burst + 2);
+        const int32_t spread = 2048 / (fan[6 + burst] % 40 + 32);
+        const int32_t layers = fan[6 + burst + 1] % 3 + 3;
+        const int32_t widen = spread / layers;
+        int64_t rays = 0;
+        int32_t passes = 0;
+        for (int32_t s = 0; s <= spread; s += widen, ++passes)
+            rays += (2 * s) / 5 + 1;
+        EXPECT_LE(passes, 6);
+
+        drawComet();
+
+        const int64_t draws = drawsBetween(state, randomGenerator.state);
+        ASSERT_GT(draws, 0);
+        const int64_t advance = noisePool.poolCursor - 11;
+        ASSERT_EQ(advance % 4, 0);
+        EXPECT_GE(advance / 4, burst);
+        EXPECT_EQ(draws - advance / 4, 8 + 2 * rays) << "seed from " << from;
+
+        // The comet only brightens, and only the sky above the horizon row.
+        int32_t lit = 0;
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x) {
+                if (!changed(x, y))
+                    continue;
+                ++lit;
+                ASSERT_LT(y, 300);
+                ASSERT_GT(sceneImage.at(x, y)[0], 100);
+            }
+        EXPECT_GT(lit, 100);
+    }
+}
+
+TEST_F(CometTest, BurstPassesFollowTheSunsLowBits)
+{
+    struct Case {
+        int32_t maxRadius, sunX, reach;
+    };
+    // With maxRadius 22 and low bits 3 the passes end at 5, 10, 15 and 20.
+    for (const Case c : {Case{22, 603, 20}, Case{22, 600, 22}, Case{17, 602, 15}, Case{16, 603, 16}}) {
+        SetUp();
+        scene.sunX = c.sunX;
+        const uint32_t state = randomGenerator.state;
+        const int64_t samples = burstSamples(0, c.maxRadius, c.sunX);
+
+        glowBurst(320, 150, 0, c.maxRadius, 300);
+
+        EXPECT_EQ(drawsBetween(state, randomGenerator.state), samples);
+        EXPECT_EQ(noisePool.poolCursor - 11, 4 * samples);
+        int32_t farthest = 0;
+        for (int32_t y = 100; y < 200; ++y)
+            for (int32_t x = 270; x < 370; ++x)
+                if (changed(x, y)) {
+                    const int32_t d = int32_t(std::lround(std::hypot(x - 320, y - 150)));
+                    farthest = std::max(farthest, d);
+                }
+        EXPECT_EQ(farthest, c.reach) << c.maxRadius << " " << c.sunX;
+    }
+    EXPECT_EQ(burstSamples(0, 22, 603), 103 * (6 + 11 + 16 + 21));
+}
+
+TEST_F(CometTest, BurstRoundsItsOffsetsTowardZero)
+{
+    // At radius 1 an offset is a whole pixel only straight along an axis, so the
+    // diagonal neighbours stay dark and the centre takes nearly every sample.
+    glowBurst(320, 150, 1, 1, 300);
+    EXPECT_FALSE(changed(319, 149));
+    EXPECT_FALSE(changed(321, 149));
+    EXPECT_FALSE(changed(319, 151));
+    EXPECT_FALSE(changed(321, 151));
+    EXPECT_EQ(sceneImage.at(320, 150)[0], 255);
+}
+
+TEST_F(CometTest, BurstSamplesOutsideTheSkyStillCostTheirDraws)
+{
+    struct Case {
+        int32_t cx, cy;
+    };
+    for (const Case c : {Case{-100, 100}, Case{800, 100}, Case{320, 340}, Case{320, -40}}) {
+        SetUp();
+        const uint32_t state = randomGenerator.state;
+        glowBurst(c.cx, c.cy, 0, 16, 300);
+        EXPECT_EQ(drawsBetween(state, randomGenerator.state), 103 * 17);
+        EXPECT_EQ(noisePool.poolCursor - 11, 4 * 103 * 17);
+        EXPECT_TRUE(imageUnchanged()) << c.cx << "," << c.cy;
+    }
+    // Near the horizon only the rows above it change.
+    SetUp();
+    glowBurst(320, 295, 0, 16, 300);
+    for (int32_t x = 300; x < 340; ++x)
+        for (int32_t y = 300; y < 320; ++y)
+            ASSERT_FALSE(changed(x, y));
+    EXPECT_TRUE(changed(320, 299));
+}
+
+TEST_F(CometTest, BurstWithoutAnyRadiusDoesNothing)
+{
+    const uint32_t state = randomGenerator.state;
+    glowBurst(320, 150, 0, 0, 300);
+    glowBurst(320, 150, 0, -5, 300);
+    EXPECT_EQ(randomGenerator.state, state);
+    EXPECT_TRUE(imageUnchanged());
+}
+
+} // namespace
