@@ -19,22 +19,6 @@ constexpr double coreShare = double(1.0f / 3.0f);
 
 int32_t rounded(double v) { return int32_t(v + 0.5); }
 
-// A star-like colour, each channel 50..140, redrawn until the three sum below
-// 350 so that no colour gets too close to white; half strength by day.
-void drawTint(int32_t& red, int32_t& green, int32_t& blue)
-{
-    do {
-        red = nextRandom() % 91 + 50;
-        green = nextRandom() % 91 + 50;
-        blue = nextRandom() % 91 + 50;
-    } while (red + green + blue >= 350);
-    if (scene.isDay) {
-        red >>= 1;
-        green >>= 1;
-        blue >>= 1;
-    }
-}
-
 // Adds a (2 * radius - 1) square sprite centred on (x, y).
 void addCentred(const uint8_t* sprite, int32_t radius, int32_t x, int32_t y)
 {
@@ -113,6 +97,22 @@ void drawCore(const GalaxyShape& shape)
 
 } // namespace
 
+// A star-like colour, each channel 50..140, redrawn until the three sum below
+// 350 so that no colour gets too close to white; half strength by day.
+void drawStarColour(int32_t& red, int32_t& green, int32_t& blue)
+{
+    do {
+        red = nextRandom() % 91 + 50;
+        green = nextRandom() % 91 + 50;
+        blue = nextRandom() % 91 + 50;
+    } while (red + green + blue >= 350);
+    if (scene.isDay) {
+        red >>= 1;
+        green >>= 1;
+        blue >>= 1;
+    }
+}
+
 void jitterColour(int32_t& red, int32_t& green, int32_t& blue)
 {
     const int32_t r = nextRandom() % 60 + 70;
@@ -179,7 +179,7 @@ void scatterGalaxyStars(const GalaxyShape& shape)
         const int32_t y = shape.centreY + offsetY(angle, dist);
 
         int32_t red, green, blue;
-        drawTint(red, green, blue);
+        drawStarColour(red, green, blue);
         const int32_t fr = (baseRed + red) / 2, fg = (baseGreen + green) / 2, fb = (baseBlue + blue) / 2;
         const int32_t hr = fr / 2, hg = fg / 2, hb = fb / 2;
         const int32_t kind = nextRandom() % 100;
@@ -213,7 +213,7 @@ void drawGalaxy()
     shape.centreX = nextRandom() % scene.sunX - scene.sunX / 20;
     shape.centreY = nextRandom() % ((6 * scene.horizonY) / 5) - scene.horizonY / 10;
     int32_t red, green, blue;
-    drawTint(red, green, blue);
+    drawStarColour(red, green, blue);
     shape.red = float(red);
     shape.green = float(green);
     shape.blue = float(blue);

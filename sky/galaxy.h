@@ -15,6 +15,9 @@ struct GalaxyShape {
     float blue = 0;
 };
 
+// A star-like colour: channels 50..140 drawn red first, redrawn until they sum
+// below 350; halved in a day sky.
+void drawStarColour(int32_t& red, int32_t& green, int32_t& blue);
 // Varies each channel to 70..129 percent (capped at 255); three draws, red first.
 void jitterColour(int32_t& red, int32_t& green, int32_t& blue);
 // Three arms of glow sprites winding out from the core.

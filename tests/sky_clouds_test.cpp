@@ -51,7 +51,6 @@ protected:
     {
         initSceneBuffers(640, 480);
         std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
-        scene = SceneState{};
         scene.isDay = 1;
         scene.horizonY = 300;
         // Both cloud colours white, so coverage reads straight off a black image.

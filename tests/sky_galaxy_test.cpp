@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+#include "sky/galaxy.h"
+
+// Defined with the nothrow allocation hook in the clouds tests.
+extern size_t failNothrowSize;
+
+namespace {
+
+struct FailAllocation {
+    explicit FailAllocation(size_t size) { failNothrowSize = size; }
+    ~FailAllocation() { failNothrowSize = 0; }
+};
+
+size_t spriteBytes(int radius) { return size_t(2 * radius - 1) * (2 * radius - 1) * 3; }
+
+// The generator's recurrence on a copy, to count draws independently.
+struct Replay {
+    uint32_t state;
+    int32_t next()
+    {
+        state = state * 214013u + 2531011u;
+        return int32_t((state >> 16) & 0x7FFF);
+    }
+    void skip(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            next();
+    }
+    void starColour()
+    {
+        int sum;
+        do {
+            sum = 0;
+            for (int c = 0; c < 3; ++c)
+                sum += next() % 91 + 50;
+        } while (sum >= 350);
+    }
+};
+
+uint32_t advanced(uint32_t state, int n)
+{
+    Replay r{state};
+    r.skip(n);
+    return r.state;
+}
+
+struct GalaxyCount {
+    uint32_t state;   // the generator after the layer
+    int32_t samples;  // night burst samples, each moving the pool cursor by 4
+    bool arms;
+};
+
+// Walks the galaxy's draws; sprites of radius failRadius are taken as not made.
+GalaxyCount countGalaxy(uint32_t start, int failRadius = 0)
+{
+    Replay r{start};
+    r.skip(2);        // centre
+    r.starColour();   // tint
+    const int core = sceneHeight / 30 + 1;
+    const int outer = ((r.next() % 20 + 20) * sceneHeight) / 100;
+    const int cloud = outer * outer / 20;
+    for (int i = 0; i < cloud; ++i)
+        r.skip(i % 8 == 0 ? 6 : 2); // jitter and size every 8, then distance and angle
+
+    const bool arms = (r.next() & 3) != 0;
+    if (arms) {
+        r.skip(1);
+        for (int s = 0; s < 1600; s += 15) {
+            const int u = (core + ((outer - core) * s) / 1600) / 15 + 1;
+            r.skip(6);
+            for (int k = 0; k < 3; ++k)
+                r.skip((3 * u != failRadius ? 3 * 2 : 0) + (u != failRadius ? 8 * 2 : 0));
+        }
+    }
+    for (int n = 0; n < outer * outer / 100; ++n) {
+        r.skip(2);
+        r.starColour();
+        r.skip(1);
+    }
+    if (core != failRadius)
+        r.skip(30);
+    int samples = 0;
+    if (!scene.isDay) {
+        const int q = 1 + (core > 16 ? (scene.sunX & 3) : 0);
+        int perBurst = 0;
+        for (int end = core / q; end <= core; end += core / q)
+            perBurst += (end + 1) * 103;
+        const int n = (r.next() & 3) + 2;
+        for (int k = 0; k < n; ++k) {
+            r.skip(2);
+            r.skip(perBurst);
+        }
+        r.skip(perBurst);
+        samples = (n + 1) * perBurst;
+    }
+    return {r.state, samples, arms};
+}
+
+void setUpImage(int number)
+{
+    initSceneBuffers(640, 480);
+    std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
+    seedRandom(uint32_t(number));
+    setupScene();
+}
+
+TEST(Galaxy, DrawCountsAndPoolMovesOfRealPictures)
+{
+    std::set<std::pair<int, bool>> seen; // (isDay, arms)
+    for (int number = 0; number < 40; ++number) {
+        setUpImage(number);
+        const uint32_t start = randomGenerator.state;
+        const int32_t cursor = noisePool.poolCursor;
+        const GalaxyCount expected = countGalaxy(start);
+        drawGalaxy();
+        ASSERT_EQ(randomGenerator.state, expected.state) << "picture " << number;
+        ASSERT_EQ(noisePool.poolCursor, cursor + 4 * expected.samples) << "picture " << number;
+        seen.insert({scene.isDay, expected.arms});
+    }
+    EXPECT_EQ(seen.size(), 4u) << "day and night, with and without arms";
+}
+
+TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
+{
+    // A day and a night galaxy, both with arms.
+    std::vector<int> numbers;
+    for (int number = 0, wanted = 0; number < 40 && numbers.size() < 2; ++number) {
+        setUpImage(number);
+        if (scene.isDay == wanted && countGalaxy(randomGenerator.state).arms) {
+            numbers.push_back(number);
+            wanted = 1;
+        }
+    }
+    ASSERT_EQ(numbers.size(), 2u);
+    // 17: the core, its haze and some cloud sprites; 2 and 6: the arms' first sprites.
+    for (int failRadius : {17, 2, 6}) {
+        for (int number : numbers) {
+            setUpImage(number);
+            const uint32_t start = randomGenerator.state;
+            const GalaxyCount expected = countGalaxy(start, failRadius);
+            ASSERT_NE(expected.state, countGalaxy(start).state);
+            {
+                FailAllocation fail(spriteBytes(failRadius));
+                drawGalaxy();
+            }
+            EXPECT_EQ(randomGenerator.state, expected.state) << failRadius << " in " << number;
+        }
+    }
+}
+
+TEST(Galaxy, OnlyAddsLight)
+{
+    for (int number : {2, 3, 4, 8}) {
+        setUpImage(number);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                sceneImage.putPixel(x, y, uint32_t(x * 7 + y * 3) * 0x010101u & 0x7F7F7Fu);
+        const std::vector<uint8_t> before(sceneImage.pixels,
+                                          sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height);
+        drawGalaxy();
+        int brighter = 0;
+        for (size_t i = 0; i < before.size(); ++i) {
+            ASSERT_GE(sceneImage.pixels[i], before[i]) << "picture " << number << " byte " << i;
+            brighter += sceneImage.pixels[i] > before[i];
+        }
+        EXPECT_GT(brighter, 10000) << "picture " << number;
+    }
+}
+
+TEST(Galaxy, ArmsWithoutNightMakeAFixedNumberOfDraws)
+{
+    setUpImage(3);
+    GalaxyShape shape;
+    shape.centreX = 300;
+    shape.centreY = 200;
+    shape.coreRadius = 17;
+    shape.outerRadius = 150;
+    shape.red = 120, shape.green = 60, shape.blue = 90;
+    const uint32_t start = randomGenerator.state;
+    drawSpiralArms(shape);
+    // One start angle, then per step 6 colour draws and 3 arms of 3 + 8 jittered pairs.
+    EXPECT_EQ(randomGenerator.state, advanced(start, 1 + 107 * (6 + 3 * (3 + 8) * 2)));
+}
+
+TEST(StarColour, SumOf350IsRedrawnAndDaysHalve)
+{
+    // Seed 501174 draws 140, 140, 70 and then 89, 115, 124; seed 863361 draws 140, 140, 69.
+    const struct {
+        uint32_t seed;
+        int isDay, draws, red, green, blue;
+    } cases[] = {
+        {501174, 0, 6, 89, 115, 124},
+        {863361, 0, 3, 140, 140, 69},
+        {863361, 1, 3, 70, 70, 34},
+    };
+    for (const auto& c : cases) {
+        scene.isDay = c.isDay;
+        seedRandom(c.seed);
+        int32_t red = -1, green = -1, blue = -1;
+        drawStarColour(red, green, blue);
+        EXPECT_EQ(randomGenerator.state, advanced(c.seed, c.draws)) << c.seed;
+        EXPECT_EQ(red, c.red) << c.seed;
+        EXPECT_EQ(green, c.green) << c.seed;
+        EXPECT_EQ(blue, c.blue) << c.seed;
+    }
+}
+
+TEST(JitterColour, ThreeDrawsRedFirstThenCap)
+{
+    for (uint32_t seed : {1u, 2u, 99u, 4242u}) {
+        Replay r{seed};
+        const int fr = r.next() % 60 + 70, fg = r.next() % 60 + 70, fb = r.next() % 60 + 70;
+        seedRandom(seed);
+        int32_t red = 255, green = 100, blue = 3;
+        jitterColour(red, green, blue);
+        EXPECT_EQ(randomGenerator.state, r.state);
+        EXPECT_EQ(red, fr > 100 ? 255 : (fr * 255) / 100) << seed;
+        EXPECT_EQ(green, fg) << seed;
+        EXPECT_EQ(blue, (fb * 3) / 100) << seed;
+    }
+}
+
+TEST(GalaxyStars, KindsPickDotCrossOrDoubleCross)
+{
+    initSceneBuffers(640, 480);
+    scene.isDay = 0;
+    GalaxyShape shape;
+    shape.centreX = 320;
+    shape.centreY = 240;
+    shape.outerRadius = 10; // one star, within 11 pixels of the centre
+    shape.red = shape.green = shape.blue = 100;
+    std::set<int> kinds;
+    for (uint32_t seed = 0; seed < 3000; ++seed) {
+        for (int y = 220; y < 262; ++y)
+            std::memset(sceneImage.at(300, y), 0, 42 * 3);
+        seedRandom(seed);
+        scatterGalaxyStars(shape);
+        const int kind = ((randomGenerator.state >> 16) & 0x7FFF) % 100; // the star's last draw
+        kinds.insert(kind);
+
+        std::vector<std::pair<int, int>> lit; // (x, y) in reading order
+        for (int y = 220; y < 262; ++y)
+            for (int x = 300; x < 342; ++x)
+                if (sceneImage.getPixel(x, y) != 0)
+                    lit.push_back({x, y});
+        ASSERT_FALSE(lit.empty()) << seed;
+        const int x = lit[0].first, y = lit[0].second + 1; // the topmost lit pixel is above the centre
+        auto at = [](int px, int py) { return sceneImage.at(px, py)[2]; };
+        if (kind < 40) {
+            ASSERT_EQ(lit.size(), 1u) << seed;
+        } else if (kind < 80) {
+            const std::vector<std::pair<int, int>> cross = {{x, y - 1}, {x - 1, y}, {x, y}, {x + 1, y}, {x, y + 1}};
+            ASSERT_EQ(lit, cross) << seed;
+            const int half = at(x, y) / 2;
+            for (auto [px, py] : {cross[0], cross[1], cross[3], cross[4]})
+                ASSERT_EQ(at(px, py), half) << seed;
+        } else {
+            const std::vector<std::pair<int, int>> twin = {{x, y - 1},     {x + 1, y - 1}, {x - 1, y}, {x, y},
+                                                           {x + 1, y},     {x + 2, y},     {x, y + 1}, {x + 1, y + 1}};
+            ASSERT_EQ(lit, twin) << seed;
+            const int half = at(x, y - 1);
+            EXPECT_EQ(at(x + 1, y - 1), half);
+            EXPECT_EQ(at(x, y + 1), half);
+            EXPECT_EQ(at(x + 1, y + 1), half);
+            EXPECT_EQ(at(x - 1, y), half / 2);
+            EXPECT_EQ(at(x + 2, y), half / 2);
+            EXPECT_EQ(at(x, y), (3 * half) / 2);
+            EXPECT_EQ(at(x + 1, y), (3 * half) / 2);
+        }
+    }
+    EXPECT_EQ(kinds.size(), 100u);
+}
+
+} // namespace
