@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+#include "landscape/crater_field.h"
+
+namespace {
+
+constexpr uint32_t background = 0x646464;
+
+struct Generator {
+    uint32_t state;
+    int32_t next()
+    {
+        state = state * 214013u + 2531011u;
+        return int32_t((state >> 16) & 0x7FFF);
+    }
+    // The draws of one brightenEllipse call: the form, and the strength if filled.
+    void ellipse()
+    {
+        if (next() & 1)
+            next();
+    }
+};
+
+// A seed whose first draw gives the wanted remainder.
+uint32_t seedFor(int32_t divisor, int32_t remainder)
+{
+    for (uint32_t seed = 1;; ++seed) {
+        Generator g{seed};
+        if (g.next() % divisor == remainder)
+            return seed;
+    }
+}
+
+struct Craters : ::testing::Test {
+    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
+    static void TearDownTestSuite() { freeSceneBuffers(); }
+    void SetUp() override
+    {
+        scene.xMin = 0;
+        scene.xMax = 639;
+        scene.yMin = 0;
+        scene.yMax = 479;
+        scene.horizonY = 389; // 90 rows below the horizon
+        scene.bands[4].firstRow = 389;
+        scene.bands[4].lastRow = 479;
+        for (int32_t y = 0; y < sceneHeight; ++y)
+            for (int32_t x = 0; x < sceneWidth; ++x)
+                sceneImage.putPixel(x, y, background);
+        noisePool.pool.fill(0);
+        noisePool.poolCursor = 0;
+    }
+    // Changed pixels in rows y0..y1 and columns x0..x1.
+    static int changed(int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+    {
+        int count = 0;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                count += sceneImage.getPixel(x, y) != background;
+        return count;
+    }
+};
+
+} // namespace
+
+TEST_F(Craters, TooSmallCratersStopBeforeAnyRead)
+{
+    struct Case {
+        int32_t radius, reads, ellipses;
+    };
+    const std::array<Case, 4> cases{{{1, 0, 0}, {2, 0, 0}, {3, 1, 2}, {-4, 0, 0}}};
+    for (const Case& c : cases) {
+        SetUp();
+        seedRandom(5);
+        Generator g{5};
+        for (int i = 0; i < c.ellipses; ++i)
+            g.ellipse();
+        drawCrater(c.radius, 300, 420, 0);
+        EXPECT_EQ(noisePool.poolCursor, c.reads) << c.radius;
+        EXPECT_EQ(randomGenerator.state, g.state) << c.radius;
+    }
+}
+
+TEST_F(Craters, InnerRingAddsAnEllipse)
+{
+    seedRandom(9);
+    Generator g{9};
+    for (int i = 0; i < 3; ++i)
+        g.ellipse();
+    drawCrater(10, 300, 420, 1);
+    EXPECT_EQ(noisePool.poolCursor, 1);
+    EXPECT_EQ(randomGenerator.state, g.state);
+    EXPECT_GT(changed(0, 639, 389, 479), 0);
+}
+
+TEST_F(Craters, ThreeRowsOverNinetyGroundRows)
+{
+    // n = 3: B starts at 10 and doubles to 20, 40, 80 for rows at horizon + 0, 13, 53.
+    const uint32_t seed = seedFor(3, 0);
+    auto& p = noisePool.pool;
+    // Row 0: two craters of radius 3, one per half of the picture.
+    p[0] = 2;
+    p[1] = 10, p[2] = 20, p[3] = 1, p[4] = 0;  // x 10; 20 mod 20 = 0: radius 3
+    p[5] = 10, p[6] = 40, p[7] = 9, p[8] = 1;  // x 319 + 10
+    // Row 1: no crater.
+    p[9] = 8;
+    // Row 2: one crater of radius 79 + 3 = 82 with an inner ring.
+    p[10] = 1;
+    p[11] = 320, p[12] = 79, p[13] = 16, p[14] = 1;
+    p[15] = 99; // never read
+
+    seedRandom(seed);
+    Generator g{seed};
+    g.next();
+    for (int i = 0; i < 2 + 2 + 3; ++i)
+        g.ellipse();
+    drawCraterField();
+
+    EXPECT_EQ(noisePool.poolCursor, 15);
+    EXPECT_EQ(randomGenerator.state, g.state);
+
+    // Nothing above the horizon, even from the first row's upper halves.
+    EXPECT_EQ(changed(0, 639, 0, 388), 0);
+    // The first row's craters are 24 pixels to each side and 3 rows below the horizon.
+    EXPECT_GT(changed(0, 35, 389, 392), 0);
+    EXPECT_GT(changed(304, 354, 389, 392), 0);
+    EXPECT_EQ(changed(36, 303, 389, 392), 0);
+    EXPECT_EQ(changed(355, 639, 389, 392), 0);
+    // Between the first row and the top of the large crater (442 - 41 = 401) lies
+    // untouched ground: the empty middle row at 402 left none.
+    EXPECT_EQ(changed(0, 639, 393, 399), 0);
+    EXPECT_GT(changed(0, 639, 400, 410), 0);
+}
+
+TEST_F(Craters, FieldDrawsBeforeItReads)
+{
+    // A field of five rows whose counts are all 0: one draw, five reads, nothing painted.
+    const uint32_t seed = seedFor(3, 2);
+    seedRandom(seed);
+    Generator g{seed};
+    g.next();
+    drawCraterField();
+    EXPECT_EQ(noisePool.poolCursor, 5);
+    EXPECT_EQ(randomGenerator.state, g.state);
+    EXPECT_EQ(changed(0, 639, 0, 479), 0);
+}

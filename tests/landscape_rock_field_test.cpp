@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+#include "landscape/rock_field.h"
+
+namespace {
+
+constexpr uint32_t background = 0x0AC81E;
+
+struct Generator {
+    uint32_t state;
+    int32_t next()
+    {
+        state = state * 214013u + 2531011u;
+        return int32_t((state >> 16) & 0x7FFF);
+    }
+    void ellipse()
+    {
+        if (next() & 1)
+            next();
+    }
+};
+
+struct RockField : ::testing::Test {
+    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
+    static void TearDownTestSuite() { freeSceneBuffers(); }
+    void SetUp() override
+    {
+        scene.xMin = 0;
+        scene.xMax = 639;
+        scene.yMin = 0;
+        scene.yMax = 479;
+        scene.horizonY = 359; // 120 rows below the horizon
+        scene.bands[4].firstRow = 359;
+        scene.bands[4].lastRow = 479;
+        for (int32_t i = 128; i < 160; ++i)
+            palette.entries[i] = {uint8_t(i), uint8_t(i - 100), uint8_t(255 - i), 0};
+        for (int32_t y = 0; y < sceneHeight; ++y)
+            for (int32_t x = 0; x < sceneWidth; ++x)
+                sceneImage.putPixel(x, y, background);
+        noisePool.pool.fill(0);
+        noisePool.poolCursor = 0;
+        seedRandom(77);
+    }
+    static std::set<int32_t> changedColumns(int32_t y)
+    {
+        std::set<int32_t> columns;
+        for (int32_t x = 0; x < sceneWidth; ++x)
+            if (sceneImage.getPixel(x, y) != background)
+                columns.insert(x);
+        return columns;
+    }
+    static int changedRows(int32_t y0, int32_t y1)
+    {
+        int rows = 0;
+        for (int32_t y = y0; y <= y1; ++y)
+            rows += !changedColumns(y).empty();
+        return rows;
+    }
+};
+
+std::set<int32_t> around(std::vector<int32_t> centres)
+{
+    std::set<int32_t> s;
+    for (int32_t c : centres)
+        for (int32_t x = c - 1; x <= c + 1; ++x)
+            s.insert(x);
+    return s;
+}
+
+} // namespace
+
+TEST_F(RockField, ClusterOfSpread20ClosesInByFive)
+{
+    // o = 3, rowStep 1, t 4: pairs at y + 1 (x -/+ 10) and y + 2 (x -/+ 5). With size
+    // ranges of 1 every boulder and satellite is a pebble of three pixels on its row;
+    // satellites stand one column outside and one row below.
+    drawRockCluster(300, 200, 1, 1, 20, 128, 159);
+    EXPECT_EQ(changedColumns(200), std::set<int32_t>{});
+    EXPECT_EQ(changedColumns(201), around({290, 310}));
+    EXPECT_EQ(changedColumns(202), around({289, 311, 295, 305}));
+    EXPECT_EQ(changedColumns(203), around({294, 306}));
+    EXPECT_EQ(changedColumns(204), std::set<int32_t>{});
+    // 1 for o; per boulder 3, its pebble's 5, 1 for m = 3 and 3 x (3 + 5) for the satellites.
+    EXPECT_EQ(noisePool.poolCursor, 1 + 4 * (3 + 5 + 1 + 3 * 8));
+    EXPECT_EQ(randomGenerator.state, 77u);
+}
+
+TEST_F(RockField, ClustersBelowThePictureStillRead)
+{
+    struct Case {
+        int32_t spread, secondRead, reads;
+    };
+    const std::vector<Case> cases{
+        {20, 0, 1 + 4 * (3 + 1 + 3 * 3)}, // two pair rows, rocks rejected unread
+        {68, 0, 1},                       // rowStep 3 is not below o = 3: no row at all
+        {5, 0, 2},                        // narrow: a second read, o = 1, no row
+        {5, 1, 2 + 2 * (3 + 1 + 3 * 3)},  // narrow, o = 2: one pair row
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        noisePool.pool[1] = c.secondRead;
+        drawRockCluster(300, 600, 40, 40, c.spread, 128, 159);
+        EXPECT_EQ(noisePool.poolCursor, c.reads) << c.spread << "/" << c.secondRead;
+        EXPECT_EQ(randomGenerator.state, 77u);
+        EXPECT_EQ(changedRows(0, 479), 0);
+    }
+}
+
+TEST_F(RockField, ThreeRowsOverOneHundredTwentyGroundRows)
+{
+    // c = 2: d0 = 30; rows at horizon + 30, + 90 and + 210 (below the picture) with
+    // size steps 60, 120 and 240. With a pool of zeros the clusters stand 90, 180 and
+    // 360 columns apart, and each paints up to four boulders (two pair rows).
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        Generator g{seed};
+        if ((g.next() & 3) == 0)
+            break;
+    }
+    // Boulders inside the picture per cluster, in order; the first cluster of each row
+    // loses its leftmost boulder to the left edge, the third row loses all of them.
+    const std::vector<std::vector<int>> painted{{3, 4, 4, 4, 4, 4, 4, 4}, {3, 4, 4, 4}, {0, 0}};
+    Generator g{seed};
+    g.next();
+    int32_t lastReseek = 0;
+    for (const auto& row : painted)
+        for (int boulders : row) {
+            lastReseek = g.next();
+            for (int i = 0; i < boulders; ++i)
+                g.ellipse();
+        }
+
+    seedRandom(seed);
+    drawRockField();
+    EXPECT_EQ(randomGenerator.state, g.state);
+    // The last cluster, below the picture, still made its 2 + 27 + 1 reads after its re-seek:
+    // spread 31 gives one pair row of two boulders with three satellites each.
+    EXPECT_EQ(noisePool.poolCursor, (lastReseek & poolMask) + 30);
+
+    // Rocks stand on their rows: the first row's boulders (bases 388, 389) and the
+    // second's (446, 447), with their shadows; the ground between stays bare.
+    EXPECT_EQ(changedRows(0, 380), 0);
+    EXPECT_GE(changedRows(383, 395), 6);
+    EXPECT_EQ(changedRows(400, 435), 0);
+    EXPECT_GE(changedRows(438, 458), 10);
+    EXPECT_EQ(changedRows(462, 479), 0);
+}
