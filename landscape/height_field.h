@@ -1,2 +1,25 @@
 #pragma once
+// Rolling terrain seen in perspective: a small wrap-around height map rendered by
+// casting one ray per picture column.
+#include <cstdint>
+
 void drawHeightField();
+
+// The viewpoint fixed for one picture size and horizon.
+struct HeightFieldView {
+    int32_t eyeRow;       // Y0, the vanishing row above the horizon
+    int32_t eyeHeight;    // in 1/1024 of a map value
+    int32_t viewDistance; // in pixels
+    int32_t startSlope;   // the line of sight's fall per step at the start of each ray
+};
+HeightFieldView heightFieldView(int32_t width, int32_t height, int32_t horizonY);
+
+// The ray's sideways step for column x.
+inline int32_t rayStepX(int32_t x, int32_t width, int32_t viewDistance)
+{
+    return ((2 * x - width) * 4096) / viewDistance;
+}
+
+// A colour shaded by map value s: 128 keeps it, lower darkens toward half, higher
+// lightens toward white.
+uint32_t shadeByHeight(uint32_t rgb, int32_t s);

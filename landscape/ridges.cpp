@@ -1,0 +1,126 @@
+#include "landscape/ridges.h"
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+
+RidgeSetup ridgeSetup(int32_t firstRead, int32_t secondRead, int32_t grain)
+{
+    RidgeSetup s{};
+    s.layersWanted = (firstRead % 3) + 2;
+    s.depth = (scene.yMax - scene.horizonY) / (s.layersWanted * s.layersWanted);
+    s.crestIndex = grain + 2 * s.layersWanted + 129;
+    s.subRowBits = secondRead % 3;
+    s.baseLine = scene.horizonY - s.subRowBits - s.depth + 4;
+    return s;
+}
+
+void drawRidges(int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t maxLayers)
+{
+    const int32_t firstRead = poolNext();
+    const int32_t secondRead = poolNext();
+    const RidgeSetup setup = ridgeSetup(firstRead, secondRead, grain);
+
+    const int32_t G = setup.subRowBits;
+    const int32_t E = 1 << G;
+    int32_t H = setup.depth;
+    int32_t J = setup.crestIndex;
+    int32_t L = setup.baseLine;
+    const int32_t N = setup.layersWanted < maxLayers ? setup.layersWanted : maxLayers;
+    if (N < 1)
+        return;
+    // A ground too shallow for the layer count would divide by zero below.
+    if (H < 1)
+        H = 1;
+    const int32_t groundDepth = scene.yMax - scene.horizonY > 0 ? scene.yMax - scene.horizonY : 1;
+    // The ragged feet reach a few rows below R; never paint below the scene's last row.
+    const int32_t lastRow = scene.yMax;
+
+    int32_t o = 3;
+    int32_t stopRow = L;
+
+    for (int32_t i = 1; i <= N; ++i) {
+        const int32_t T = L + H;
+        const int32_t R = T > scene.yMax ? scene.yMax : T;
+        const int32_t Q = farIndex - ((T - scene.horizonY) * (farIndex - nearIndex)) / groundDepth - J;
+        int32_t acc = (L << G) + 5;
+        int32_t crest = L;
+        int32_t nextCrest = L;
+
+        for (int32_t x = scene.xMin; x <= scene.xMax; ++x) {
+            poolReseek();
+            const int32_t previousCrest = crest;
+            crest = nextCrest;
+            const int32_t frac = E - (acc & (E - 1));
+            acc = acc + (poolNext() % o) - i;
+            if (stopRow < scene.horizonY)
+                acc += 1;
+            nextCrest = acc >> G;
+
+            int32_t y = crest;
+            if (y > R) {
+                stopRow = y;
+                continue;
+            }
+
+            // Soft upper edge, mixed more strongly row by row.
+            int32_t e = nextCrest;
+            if (e <= previousCrest)
+                e = previousCrest;
+            if (e < crest)
+                e = crest;
+            const int32_t h = 128 / (e - crest + 2);
+            if (i != N)
+                e = e + 1;
+            if (e > R)
+                e = R;
+            int32_t weight = 2 * ((h * frac) / E);
+            for (y = crest; y <= e; ++y) {
+                if (y >= scene.yMin) {
+                    int32_t index = J + (Q * y - Q * L) / H;
+                    if (index < J)
+                        index = J;
+                    sceneImage.mixPixel(x, y, weight, palette.colour(index));
+                }
+                weight += 2 * h;
+            }
+            y = e + 1;
+            if (y > R) {
+                stopRow = y;
+                continue;
+            }
+
+            // Solid crest band where the crest rose above the base line.
+            int32_t limit = L + (poolNext() % 3);
+            while (y < limit && y >= scene.yMin) {
+                const int32_t v = poolNext();
+                if (y <= lastRow)
+                    sceneImage.putPixel(x, y, palette.colour(J - (v % grain)));
+                ++y;
+                limit = L + (poolNext() % 3);
+            }
+
+            // Body, lightening toward the layer's foot.
+            const int32_t M = (Q * 256) / H;
+            int32_t n = (y - L) * M;
+            const int32_t dither = grain * 256;
+            limit = R + i - 1 - (poolNext() % 3);
+            while (y <= limit) {
+                if (y >= scene.yMin) {
+                    const int32_t v = poolNext();
+                    if (y <= lastRow)
+                        sceneImage.putPixel(x, y, palette.colour(J + ((n - (v % dither)) >> 8)));
+                }
+                n += M;
+                ++y;
+                limit = R + i - 1 - (poolNext() % 3);
+            }
+            stopRow = y;
+        }
+
+        L = T;
+        H = 2 * H;
+        J = J - 2;
+        o = o + 2;
+    }
+}
