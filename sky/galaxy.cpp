@@ -11,11 +11,10 @@
 
 namespace {
 
-// The colour multipliers are single-precision constants applied in double.
-constexpr double cloudShare = double(0.0375f);
-constexpr double armShare = double(0.04f);
-constexpr double hazeShare = double(0.1f);
-constexpr double coreShare = double(1.0f / 3.0f);
+constexpr float cloudShare = 0.0375f;
+constexpr float armShare = 0.04f;
+constexpr float hazeShare = 0.1f;
+constexpr float coreShare = 1.0f / 3.0f;
 
 int32_t rounded(double v) { return int32_t(v + 0.5); }
 
@@ -44,9 +43,9 @@ void drawGlowCloud(const GalaxyShape& shape)
             int32_t green = int32_t(shape.green);
             int32_t blue = int32_t(shape.blue);
             jitterColour(red, green, blue);
-            red = rounded(red * cloudShare);
-            green = rounded(green * cloudShare);
-            blue = rounded(blue * cloudShare);
+            red = scaledChannel(red, cloudShare);
+            green = scaledChannel(green, cloudShare);
+            blue = scaledChannel(blue, cloudShare);
             radius = ((nextRandom() % 40 + 80) * shape.coreRadius) / 100;
             sprite = makeGlowSprite(radius, 0, red, 0, green, 0, blue);
         }
@@ -61,9 +60,9 @@ void drawGlowCloud(const GalaxyShape& shape)
 // A soft haze of 15 core sprites scattered within a core radius of the centre.
 void drawCoreHaze(const GalaxyShape& shape)
 {
-    const std::unique_ptr<uint8_t[]> sprite =
-        makeGlowSprite(shape.coreRadius, 0, rounded(shape.red * hazeShare), 0, rounded(shape.green * hazeShare), 0,
-                       rounded(shape.blue * hazeShare));
+    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(shape.coreRadius, 0, scaledChannel(shape.red, hazeShare), 0,
+                                                             scaledChannel(shape.green, hazeShare), 0,
+                                                             scaledChannel(shape.blue, hazeShare));
     if (!sprite)
         return;
     for (int32_t n = 0; n < 15; ++n) {
@@ -88,9 +87,9 @@ void drawNightBursts(const GalaxyShape& shape)
 
 void drawCore(const GalaxyShape& shape)
 {
-    const std::unique_ptr<uint8_t[]> sprite =
-        makeGlowSprite(shape.coreRadius, 0, rounded(shape.red * coreShare), 0, rounded(shape.green * coreShare), 0,
-                       rounded(shape.blue * coreShare));
+    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(shape.coreRadius, 0, scaledChannel(shape.red, coreShare), 0,
+                                                             scaledChannel(shape.green, coreShare), 0,
+                                                             scaledChannel(shape.blue, coreShare));
     if (sprite)
         addCentred(sprite.get(), shape.coreRadius, shape.centreX, shape.centreY);
 }
@@ -113,6 +112,8 @@ void drawStarColour(int32_t& red, int32_t& green, int32_t& blue)
     }
 }
 
+int32_t scaledChannel(double value, float share) { return rounded(value * double(share)); }
+
 void jitterColour(int32_t& red, int32_t& green, int32_t& blue)
 {
     const int32_t r = nextRandom() % 60 + 70;
@@ -125,9 +126,9 @@ void jitterColour(int32_t& red, int32_t& green, int32_t& blue)
 
 void drawSpiralArms(const GalaxyShape& shape)
 {
-    const int32_t tintRed = rounded(shape.red * armShare);
-    const int32_t tintGreen = rounded(shape.green * armShare);
-    const int32_t tintBlue = rounded(shape.blue * armShare);
+    const int32_t tintRed = scaledChannel(shape.red, armShare);
+    const int32_t tintGreen = scaledChannel(shape.green, armShare);
+    const int32_t tintBlue = scaledChannel(shape.blue, armShare);
     const int32_t a0 = nextRandom();
     const int32_t reach = shape.outerRadius - shape.coreRadius;
     for (int32_t s = 0; s < 1600; s += 15) {

@@ -18,6 +18,8 @@ struct GalaxyShape {
 // A star-like colour: channels 50..140 drawn red first, redrawn until they sum
 // below 350; halved in a day sky.
 void drawStarColour(int32_t& red, int32_t& green, int32_t& blue);
+// value times a single-precision share, multiplied in double and rounded.
+int32_t scaledChannel(double value, float share);
 // Varies each channel to 70..129 percent (capped at 255); three draws, red first.
 void jitterColour(int32_t& red, int32_t& green, int32_t& blue);
 // Three arms of glow sprites winding out from the core.

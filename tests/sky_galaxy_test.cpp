@@ -214,6 +214,20 @@ TEST(StarColour, SumOf350IsRedrawnAndDaysHalve)
     }
 }
 
+TEST(ScaledChannel, RoundsTheScaledValue)
+{
+    const struct {
+        double value;
+        float share;
+        int expected;
+    } cases[] = {
+        {40, 0.0375f, 2}, {120, 0.0375f, 5}, {39, 0.0375f, 1}, {25, 0.04f, 1}, {140, 0.04f, 6},
+        {25, 0.1f, 3},    {34, 0.1f, 3},     {140, 1.0f / 3.0f, 47}, {70, 1.0f / 3.0f, 23},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scaledChannel(c.value, c.share), c.expected) << c.value << " x " << c.share;
+}
+
 TEST(JitterColour, ThreeDrawsRedFirstThenCap)
 {
     for (uint32_t seed : {1u, 2u, 99u, 4242u}) {
