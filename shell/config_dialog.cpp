@@ -1,0 +1,143 @@
+// The settings dialog: a picture viewer for any image number, with Save and About.
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/bmp_file.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_driver.h"
+#include "shell/about_box.h"
+#include "shell/logic/dialog_text.h"
+#include "shell/logic/scene_layout.h"
+#include "shell/presentation_loop.h"
+#include "shell/resource_ids.h"
+#include "shell/saver_runtime.h"
+#include "shell/saver_window.h"
+
+namespace {
+
+// The number of the picture on show, -1 while there is none.
+int32_t currentImageNumber = -1;
+
+void initialiseDialog(HWND dialog)
+{
+    InitCommonControls();
+
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    RECT window{};
+    GetWindowRect(dialog, &window);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const WindowPlacement placement = placeConfigDialog(
+        PixelRect{work.left, work.top, work.right, work.bottom}, window.right - window.left,
+        window.bottom - window.top, client.right - client.left, client.bottom - client.top);
+    SetWindowPos(dialog, nullptr, placement.x, placement.y, placement.width, placement.height,
+                 SWP_NOZORDER | SWP_NOREDRAW);
+
+    SendDlgItemMessageA(dialog, IDC_IMAGE_NUMBER, EM_LIMITTEXT, 5, 0);
+    SetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, "12345");
+    initSceneBuffers(scenePixelsWide, scenePixelsHigh);
+}
+
+INT_PTR drawCurrentPicture(HWND dialog)
+{
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514))); // IDC_WAIT
+    generateScene(currentImageNumber);
+    SetCursor(previous);
+
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "Image %d - Skyvale Screensaver", int(currentImageNumber));
+    SetWindowTextA(dialog, caption);
+    EnableWindow(GetDlgItem(dialog, IDC_SAVE), TRUE);
+    InvalidateRect(dialog, nullptr, FALSE);
+    return 1;
+}
+
+INT_PTR drawTypedNumber(HWND dialog)
+{
+    char text[261] = {};
+    GetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, text, 260);
+    const int32_t number = parseTypedNumber(text);
+    if (!imageNumberInRange(number)) {
+        MessageBoxA(dialog, "Image number must be in the range of [0,32767].", "Bad Image Number", MB_OK);
+        SetFocus(GetDlgItem(dialog, IDC_IMAGE_NUMBER));
+        return 1;
+    }
+    if (number == currentImageNumber)
+        return 1;
+    currentImageNumber = number;
+    return drawCurrentPicture(dialog);
+}
+
+INT_PTR savePicture(HWND dialog)
+{
+    char path[260];
+    std::snprintf(path, sizeof path, "Skyvale%d.Bmp", int(currentImageNumber));
+    OPENFILENAMEA request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = dialog;
+    request.lpstrFilter = "Windows BMP File (*.BMP)\0*.BMP\0";
+    request.nFilterIndex = 1;
+    request.lpstrFile = path;
+    request.nMaxFile = sizeof path;
+    request.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    if (GetSaveFileNameA(&request) && saveSceneBmp(path) != 0)
+        MessageBoxA(nullptr, "Save failed.", "Error", MB_OK | MB_TASKMODAL);
+    return 1;
+}
+
+INT_PTR paintPicture(HWND dialog)
+{
+    if (currentImageNumber == -1)
+        return 0;
+    PAINTSTRUCT paint;
+    HDC deviceContext = BeginPaint(dialog, &paint);
+    if (!deviceContext)
+        return 0;
+    RECT client{};
+    GetClientRect(dialog, &client);
+    blitScene(deviceContext, client);
+    EndPaint(dialog, &paint);
+    return 1;
+}
+
+} // namespace
+
+INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        initialiseDialog(dialog);
+        return 1;
+    case WM_PAINT:
+        return paintPicture(dialog);
+    case WM_ERASEBKGND:
+        return currentImageNumber != -1 ? 1 : 0;
+    case WM_CLOSE:
+        freeSceneBuffers();
+        EndDialog(dialog, 0);
+        aboutCleanup();
+        return 1;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDCANCEL: // the About button, and so the Escape key
+            showAbout(dialog, appInstance);
+            return 1;
+        case IDC_DRAW:
+            return drawTypedNumber(dialog);
+        case IDC_RANDOM_IMAGE:
+            currentImageNumber = -1;
+            return drawCurrentPicture(dialog);
+        case IDC_SAVE:
+            return savePicture(dialog);
+        default:
+            return 0;
+        }
+    default:
+        return 0;
+    }
+}

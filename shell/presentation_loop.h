@@ -1,0 +1,22 @@
+#pragma once
+// The render thread of the saver window: one random picture after another, shown
+// no sooner than three seconds apart, with grey tiles around it on large screens.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+// Shared by the saver window and its render thread, and nothing else is.
+struct RenderThreadBlock {
+    HWND window = nullptr;
+    std::atomic<int32_t> stopFlags{0}; // bit 0: the thread must stop
+    HINSTANCE instance = nullptr;
+};
+
+void clearRenderThreadBlock(RenderThreadBlock& block);
+
+// Thread entry; the parameter is the RenderThreadBlock. Returns 0.
+DWORD WINAPI renderThreadMain(LPVOID block);
+
+// Copies the whole scene image to rect (left, top, right, bottom), stretching it.
+int blitScene(HDC deviceContext, const RECT& rect);

@@ -1,0 +1,157 @@
+#include "shell/saver_runtime.h"
+
+#include <cstdint>
+
+#include "engine/tick_count.h"
+#include "shell/logic/saver_command.h"
+#include "shell/logic/show_clock.h"
+#include "shell/resource_ids.h"
+
+namespace {
+
+bool previewMode = false;
+bool closing = false;
+bool mouseSeen = false;
+POINT firstMouse{};
+
+uint32_t systemTicks() { return GetTickCount(); }
+
+void closeSaver(HWND window)
+{
+    if (!closing) {
+        closing = true;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+}
+
+int runConfiguration(HINSTANCE instance, const SaverCommand& command)
+{
+    HWND owner = nullptr;
+    if (command.owner == DialogOwner::given)
+        owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
+    else if (command.owner == DialogOwner::foreground)
+        owner = GetForegroundWindow();
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
+    if (!RegisterDialogClasses(instance))
+        return 1;
+    return int(DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURE), owner,
+                               ScreenSaverConfigureDialog, 0));
+}
+
+int runSaver(HINSTANCE instance, HWND parent)
+{
+    if (!parent) {
+        // One full-screen saver at a time: wake the running one instead.
+        if (HWND running = FindWindowA(saverClassName, "Screen Saver")) {
+            SetForegroundWindow(running);
+            return 0;
+        }
+    }
+    previewMode = parent != nullptr;
+
+    WNDCLASSA saverClass{};
+    saverClass.style = CS_HREDRAW | CS_VREDRAW | CS_SAVEBITS;
+    saverClass.lpfnWndProc = ScreenSaverProc;
+    saverClass.hInstance = instance;
+    saverClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_SAVER));
+    saverClass.hCursor = nullptr;
+    saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    saverClass.lpszClassName = saverClassName;
+    if (!RegisterClassA(&saverClass))
+        return 1;
+
+    HWND window;
+    if (parent) {
+        RECT area{};
+        GetClientRect(parent, &area);
+        window = CreateWindowExA(0, saverClassName, "Preview", WS_CHILD | WS_VISIBLE, 0, 0,
+                                 area.right, area.bottom, parent, nullptr, instance, nullptr);
+    } else {
+        window = CreateWindowExA(WS_EX_TOPMOST, saverClassName, "Screen Saver",
+                                 WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                 GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+    }
+    if (!window)
+        return 1;
+    if (!parent)
+        SetForegroundWindow(window);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return int(message.wParam);
+}
+
+} // namespace
+
+LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!previewMode) {
+        switch (message) {
+        case WM_SETCURSOR:
+            SetCursor(nullptr);
+            return TRUE;
+        case WM_MOUSEMOVE: {
+            POINT at{};
+            GetCursorPos(&at);
+            if (!mouseSeen) {
+                mouseSeen = true;
+                firstMouse = at;
+            } else if (mouseMovedFar(firstMouse.x, firstMouse.y, at.x, at.y)) {
+                closeSaver(window);
+            }
+            break;
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+            closeSaver(window);
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE)
+                closeSaver(window);
+            break;
+        case WM_ACTIVATEAPP:
+            if (!wParam)
+                closeSaver(window);
+            break;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_SCREENSAVE)
+                return 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    setTickSource(systemTicks);
+    const SaverCommand command = parseSaverCommand(GetCommandLineA());
+    switch (command.mode) {
+    case SaverMode::fullScreen:
+        return runSaver(instance, nullptr);
+    case SaverMode::preview: {
+        HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
+        if (!parent || !IsWindow(parent))
+            return 1;
+        return runSaver(instance, parent);
+    }
+    case SaverMode::changePassword:
+        // The system keeps the saver password itself nowadays.
+        return 0;
+    case SaverMode::configure:
+        break;
+    }
+    return runConfiguration(instance, command);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The screen-saver runtime: start-up and command-line dispatch, the saver window
+// and its message loop, and the default saver behaviour. The saver supplies the
+// three hooks declared here.
+#include <windows.h>
+
+inline constexpr const char* saverClassName = "WindowsScreenSaverClass";
+
+// Hooks the saver supplies.
+LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI RegisterDialogClasses(HANDLE instance);
+INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// What the saver window does with everything ScreenSaverProc leaves alone: close on
+// user input (except in preview), hide the cursor, refuse to start another saver.
+LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,95 @@
+#include "shell/saver_window.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "shell/logic/saver_command.h"
+#include "shell/logic/show_clock.h"
+#include "shell/presentation_loop.h"
+#include "shell/saver_runtime.h"
+
+HINSTANCE appInstance = nullptr;
+
+namespace {
+
+RenderThreadBlock renderThreadBlock;
+HANDLE renderThread = nullptr;
+uint8_t fullScreenMode = 0;
+uint32_t mouseQuietUntil = 0;
+
+void askForSceneDisplayMode()
+{
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    // The record's classic size: the fields up to the display frequency and ICM.
+    mode.dmSize = 148;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmBitsPerPel = 24;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    // When the display cannot take the mode the saver runs in the current one.
+    ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+}
+
+} // namespace
+
+LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        clearRenderThreadBlock(renderThreadBlock);
+        if (commandLineHasSlashS(GetCommandLineA()))
+            fullScreenMode = 1;
+        if (!fullScreenMode)
+            break;
+        askForSceneDisplayMode();
+        ShowWindow(window, SW_SHOWMAXIMIZED);
+        mouseQuietUntil = GetTickCount() + mouseQuietMs;
+        break;
+
+    case WM_PAINT: {
+        const LRESULT result = DefScreenSaverProc(window, message, wParam, lParam);
+        if (!renderThread) {
+            clearRenderThreadBlock(renderThreadBlock);
+            renderThreadBlock.instance =
+                reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+            renderThreadBlock.window = window;
+            renderThread = CreateThread(nullptr, 0, renderThreadMain, &renderThreadBlock, 0, nullptr);
+            if (renderThread)
+                SetThreadPriority(renderThread, THREAD_PRIORITY_BELOW_NORMAL);
+        }
+        return result;
+    }
+
+    case WM_MOUSEMOVE:
+        // The display-mode change moves the mouse by itself; that must not close the saver.
+        if (fullScreenMode && mouseStillQuiet(GetTickCount(), mouseQuietUntil))
+            return 1;
+        break;
+
+    case WM_ERASEBKGND:
+        return 1; // the render thread paints the whole client area
+
+    case WM_DESTROY:
+        if (renderThread) {
+            renderThreadBlock.stopFlags.store(1);
+            WaitForSingleObject(renderThread, INFINITE);
+            CloseHandle(renderThread);
+            renderThread = nullptr;
+        }
+        clearRenderThreadBlock(renderThreadBlock);
+        if (fullScreenMode)
+            ChangeDisplaySettingsA(nullptr, 0);
+        break;
+
+    default:
+        break;
+    }
+    return DefScreenSaverProc(window, message, wParam, lParam);
+}
+
+BOOL WINAPI RegisterDialogClasses(HANDLE instance)
+{
+    appInstance = static_cast<HINSTANCE>(instance);
+    return TRUE;
+}
