@@ -176,7 +176,7 @@ TEST(Galaxy, OnlyAddsLight)
     }
 }
 
-TEST(Galaxy, ArmsWithoutNightMakeAFixedNumberOfDraws)
+TEST(Galaxy, SpiralArmsMakeAFixedNumberOfDraws)
 {
     setUpImage(3);
     GalaxyShape shape;
