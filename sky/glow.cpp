@@ -31,9 +31,13 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32
     const int32_t spanBlue = centreBlue - edgeBlue;
     const int32_t spanGreen = centreGreen - edgeGreen;
     const int32_t spanRed = centreRed - edgeRed;
-    for (int32_t i = 0; i < side; ++i) {
+    // The sprite is symmetric about its centre row and column: work out the top-left
+    // quarter (centre row and column included) and mirror it.
+    const size_t rowBytes = size_t(side) * 3;
+    for (int32_t i = 0; i <= c; ++i) {
         const int32_t dy = i - c;
-        for (int32_t k = 0; k < side; ++k, p += 3) {
+        uint8_t* row = p + size_t(i) * rowBytes;
+        for (int32_t k = 0; k <= c; ++k) {
             const int32_t dx = k - c;
             const int32_t d2 = dx * dx + dy * dy;
             // Beyond the one-pixel rim the sprite stays black, whatever the edge colour.
@@ -42,10 +46,14 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32
             int32_t w = 2 * (c2 - d2);
             if (w < 0)
                 w = 0;
-            p[0] = uint8_t(edgeBlue + (w * spanBlue + c2) / denominator);
-            p[1] = uint8_t(edgeGreen + (w * spanGreen + c2) / denominator);
-            p[2] = uint8_t(edgeRed + (w * spanRed + c2) / denominator);
+            uint8_t* left = row + size_t(k) * 3;
+            uint8_t* right = row + size_t(side - 1 - k) * 3;
+            left[0] = right[0] = uint8_t(edgeBlue + (w * spanBlue + c2) / denominator);
+            left[1] = right[1] = uint8_t(edgeGreen + (w * spanGreen + c2) / denominator);
+            left[2] = right[2] = uint8_t(edgeRed + (w * spanRed + c2) / denominator);
         }
+        if (i < c)
+            std::memcpy(p + size_t(side - 1 - i) * rowBytes, row, rowBytes);
     }
     return sprite;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -192,3 +193,31 @@ TEST_F(GlowTest, LargeDiscsAreRoundAndClippedAtTheImageEdges)
 }
 
 } // namespace
+
+TEST(GlowSprite, EveryPixelFollowsTheFallOffForManyRadiiAndColours)
+{
+    const struct { int edgeR, centreR, edgeG, centreG, edgeB, centreB; } colours[] = {
+        {0, 255, 0, 128, 0, 7}, {40, 200, 250, 10, 3, 3}, {0, 1, 0, 2, 0, 3}};
+    for (int radius = 1; radius <= 41; ++radius)
+        for (const auto& col : colours) {
+            auto sprite = makeGlowSprite(radius, col.edgeR, col.centreR, col.edgeG, col.centreG, col.edgeB, col.centreB);
+            ASSERT_TRUE(sprite);
+            const int side = 2 * radius - 1, c = radius - 1, c2 = c * c;
+            for (int i = 0; i < side; ++i)
+                for (int k = 0; k < side; ++k) {
+                    const int d2 = (k - c) * (k - c) + (i - c) * (i - c);
+                    const uint8_t* px = sprite.get() + 3 * (i * side + k);
+                    int want[3] = {0, 0, 0};
+                    if (radius == 1) {
+                        want[0] = col.centreB, want[1] = col.centreG, want[2] = col.centreR;
+                    } else if (d2 <= c2 + c) {
+                        const int w = std::max(0, 2 * (c2 - d2));
+                        want[0] = col.edgeB + (w * (col.centreB - col.edgeB) + c2) / (2 * c2);
+                        want[1] = col.edgeG + (w * (col.centreG - col.edgeG) + c2) / (2 * c2);
+                        want[2] = col.edgeR + (w * (col.centreR - col.edgeR) + c2) / (2 * c2);
+                    }
+                    for (int ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(px[ch], uint8_t(want[ch])) << "radius " << radius << " at " << i << "," << k;
+                }
+        }
+}
