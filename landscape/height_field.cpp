@@ -14,8 +14,6 @@ namespace {
 constexpr int32_t mapSize = 64;
 constexpr int32_t mapMask = mapSize - 1;
 constexpr int32_t rayStepCount = 900;
-// From this depth on every step covers two sub-rows.
-constexpr int32_t farDistance = 1200;
 
 inline int32_t shadeChannel(int32_t c, int32_t s)
 {
@@ -69,8 +67,8 @@ void drawHeightField()
     const uint8_t* const m = map.get();
     for (int32_t x = 0; x < width; ++x) {
         const int32_t dirX = rayStepX(x, width, viewDistance);
-        int32_t posX = 0, z = 0, dist = 0;
-        int32_t row0 = 0, row1 = 1;
+        int32_t posX = 0;
+        RayDepth d;
         int32_t paintRow = height - 1;
         int32_t sightLine = eyeHeight;
         int32_t sightSlope = view.startSlope;
@@ -82,13 +80,15 @@ void drawHeightField()
         for (int32_t step = 0; step < rayStepCount; ++step) {
             const int32_t cell = (posX >> 18) & mapMask;
             const int32_t fx = (posX >> 10) & 255;
-            const int32_t sub = z & 15;
+            const int32_t sub = d.z & 15;
             if (cell != cachedCell) {
                 const int32_t cell1 = (cell + 1) & mapMask;
-                a0 = m[row0 * mapSize + cell];
-                a1 = m[row0 * mapSize + cell1];
-                b0 = m[row1 * mapSize + cell];
-                b1 = m[row1 * mapSize + cell1];
+                const uint8_t* nearRow = m + d.row0 * mapSize;
+                const uint8_t* farRow = m + d.row1 * mapSize;
+                a0 = nearRow[cell];
+                a1 = nearRow[cell1];
+                b0 = farRow[cell];
+                b1 = farRow[cell1];
                 cachedCell = cell;
             }
             const int32_t top = (a1 - a0) * fx + a0 * 256;
@@ -96,29 +96,16 @@ void drawHeightField()
             const int32_t sample = (bottom - top) * (sub * 16) + top * 256;
 
             posX += dirX;
-            dist += 2;
-            z += 1;
-            if ((z & 15) == 0) {
-                row0 = row1;
-                row1 = (row1 + 1) & mapMask;
+            if (advanceRay(d))
                 cachedCell = -1;
-            }
-            const bool far = dist >= farDistance;
-            if (far) {
-                z += 1;
-                dist += 2;
-                if ((z & 15) == 0) {
-                    row0 = row1;
-                    row1 = (row1 + 1) & mapMask;
-                    cachedCell = -1;
-                }
-            }
+            const bool twoSubRows = d.dist >= farRayDistance;
+            const int32_t z = d.z;
 
             const int32_t h = sample >> 6;
             if (h > sightLine) {
                 // This stretch rises above everything seen so far in the column.
                 sightLine = h;
-                sightSlope = (z + 2 * (h - eyeHeight)) / dist;
+                sightSlope = (z + 2 * (h - eyeHeight)) / d.dist;
                 int32_t num = (h - eyeHeight) * viewDistance;
                 int32_t topRow = Y0 - num / (z * 4096);
                 if (topRow < 0) {
@@ -151,7 +138,7 @@ void drawHeightField()
                 if (topRow == 0)
                     break;
             }
-            if (far) {
+            if (twoSubRows) {
                 posX += dirX;
                 sightLine += sightSlope;
             }

@@ -12,31 +12,27 @@ inline uint8_t raise(uint8_t value, uint8_t floor) { return value < floor ? floo
 
 } // namespace
 
-void drawWaterReflection()
+WaterFloor waterFloor()
 {
-    // At night no water byte falls below the near ground colour, read crossed:
-    // the blue byte is floored by the red component and the red byte by the blue.
-    uint8_t floorBlue = 0, floorGreen = 0, floorRed = 0;
+    WaterFloor floor;
     if (scene.isDay == 0) {
+        // Read crossed: the blue byte is floored by the red component, the red byte
+        // by the blue one.
         const auto& e = palette.entries[nearGroundIndex];
-        floorBlue = e[2];
-        floorGreen = e[1];
-        floorRed = e[0];
+        floor.blue = e[2];
+        floor.green = e[1];
+        floor.red = e[0];
     }
+    return floor;
+}
 
-    const int32_t e = nextRandom() & 3;
-    const int32_t f = (nextRandom() % 6000) + (e + 1) * 6000;
-    const int32_t g = (nextRandom() % 13) + 4;
-    const int32_t phase = nextRandom();
-
+void mirrorWater(const WaveShape& wave, const WaterFloor& floor)
+{
     const int32_t horizon = scene.horizonY;
     const int32_t count = sceneHeight - horizon;
-    if (count <= 0)
-        return;
-
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t angle = (f * (count - i)) / (i + 1) + phase;
-        const int32_t amplitude = waveAmplitude(g, i, count);
+        const int32_t angle = (wave.compression * (count - i)) / (i + 1) + wave.phase;
+        const int32_t amplitude = waveAmplitude(wave.amplitude, i, count);
         const int32_t shift = (sine(angle) * amplitude) >> 15;
         const int32_t source = horizon - shift - i - 1;
         uint8_t* out = sceneImage.at(0, horizon + i);
@@ -47,17 +43,38 @@ void drawWaterReflection()
             if (s < 0)
                 s = 0;
             const uint8_t* in = sceneImage.at(x, s);
-            out[0] = raise(in[0], floorBlue);
-            out[1] = raise(in[1], floorGreen);
-            out[2] = raise(in[2], floorRed);
+            out[0] = raise(in[0], floor.blue);
+            out[1] = raise(in[1], floor.green);
+            out[2] = raise(in[2], floor.red);
         }
     }
+}
 
-    // A running average down each byte column, padding bytes included, turns the
-    // jitter into vertical streaks.
+void smoothWater()
+{
+    const int32_t count = sceneHeight - scene.horizonY;
+    if (count <= 0)
+        return;
+    // Row by row, padding bytes included, so each byte column becomes a running average.
     const int32_t stride = sceneImage.stride;
-    uint8_t* p = sceneImage.at(0, horizon);
+    uint8_t* p = sceneImage.at(0, scene.horizonY);
     uint8_t* const end = p + static_cast<size_t>(count) * stride;
     for (; p < end; ++p)
         *p = uint8_t((p[-stride] + *p) >> 1);
+}
+
+void drawWaterReflection()
+{
+    const WaterFloor floor = waterFloor();
+
+    WaveShape wave{};
+    const int32_t e = nextRandom() & 3;
+    wave.compression = (nextRandom() % 6000) + (e + 1) * 6000;
+    wave.amplitude = (nextRandom() % 13) + 4;
+    wave.phase = nextRandom();
+
+    if (sceneHeight - scene.horizonY <= 0)
+        return;
+    mirrorWater(wave, floor);
+    smoothWater();
 }
