@@ -158,6 +158,9 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
         loadAboutText(dialog);
         // The dialog got its first size before the control existed.
         fitAboutText(dialog);
+        // Taking the focus selects the whole text; show it from the top, unselected.
+        PostMessageA(GetDlgItem(dialog, IDC_ABOUT_TEXT), EM_SETSEL, 0, 0);
+        PostMessageA(GetDlgItem(dialog, IDC_ABOUT_TEXT), EM_SCROLLCARET, 0, 0);
         return 1;
     case WM_SIZE:
         fitAboutText(dialog);
