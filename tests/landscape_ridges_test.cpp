@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/random.h"
+#include "engine/scene_buffers.h"
+#include "engine/scene_state.h"
+#include "landscape/ridges.h"
+
+namespace {
+
+constexpr uint32_t background = 0x102030;
+
+struct Generator {
+    uint32_t state;
+    int32_t next()
+    {
+        state = state * 214013u + 2531011u;
+        return int32_t((state >> 16) & 0x7FFF);
+    }
+};
+
+uint32_t groundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_t(255 - index) << 8) | 9u; }
+
+uint32_t mixed(uint32_t under, uint32_t over, int32_t weight)
+{
+    uint32_t out = 0;
+    for (int k = 0; k < 24; k += 8) {
+        const int32_t p = int32_t((under >> k) & 0xFF), c = int32_t((over >> k) & 0xFF);
+        out |= uint32_t((p * (256 - weight) + c * weight) >> 8) << k;
+    }
+    return out;
+}
+
+// With every pool value the same, the walk and the raggedness are fixed: value v
+// picks F = v mod 3 + 2 and G = v mod 3, and every column of layer i steps by
+// (v mod o) - i sub-rows.
+struct Ridges : ::testing::Test {
+    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
+    static void TearDownTestSuite() { freeSceneBuffers(); }
+    void SetUp() override
+    {
+        scene.xMin = 0;
+        scene.xMax = 639;
+        scene.yMin = 0;
+        scene.yMax = 479;
+        scene.horizonY = 360;
+        for (int32_t i = 128; i < 160; ++i) {
+            const uint32_t c = groundColour(i);
+            palette.entries[i] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
+        }
+        for (int32_t y = 0; y < sceneHeight; ++y)
+            for (int32_t x = 0; x < sceneWidth; ++x)
+                sceneImage.putPixel(x, y, background);
+        noisePool.poolCursor = 0;
+        seedRandom(2024);
+    }
+    static int32_t topChangedRow(int32_t x)
+    {
+        for (int32_t y = 0; y < sceneHeight; ++y)
+            if (sceneImage.getPixel(x, y) != background)
+                return y;
+        return -1;
+    }
+    static int32_t deepestChangedRow()
+    {
+        for (int32_t y = sceneHeight - 1; y >= 0; --y)
+            for (int32_t x = 0; x < sceneWidth; ++x)
+                if (sceneImage.getPixel(x, y) != background)
+                    return y;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(Ridges, SetUpFromTheFirstTwoReads)
+{
+    struct Case {
+        int32_t ground, first, second, grain;
+        RidgeSetup expected; // F, H, J, G, L
+    };
+    const Case cases[] = {
+        {119, 2, 1, 2, {4, 7, 139, 1, 356}},  // base line H + G - 4 = 4 rows above
+        {119, 0, 2, 4, {2, 29, 137, 2, 333}},
+        {119, 1, 0, 1, {3, 13, 136, 0, 351}},
+        {16, 0, 0, 3, {2, 4, 136, 0, 360}},   // base line on the horizon
+    };
+    for (const Case& c : cases) {
+        scene.yMax = scene.horizonY + c.ground;
+        const RidgeSetup s = ridgeSetup(c.first, c.second, c.grain);
+        EXPECT_EQ(s.layersWanted, c.expected.layersWanted);
+        EXPECT_EQ(s.depth, c.expected.depth);
+        EXPECT_EQ(s.crestIndex, c.expected.crestIndex);
+        EXPECT_EQ(s.subRowBits, c.expected.subRowBits);
+        EXPECT_EQ(s.baseLine, c.expected.baseLine);
+        // The first layer's foot lies 2..4 rows below the horizon.
+        EXPECT_EQ(s.baseLine + s.depth, scene.horizonY - s.subRowBits + 4);
+    }
+}
+
+TEST_F(Ridges, LayerCountAndDepths)
+{
+    // Pool value 2: F = 4, G = 2, H = 119 / 16 = 7, L = 355; the feet lie at 362, 376,
+    // 404 and 460, and layer i's body reaches R + i - 1 - 2.
+    struct Case {
+        int32_t value, maxLayers, layers, deepestRow;
+    };
+    const Case cases[] = {
+        {2, 2, 2, 376 + 1 - 2},     // still F = 4's depth, not F = 2's
+        {2, 32767, 4, 460 + 3 - 2}, // seven eighths of the ground
+        {2, 3, 3, 404 + 2 - 2},
+        {0, 32767, 2, -2},          // F = 2; depth not checked
+        {1, 32767, 3, -2},          // F = 3
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        noisePool.pool.fill(c.value);
+        drawRidges(155, 132, 3, c.maxLayers);
+        Generator g{2024};
+        for (int32_t i = 0; i < c.layers * 640; ++i)
+            g.next();
+        EXPECT_EQ(randomGenerator.state, g.state) << c.value << " " << c.maxLayers;
+        if (c.deepestRow != -2) {
+            EXPECT_EQ(deepestChangedRow(), c.deepestRow) << c.maxLayers;
+        }
+    }
+}
+
+TEST_F(Ridges, NoLayersWantedReadsOnlyTheSetUp)
+{
+    noisePool.pool.fill(2);
+    drawRidges(155, 132, 3, 0);
+    EXPECT_EQ(noisePool.poolCursor, 2);
+    EXPECT_EQ(randomGenerator.state, 2024u);
+    EXPECT_EQ(deepestChangedRow(), -1);
+}
+
+TEST_F(Ridges, FirstColumnOfTheFirstLayer)
+{
+    // Pool value 2 and grain 3: J = 140, Q = 15, E = 4, L = 355, T = 362. The first
+    // column has frac 3; the walk steps +1 and the base line above the horizon adds
+    // 1, so the next crest is row 356. The soft edge h = 42 runs one row further than
+    // the crests (not the last layer) with weights 62, 146, 230; no crest band; the
+    // body covers rows 358..360 (R + 0 - 2) at J + ((n - 2) >> 8), n = (y - L) * 548.
+    for (int32_t maxLayers : {2, 32767}) {
+        SetUp();
+        noisePool.pool.fill(2);
+        drawRidges(155, 132, 3, maxLayers);
+        EXPECT_EQ(sceneImage.getPixel(0, 354), background);
+        EXPECT_EQ(sceneImage.getPixel(0, 355), mixed(background, groundColour(140), 62));
+        EXPECT_EQ(sceneImage.getPixel(0, 356), mixed(background, groundColour(142), 146));
+        EXPECT_EQ(sceneImage.getPixel(0, 357), mixed(background, groundColour(144), 230));
+        EXPECT_EQ(sceneImage.getPixel(0, 358), groundColour(146));
+        EXPECT_EQ(sceneImage.getPixel(0, 359), groundColour(148));
+        EXPECT_EQ(sceneImage.getPixel(0, 360), groundColour(150));
+        EXPECT_EQ(sceneImage.getPixel(0, 361), background); // the second layer starts at 362
+    }
+}
+
+TEST_F(Ridges, BaseLineAboveTheHorizonRaisesTheFirstStep)
+{
+    struct Case {
+        int32_t value, ground, firstTop, secondTop;
+    };
+    const Case cases[] = {
+        // F = 3, G = 1, H = 13: L = 350 lies above the horizon; the first step is
+        // 0 + 1 sub-rows: acc 705 -> 706, so column 1's crest is 353, not 352.
+        {1, 119, 350, 353},
+        // F = 2, G = 0, H = 4: L is the horizon row, no bonus: acc 365 -> 364, and
+        // column 1's crest 364 is still on the layer (a bonus would put it below R).
+        {0, 16, 360, 364},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        scene.yMax = scene.horizonY + c.ground;
+        noisePool.pool.fill(c.value);
+        drawRidges(155, 132, 2, 1);
+        EXPECT_EQ(topChangedRow(0), c.firstTop) << c.value;
+        EXPECT_EQ(topChangedRow(1), c.secondTop) << c.value;
+    }
+}
+
+TEST_F(Ridges, ColumnBelowItsLayerOnlyWalks)
+{
+    // One layer (F = 4, G = 2) sinking a row every four columns: the last columns
+    // lie below R = 362 and make just the re-seek and the walk's read.
+    noisePool.pool.fill(2);
+    drawRidges(155, 132, 3, 1);
+    Generator g{2024};
+    int32_t last = 0;
+    for (int32_t i = 0; i < 640; ++i)
+        last = g.next();
+    EXPECT_EQ(randomGenerator.state, g.state);
+    EXPECT_EQ(noisePool.poolCursor, (last & poolMask) + 1);
+    EXPECT_EQ(topChangedRow(639), -1);
+    EXPECT_EQ(deepestChangedRow(), 362);
+}
+
+TEST_F(Ridges, ShallowGroundStaysAboveItsLastRow)
+{
+    // Nine ground rows cannot hold four layers (H would be 0): the layers still
+    // paint, and nothing lands below yMax.
+    for (int32_t value : {0, 1, 2}) {
+        SetUp();
+        scene.horizonY = 440;
+        scene.yMax = 449;
+        noisePool.pool.fill(value);
+        drawRidges(155, 132, 2, 32767);
+        EXPECT_GE(deepestChangedRow(), 440) << value;
+        EXPECT_LE(deepestChangedRow(), 449) << value;
+    }
+}
