@@ -1,11 +1,13 @@
 // A small Windows console tool for the saver's tests under Wine: it makes a parent
 // window for the preview, and reports where windows and controls are and what
 // they say, so that the test can click and read like a person looking at them.
-//   window_helper parent W H        window with a W x H client; prints its handle
+//   window_helper parent W H [S]    window with a W x H client; prints its handle,
+//                                   closes itself after S seconds when given
 //   window_helper client TITLE      "x y w h" of the client area, in screen pixels
 //   window_helper control TITLE ID  "x y" of the control's centre
 //   window_helper texts TITLE       the window's title, then each child's text
-//   window_helper count CLASS       how many top-level windows have that class
+//   window_helper list CLASS        the title of each top-level window of that class
+//   window_helper children TITLE    "CLASS W H TITLE" of each child window
 #include <windows.h>
 
 #include <cstdio>
@@ -16,12 +18,14 @@ namespace {
 
 LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_TIMER)
+        DestroyWindow(window);
     if (message == WM_DESTROY)
         PostQuitMessage(0);
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-int makeParent(int width, int height)
+int makeParent(int width, int height, int seconds)
 {
     WNDCLASSA parentClass{};
     parentClass.lpfnWndProc = parentProc;
@@ -34,6 +38,8 @@ int makeParent(int width, int height)
                                   parentClass.hInstance, nullptr);
     if (!window)
         return 1;
+    if (seconds > 0)
+        SetTimer(window, 1, UINT(seconds) * 1000u, nullptr);
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
     std::fflush(stdout);
     MSG message;
@@ -50,26 +56,46 @@ HWND findTitled(const char* title)
     return window;
 }
 
+// WM_GETTEXT rather than GetWindowText: only the message reaches the text of a
+// control that belongs to another process.
+void childText(HWND child, char* text, int size)
+{
+    DWORD_PTR copied = 0;
+    text[0] = 0;
+    SendMessageTimeoutA(child, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, &copied);
+    text[size - 1] = 0;
+}
+
 BOOL CALLBACK printChildText(HWND child, LPARAM)
 {
-    char text[1024] = {};
-    GetWindowTextA(child, text, sizeof text);
+    char text[1024];
+    childText(child, text, sizeof text);
     std::printf("%s\n", text);
     return TRUE;
 }
 
-struct ClassCount {
-    const char* name;
-    int count;
-};
-
-BOOL CALLBACK countClass(HWND window, LPARAM parameter)
+BOOL CALLBACK printChild(HWND child, LPARAM)
 {
-    auto* wanted = reinterpret_cast<ClassCount*>(parameter);
+    char name[256] = {};
+    GetClassNameA(child, name, sizeof name);
+    char text[1024];
+    childText(child, text, sizeof text);
+    RECT area{};
+    GetClientRect(child, &area);
+    std::printf("%s %ld %ld %s\n", name, area.right, area.bottom, text);
+    return TRUE;
+}
+
+BOOL CALLBACK printIfClass(HWND window, LPARAM wanted)
+{
     char name[256] = {};
     GetClassNameA(window, name, sizeof name);
-    if (std::strcmp(name, wanted->name) == 0)
-        ++wanted->count;
+    if (std::strcmp(name, reinterpret_cast<const char*>(wanted)) == 0) {
+        char title[1024] = {};
+        GetWindowTextA(window, title, sizeof title);
+        std::printf("%s\n", title);
+    }
     return TRUE;
 }
 
@@ -77,8 +103,8 @@ BOOL CALLBACK countClass(HWND window, LPARAM parameter)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "parent") == 0)
-        return makeParent(std::atoi(argv[2]), std::atoi(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "parent") == 0)
+        return makeParent(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 0);
     if (argc == 3 && std::strcmp(argv[1], "client") == 0) {
         HWND window = findTitled(argv[2]);
         if (!window)
@@ -110,13 +136,18 @@ int main(int argc, char** argv)
         EnumChildWindows(window, printChildText, 0);
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "count") == 0) {
-        ClassCount wanted{argv[2], 0};
-        EnumWindows(countClass, reinterpret_cast<LPARAM>(&wanted));
-        std::printf("%d\n", wanted.count);
+    if (argc == 3 && std::strcmp(argv[1], "children") == 0) {
+        HWND window = findTitled(argv[2]);
+        if (!window)
+            return 1;
+        EnumChildWindows(window, printChild, 0);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "list") == 0) {
+        EnumWindows(printIfClass, reinterpret_cast<LPARAM>(argv[2]));
         return 0;
     }
     std::fprintf(stderr, "usage: window_helper parent W H | client TITLE | control TITLE ID | "
-                         "texts TITLE | count CLASS\n");
+                         "texts TITLE | list CLASS | children TITLE\n");
     return 2;
 }

@@ -1,0 +1,596 @@
+#!/usr/bin/env python3
+"""Uses Skyvale.scr under Wine in a virtual X display the way a person would.
+
+xdotool types, clicks and presses keys; ImageMagick's import takes screenshots;
+window_helper.exe (built with the saver) makes a preview parent window and tells
+where windows and buttons are and what message boxes say. Pictures are checked
+against the native renderer. Exits non-zero and names the check when one fails.
+
+Usage: run_wine_tests.py --scr Skyvale.scr --helper window_helper.exe --renderer skyvale
+"""
+import argparse
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 1024, 768
+SCENE_W, SCENE_H = 640, 480
+CONTROLS_BOTTOM = 40  # client rows below this are the picture alone
+DIALOG = "Skyvale Screensaver"
+SAVER_CLASS = "WindowsScreenSaverClass"
+
+ID_DRAW, ID_SAVE, ID_EDIT, ID_RANDOM, ID_ABOUT = 1004, 1005, 1006, 1009, 2
+
+failures = []
+passes = 0
+
+
+def check(condition, name, detail=""):
+    global passes
+    if condition:
+        passes += 1
+        print(f"ok    {name}")
+    else:
+        failures.append(name)
+        print(f"FAIL  {name}" + (f": {detail}" if detail else ""))
+    return condition
+
+
+class Fatal(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        # No "/s" in the path: the saver looks for that switch in its whole command line.
+        self.work = tempfile.mkdtemp(prefix="wine-tests-")
+        self.app = os.path.join(self.work, "app")
+        self.out = os.path.join(self.work, "out")
+        self.renders = os.path.join(self.work, "renders")
+        for d in (self.app, self.out, self.renders):
+            os.makedirs(d)
+        self.scr = os.path.join(self.app, "Skyvale.scr")
+        self.helper_exe = os.path.join(self.app, "window_helper.exe")
+        shutil.copy(args.scr, self.scr)
+        shutil.copy(args.helper, self.helper_exe)
+        self.env = dict(os.environ)
+        self.env["WINEPREFIX"] = os.path.join(self.work, "prefix")
+        self.env["WINEDEBUG"] = "-all"
+        self.env.pop("WINEDLLOVERRIDES", None)
+        self.xvfb = None
+        self.wineserver_started = False
+        self.started = []
+
+    # --- environment ----------------------------------------------------------
+
+    def start_display(self):
+        for n in range(90, 140):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", f":{n}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.env["DISPLAY"] = f":{n}"
+            for _ in range(50):
+                if subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    return
+                if self.xvfb.poll() is not None:
+                    break
+                time.sleep(0.1)
+            self.xvfb.kill()
+            self.xvfb.wait()
+        raise Fatal("could not start Xvfb")
+
+    def boot_wine(self):
+        boot_env = dict(self.env)
+        # No runtime or browser-engine installers during the prefix set-up.
+        boot_env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        self.wineserver_started = True
+        subprocess.run(["wineboot", "-i"], env=boot_env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=180)
+        # Keep the server up between the programs of the run; stopped in close().
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        # There is no window manager on the virtual display: Wine frames the windows itself.
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                        "/d", "N", "/f"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=60)
+
+    def close(self):
+        for p in self.started:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if self.wineserver_started:
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30)
+        if self.xvfb:
+            self.xvfb.send_signal(signal.SIGTERM)
+            try:
+                self.xvfb.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+        if not self.args.keep:
+            shutil.rmtree(self.work, ignore_errors=True)
+        else:
+            print(f"kept {self.work}")
+
+    # --- programs -------------------------------------------------------------
+
+    def saver(self, *switches, cwd=None):
+        p = subprocess.Popen(["wine", self.scr, *switches], env=self.env, cwd=cwd or self.out,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.started.append(p)
+        return p
+
+    def helper(self, *args):
+        r = subprocess.run(["wine", self.helper_exe, *[str(a) for a in args]], env=self.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                           timeout=30)
+        return r.stdout if r.returncode == 0 else None
+
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env, check=True, timeout=30)
+
+    def client(self, title):
+        text = self.helper("client", title)
+        return tuple(int(v) for v in text.split()) if text else None
+
+    def texts(self, title):
+        text = self.helper("texts", title)
+        return text.splitlines() if text is not None else None
+
+    def titles(self, window_class):
+        text = self.helper("list", window_class)
+        return text.splitlines() if text is not None else None
+
+    def saver_windows(self):
+        titles = self.titles(SAVER_CLASS)
+        return len(titles) if titles is not None else -1
+
+    def wait_window(self, title, timeout=15.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.client(title)
+            if found:
+                return found
+            time.sleep(0.2)
+        return None
+
+    def wait_gone(self, title, timeout=10.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if not self.client(title):
+                return True
+            time.sleep(0.2)
+        return False
+
+    def click_control(self, title, control):
+        where = self.helper("control", title, control)
+        if not where:
+            raise Fatal(f"no control {control} in \"{title}\"")
+        x, y = where.split()
+        self.xdo("mousemove", x, y)
+        self.xdo("click", 1)
+
+    def screenshot(self):
+        data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+                              env=self.env, stdout=subprocess.PIPE, check=True, timeout=30).stdout
+        return Screen(data)
+
+    def render(self, number):
+        path = os.path.join(self.renders, f"{number}.bmp")
+        if not os.path.exists(path):
+            subprocess.run([self.args.renderer, "render", str(number), "-o", path], check=True,
+                           stdout=subprocess.DEVNULL, timeout=60)
+        return path
+
+
+class Screen:
+    """An RGB screenshot parsed from a binary PPM."""
+
+    def __init__(self, data):
+        fields = []
+        i = 0
+        while len(fields) < 4:
+            while data[i:i + 1].isspace():
+                i += 1
+            if data[i:i + 1] == b"#":
+                while data[i:i + 1] not in (b"\n", b""):
+                    i += 1
+                continue
+            j = i
+            while not data[j:j + 1].isspace():
+                j += 1
+            fields.append(data[i:j])
+            i = j
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[i + 1:]
+
+    def rgb(self, x, y):
+        o = (y * self.width + x) * 3
+        return self.pixels[o], self.pixels[o + 1], self.pixels[o + 2]
+
+    def row(self, x, y, n):
+        o = (y * self.width + x) * 3
+        return self.pixels[o:o + 3 * n]
+
+
+def bmp_rows(path):
+    """The rows of a 24-bit BMP, top row first, each as RGB bytes."""
+    data = open(path, "rb").read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        src = (height - 1 - y) if height > 0 else y
+        bgr = data[offset + src * stride: offset + src * stride + width * 3]
+        rgb = bytearray(len(bgr))
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgr[2::3], bgr[1::3], bgr[0::3]
+        rows.append(bytes(rgb))
+    return rows
+
+
+def picture_mismatch(screen, client, rows, first_row=CONTROLS_BOTTOM):
+    """How many pixels of the client area's rows first_row.. differ from the picture."""
+    cx, cy = client[0], client[1]
+    bad = 0
+    for y in range(first_row, SCENE_H):
+        got = screen.row(cx, cy + y, SCENE_W)
+        if got != rows[y]:
+            bad += sum(1 for i in range(0, len(got), 3) if got[i:i + 3] != rows[y][i:i + 3])
+    return bad
+
+
+def caption_number(title_line):
+    prefix, suffix = "Image ", " - Skyvale Screensaver"
+    if title_line and title_line.startswith(prefix) and title_line.endswith(suffix):
+        try:
+            return int(title_line[len(prefix):-len(suffix)])
+        except ValueError:
+            return None
+    return None
+
+
+def dialog_captions(s):
+    return [t for t in (s.titles("#32770") or []) if t.endswith("Skyvale Screensaver")]
+
+
+def type_into_edit(s, text):
+    s.click_control(s.current_dialog_title, ID_EDIT)
+    s.xdo("key", "End")
+    for _ in range(6):
+        s.xdo("key", "BackSpace")
+    if text:
+        s.xdo("type", "--delay", "30", text)
+
+
+def wait_caption(s, number, timeout=20.0):
+    wanted = f"Image {number} - Skyvale Screensaver"
+    if s.wait_window(wanted, timeout):
+        s.current_dialog_title = wanted
+        return True
+    return False
+
+
+def compare_dialog_picture(s, number, name):
+    time.sleep(0.4)  # let the dialog repaint
+    client = s.client(s.current_dialog_title)
+    rows = bmp_rows(s.render(number))
+    bad = picture_mismatch(s.screenshot(), client, rows)
+    check(bad == 0, name, f"{bad} pixels differ from the renderer's picture {number}")
+
+
+def dialog_tests(s):
+    print("== settings dialog (/c)")
+    s.current_dialog_title = DIALOG
+    proc = s.saver("/c")
+    client = s.wait_window(DIALOG, 30)
+    if not check(client is not None, "dialog opens with caption \"Skyvale Screensaver\""):
+        raise Fatal("no dialog")
+    check(client[2:] == (SCENE_W, SCENE_H), "dialog client area is 640 x 480", str(client))
+    children = s.texts(DIALOG) or []
+    for label in ("Random Image", "Save", "About", "Draw", "Image number:", "12345"):
+        check(label in children, f"dialog shows \"{label}\"", str(children))
+
+    type_into_edit(s, "4711")
+    s.click_control(s.current_dialog_title, ID_DRAW)
+    if check(wait_caption(s, 4711), "Draw 4711 sets the caption \"Image 4711 - Skyvale Screensaver\""):
+        compare_dialog_picture(s, 4711, "Draw 4711 shows the renderer's picture 4711 pixel for pixel")
+
+    type_into_edit(s, "32768")
+    s.click_control(s.current_dialog_title, ID_DRAW)
+    box = s.wait_window("Bad Image Number", 10)
+    if check(box is not None, "32768 is refused with a \"Bad Image Number\" message box"):
+        check("Image number must be in the range of [0,32767]." in (s.texts("Bad Image Number") or []),
+              "the refusal says \"Image number must be in the range of [0,32767].\"")
+        s.xdo("key", "Return")
+        check(s.wait_gone("Bad Image Number"), "the refusal closes with Enter")
+        check(s.client("Image 4711 - Skyvale Screensaver") is not None,
+              "after the refusal the caption still names picture 4711")
+        compare_dialog_picture(s, 4711, "after the refusal picture 4711 stays")
+        # The focus is back in the edit box: these keys empty it without a click.
+        s.xdo("key", "End")
+        for _ in range(6):
+            s.xdo("key", "BackSpace")
+        s.click_control(s.current_dialog_title, ID_DRAW)
+        if check(wait_caption(s, 0), "focus back in the edit box; empty text draws picture 0"):
+            compare_dialog_picture(s, 0, "the empty box shows the renderer's picture 0")
+
+    s.click_control(s.current_dialog_title, ID_RANDOM)
+    number = None
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        captions = dialog_captions(s)
+        number = caption_number(captions[0]) if len(captions) == 1 else None
+        if number is not None and number != 0:
+            break
+        time.sleep(0.3)
+    if check(number is not None and 0 <= number <= 32767 and number != 0,
+             "Random Image puts the number it drew in the caption", str(number)):
+        s.current_dialog_title = f"Image {number} - Skyvale Screensaver"
+        compare_dialog_picture(s, number, f"Random Image shows the renderer's picture {number}")
+
+        s.click_control(s.current_dialog_title, ID_SAVE)
+        save_box = s.wait_window("Save As", 15)
+        if check(save_box is not None, "Save opens the save-file dialog"):
+            s.xdo("key", "Return")  # accept the suggested name
+            saved = os.path.join(s.out, f"Skyvale{number}.Bmp")
+            expected = open(s.render(number), "rb").read()
+            deadline = time.time() + 15
+            while time.time() < deadline and not (
+                    os.path.exists(saved) and os.path.getsize(saved) == len(expected)):
+                time.sleep(0.2)
+            check(os.path.exists(saved), f"the suggested name Skyvale{number}.Bmp is used",
+                  str(sorted(os.listdir(s.out))))
+            check(os.path.exists(saved) and open(saved, "rb").read() == expected,
+                  "the saved file is byte-identical to the renderer's BMP")
+            s.wait_gone("Save As")
+
+    # Back in the dialog (a click on the picture), Escape means About.
+    time.sleep(0.5)
+    client = s.client(s.current_dialog_title)
+    s.xdo("mousemove", client[0] + 320, client[1] + 300)
+    s.xdo("click", 1)
+    s.xdo("key", "Escape")
+    failure_box = s.wait_window("Could not show HTML dialog", 20)
+    if check(failure_box is not None,
+             "Escape opens About: the HTML route fails with \"Could not show HTML dialog\""):
+        check("Dialog box without web link will be shown." in
+              (s.texts("Could not show HTML dialog") or []),
+              "the failure says \"Dialog box without web link will be shown.\"")
+        s.xdo("key", "Return")
+        about = s.wait_window("About Skyvale", 15)
+        if check(about is not None, "then the rich-text About box opens"):
+            check_about_text(s, about)
+            s.xdo("key", "alt+F4")
+            check(s.wait_gone("About Skyvale"), "the About box closes")
+    check(s.client(s.current_dialog_title) is not None, "Escape did not close the settings dialog")
+
+    time.sleep(0.5)
+    where = s.helper("control", s.current_dialog_title, ID_ABOUT).split()
+    s.xdo("mousemove", *where)
+    s.xdo("keydown", "ctrl")
+    s.xdo("click", 1)
+    s.xdo("keyup", "ctrl")
+    about = s.wait_window("About Skyvale", 15)
+    check(about is not None and s.client("Could not show HTML dialog") is None,
+          "About with Ctrl held opens the rich-text box directly")
+    if about:
+        s.xdo("key", "alt+F4")
+        check(s.wait_gone("About Skyvale"), "the About box closes again")
+
+    time.sleep(0.3)
+    s.xdo("key", "alt+F4")
+    try:
+        code = proc.wait(timeout=15)
+        check(code == 0, "closing the dialog ends the program with 0", str(code))
+    except subprocess.TimeoutExpired:
+        check(False, "closing the dialog ends the program")
+
+
+def check_about_text(s, about):
+    time.sleep(0.5)
+    screen = s.screenshot()
+    x0, y0, w, h = about
+    black = light = 0
+    for y in range(y0 + 2, y0 + h - 2, 2):
+        for x in range(x0 + 2, x0 + w - 20, 2):
+            r, g, b = screen.rgb(x, y)
+            if r + g + b < 30:
+                black += 1
+            elif r > 200 and g > 200 and b > 200:
+                light += 1
+    total = black + light
+    check(total > 0 and black > 0.6 * total and light > 0.01 * total,
+          "the About text is light on a black background", f"black {black} light {light}")
+
+
+def picture_is_shown(screen, rect):
+    """A scene picture in rect: many colours, and not the grey tile."""
+    x0, y0, x1, y1 = rect
+    colours = set()
+    coloured = 0
+    for y in range(y0, y1, 4):
+        for x in range(x0, x1, 4):
+            r, g, b = screen.rgb(x, y)
+            colours.add((r, g, b))
+            if not (r == g == b):
+                coloured += 1
+    return len(colours) >= 200 and coloured > 100
+
+
+def margin_is_tiled(screen, rect):
+    """Every pixel outside rect is grey and repeats the 64 x 64 tile at the top left."""
+    x0, y0, x1, y1 = rect
+    greys = set()
+    for y in range(0, screen.height):
+        inside_rows = y0 <= y < y1
+        for x in range(0, screen.width):
+            if inside_rows and x0 <= x < x1:
+                continue
+            p = screen.rgb(x, y)
+            if p != screen.rgb(x % 64, y % 64) or not (p[0] == p[1] == p[2]):
+                return False, f"pixel ({x},{y}) = {p}"
+            greys.add(p[0])
+    return len(greys) >= 32, f"{len(greys)} grey levels"
+
+
+def start_full_screen(s, name):
+    proc = s.saver("/s")
+    deadline = time.time() + 20
+    rect = (192, 144, 832, 624)
+    while time.time() < deadline:
+        screen = s.screenshot()
+        if picture_is_shown(screen, rect):
+            return proc, screen
+        time.sleep(0.3)
+    check(False, name)
+    return proc, None
+
+
+def ends_on(s, proc, shown, action, name):
+    """After action, the picture leaves the screen within a second and the program ends."""
+    time.sleep(1.2)  # past the quiet time after start
+    action()
+    t0 = time.time()
+    gone = False
+    while time.time() - t0 < 1.0:
+        screen = s.screenshot()
+        if screen.row(192, 300, SCENE_W) != shown.row(192, 300, SCENE_W) and \
+                not picture_is_shown(screen, (192, 144, 832, 624)):
+            gone = True
+            break
+        time.sleep(0.05)
+    check(gone, f"{name}: the saver leaves the screen within a second")
+    try:
+        # A picture waiting for its three-second mark is still shown before the thread ends.
+        code = proc.wait(timeout=6)
+        check(code == 0, f"{name}: the program ends with 0", str(code))
+    except subprocess.TimeoutExpired:
+        check(False, f"{name}: the program ends")
+
+
+def saver_tests(s):
+    print("== full-screen saver (/s)")
+    proc, shown = start_full_screen(s, "/s shows a picture")
+    if shown is None:
+        return
+    check(True, "/s shows a picture within a few seconds")
+    # A screenshot may catch the next picture's tiles half drawn: look again then.
+    for attempt in range(4):
+        ok, detail = margin_is_tiled(shown, (192, 144, 832, 624))
+        if ok:
+            break
+        time.sleep(0.4)
+        shown = s.screenshot()
+    check(ok, "the picture is centred at (192,144)-(832,624) with grey 64 x 64 tiles around it",
+          detail)
+    check(s.saver_windows() == 1, "one saver window")
+    second = s.saver("/s")
+    try:
+        code = second.wait(timeout=15)
+        check(code == 0, "a second /s exits at once", str(code))
+    except subprocess.TimeoutExpired:
+        check(False, "a second /s exits at once")
+    check(s.saver_windows() == 1, "a second /s starts no second saver")
+    time.sleep(3.5)
+    later = s.screenshot()
+    check(later.pixels != shown.pixels and picture_is_shown(later, (192, 144, 832, 624)),
+          "a new picture follows within a few seconds")
+    check(proc.poll() is None, "the saver is still running before any input")
+    ends_on(s, proc, later, lambda: s.xdo("key", "space"), "a key press")
+
+    proc, shown = start_full_screen(s, "/s shows a picture again")
+    if shown is not None:
+        def move():
+            for x, y in ((300, 300), (320, 330), (360, 380)):
+                s.xdo("mousemove", x, y)
+                time.sleep(0.05)
+        ends_on(s, proc, shown, move, "a mouse move")
+
+
+def preview_tests(s):
+    print("== preview (/p HWND)")
+    parent = subprocess.Popen(["wine", s.helper_exe, "parent", "320", "240", "8"], env=s.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    s.started.append(parent)
+    handle = parent.stdout.readline().strip()
+    if not check(handle.isdigit(), "the test's parent window reports its handle", handle):
+        return
+    area = s.wait_window("Preview Parent", 10)
+    proc = s.saver("/p", handle)
+    child = None
+    deadline = time.time() + 15
+    while time.time() < deadline and child is None:
+        for line in (s.helper("children", "Preview Parent") or "").splitlines():
+            if line.startswith(SAVER_CLASS + " "):
+                child = line.split(" ", 3)
+        time.sleep(0.2)
+    check(child is not None and child[1:] == ["320", "240", "Preview"],
+          "/p makes the child window \"Preview\" filling the parent's 320 x 240 client area",
+          str(child))
+    check(s.saver_windows() == 0, "the preview is a child window, not a full-screen saver")
+    if area:
+        time.sleep(1.5)
+        x0, y0, w, h = area
+        if picture_is_shown(s.screenshot(), (x0, y0, x0 + w, y0 + h)):
+            print("      (the picture shows in the parent window)")
+        else:
+            # Wine 8 gives a child window of another process no surface of its own, so
+            # what it draws does not reach the screen; on Windows it does.
+            print("      (note: this Wine does not show another process's child window)")
+        # Input over the preview belongs to the control panel, not to the saver.
+        s.xdo("mousemove", x0 + 20, y0 + 20)
+        s.xdo("mousemove", x0 + 200, y0 + 150)
+        s.xdo("click", 1)
+        time.sleep(0.8)
+        check(proc.poll() is None, "mouse moves and clicks do not end the preview")
+    try:
+        parent.wait(timeout=15)
+        code = proc.wait(timeout=8)
+        check(code == 0, "the preview ends with its parent window", str(code))
+    except subprocess.TimeoutExpired:
+        check(False, "the preview ends with its parent window")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scr", required=True)
+    parser.add_argument("--helper", required=True)
+    parser.add_argument("--renderer", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    args = parser.parse_args()
+    s = Session(args)
+    started = time.time()
+    try:
+        s.start_display()
+        s.boot_wine()
+        dialog_tests(s)
+        saver_tests(s)
+        preview_tests(s)
+    except Fatal as e:
+        failures.append(str(e))
+        print(f"FAIL  {e}")
+    finally:
+        s.close()
+    print(f"wine: {passes} passed, {len(failures)} failed ({time.time() - started:.0f} s)")
+    if failures:
+        print("failed checks:\n  " + "\n  ".join(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
