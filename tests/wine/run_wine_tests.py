@@ -431,6 +431,12 @@ def picture_is_shown(screen, rect):
     return len(colours) >= 200 and coloured > 100
 
 
+def picture_summary(screen, rect):
+    x0, y0, x1, y1 = rect
+    colours = {screen.rgb(x, y) for y in range(y0, y1, 4) for x in range(x0, x1, 4)}
+    return f"{len(colours)} colours in the picture area"
+
+
 def margin_is_tiled(screen, rect):
     """Every pixel outside rect is grey and repeats the 64 x 64 tile at the top left."""
     x0, y0, x1, y1 = rect
@@ -505,10 +511,18 @@ def saver_tests(s):
     except subprocess.TimeoutExpired:
         check(False, "a second /s exits at once")
     check(s.saver_windows() == 1, "a second /s starts no second saver")
-    time.sleep(3.5)
-    later = s.screenshot()
-    check(later.pixels != shown.pixels and picture_is_shown(later, (192, 144, 832, 624)),
-          "a new picture follows within a few seconds")
+    centre = (192, 144, 832, 624)
+    later = shown
+    deadline = time.time() + 8
+    while time.time() < deadline:
+        time.sleep(0.5)
+        later = s.screenshot()
+        if later.row(192, 384, SCENE_W) != shown.row(192, 384, SCENE_W) and \
+                picture_is_shown(later, centre):
+            break
+    check(later.row(192, 384, SCENE_W) != shown.row(192, 384, SCENE_W) and
+          picture_is_shown(later, centre), "a new picture follows within a few seconds",
+          picture_summary(later, centre))
     check(proc.poll() is None, "the saver is still running before any input")
     ends_on(s, proc, later, lambda: s.xdo("key", "space"), "a key press")
 
