@@ -19,6 +19,10 @@ inline int32_t nextRandom()
     return static_cast<int32_t>((randomGenerator.state >> 16) & 0x7FFF);
 }
 
+// The same values as n calls of nextRandom(), in order, with the generator left where
+// those calls leave it; works on four interleaved steps so the multiplies overlap.
+void nextRandomBlock(int32_t* out, int32_t n);
+
 inline constexpr int32_t poolSize = 16384;
 inline constexpr int32_t poolMask = poolSize - 1;
 

@@ -1,8 +1,37 @@
 #include "sky/sky.h"
 
+#include <algorithm>
+
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
+
+namespace {
+
+// One row of the gradient, xMin..xMax, one draw per pixel. Grain 0 means the
+// modulus comes at run time.
+template <int32_t Grain>
+void gradientRow(uint8_t* p, int32_t acc, int32_t colStep, int32_t runtimeGrain = Grain)
+{
+    constexpr int32_t maxColumns = 4096;
+    int32_t draws[maxColumns];
+    const int32_t columns = scene.xMax - scene.xMin + 1;
+    for (int32_t done = 0; done < columns; done += maxColumns) {
+        const int32_t n = std::min(maxColumns, columns - done);
+        nextRandomBlock(draws, n);
+        for (int32_t i = 0; i < n; ++i, p += 3) {
+            const int32_t grain = Grain ? Grain : runtimeGrain;
+            const int32_t index = ((draws[i] % grain) + acc) >> 8;
+            const auto& e = palette.entries[uint32_t(index) & 0xFF];
+            p[0] = e[0];
+            p[1] = e[1];
+            p[2] = e[2];
+            acc += colStep;
+        }
+    }
+}
+
+} // namespace
 
 void drawSkyGradient(int32_t bottomIndex, int32_t topIndex, int32_t dither)
 {
@@ -16,15 +45,15 @@ void drawSkyGradient(int32_t bottomIndex, int32_t topIndex, int32_t dither)
 
     int32_t rowBase = start * 256;
     for (int32_t y = scene.horizonY; y >= scene.yMin; --y) {
-        int32_t acc = rowBase;
         uint8_t* p = sceneImage.at(scene.xMin, y);
-        for (int32_t x = scene.xMin; x <= scene.xMax; ++x, p += 3) {
-            const int32_t index = ((nextRandom() % grain) + acc) >> 8;
-            const auto& e = palette.entries[uint32_t(index) & 0xFF];
-            p[0] = e[0];
-            p[1] = e[1];
-            p[2] = e[2];
-            acc += colStep;
+        // The grain's modulus is one of four values: a constant divisor lets the
+        // compiler replace the division by a multiplication.
+        switch (grain) {
+        case 256: gradientRow<256>(p, rowBase, colStep); break;
+        case 512: gradientRow<512>(p, rowBase, colStep); break;
+        case 768: gradientRow<768>(p, rowBase, colStep); break;
+        case 1024: gradientRow<1024>(p, rowBase, colStep); break;
+        default: gradientRow<0>(p, rowBase, colStep, grain); break;
         }
         rowBase += rowStep;
     }

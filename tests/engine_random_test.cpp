@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/random.h"
 
 TEST(Generator, FirstDrawsFollowTheSeed)
@@ -76,4 +78,19 @@ TEST(SineTable, Samples)
     EXPECT_EQ(cosine(0), 32768);
     for (int a = -3000; a < 3000; a += 7)
         ASSERT_EQ(sine(2048 + a), sine(a));
+}
+
+TEST(Generator, BlockDrawsEqualSingleDraws)
+{
+    for (int n : {0, 1, 7, 8, 9, 11, 12, 640, 16384}) {
+        seedRandom(0x1234567u + n);
+        std::vector<int32_t> block(size_t(n) + 1, -1);
+        nextRandomBlock(block.data(), n);
+        const uint32_t after = randomGenerator.state;
+        seedRandom(0x1234567u + n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(block[size_t(i)], nextRandom()) << "n " << n << " at " << i;
+        EXPECT_EQ(block[size_t(n)], -1);
+        EXPECT_EQ(after, randomGenerator.state) << n;
+    }
 }
