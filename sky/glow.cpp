@@ -1,5 +1,6 @@
 #include "sky/glow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -31,6 +32,20 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32
     const int32_t spanBlue = centreBlue - edgeBlue;
     const int32_t spanGreen = centreGreen - edgeGreen;
     const int32_t spanRed = centreRed - edgeRed;
+    // For the usual non-negative spans the division by the fixed denominator is a
+    // multiplication by its rounded-up reciprocal: with numerators n, n x den < 2^40,
+    // (n x m) >> 40 equals n / den exactly.
+    const int64_t maxNumerator = int64_t(2) * c2 * std::max({spanBlue, spanGreen, spanRed, 0}) + c2;
+    const bool viaReciprocal = std::min({spanBlue, spanGreen, spanRed}) >= 0 &&
+                               maxNumerator * int64_t(denominator) < (int64_t(1) << 40);
+    const uint64_t reciprocal = ((uint64_t(1) << 40) / uint64_t(denominator)) + 1;
+    auto channel = [&](int32_t w, int32_t span) {
+        const int32_t numerator = w * span + c2;
+        if (viaReciprocal)
+            return int32_t((uint64_t(numerator) * reciprocal) >> 40);
+        return numerator / denominator;
+    };
+
     // The sprite is symmetric about its centre row and column: work out the top-left
     // quarter (centre row and column included) and mirror it.
     const size_t rowBytes = size_t(side) * 3;
@@ -48,9 +63,9 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32
                 w = 0;
             uint8_t* left = row + size_t(k) * 3;
             uint8_t* right = row + size_t(side - 1 - k) * 3;
-            left[0] = right[0] = uint8_t(edgeBlue + (w * spanBlue + c2) / denominator);
-            left[1] = right[1] = uint8_t(edgeGreen + (w * spanGreen + c2) / denominator);
-            left[2] = right[2] = uint8_t(edgeRed + (w * spanRed + c2) / denominator);
+            left[0] = right[0] = uint8_t(edgeBlue + channel(w, spanBlue));
+            left[1] = right[1] = uint8_t(edgeGreen + channel(w, spanGreen));
+            left[2] = right[2] = uint8_t(edgeRed + channel(w, spanRed));
         }
         if (i < c)
             std::memcpy(p + size_t(side - 1 - i) * rowBytes, row, rowBytes);

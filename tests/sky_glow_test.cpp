@@ -197,8 +197,8 @@ TEST_F(GlowTest, LargeDiscsAreRoundAndClippedAtTheImageEdges)
 TEST(GlowSprite, EveryPixelFollowsTheFallOffForManyRadiiAndColours)
 {
     const struct { int edgeR, centreR, edgeG, centreG, edgeB, centreB; } colours[] = {
-        {0, 255, 0, 128, 0, 7}, {40, 200, 250, 10, 3, 3}, {0, 1, 0, 2, 0, 3}};
-    for (int radius = 1; radius <= 41; ++radius)
+        {0, 255, 0, 128, 0, 7}, {40, 200, 250, 10, 3, 3}, {0, 1, 0, 2, 0, 3}, {0, 300, 0, 0, 0, 51}};
+    for (int radius : {1, 2, 3, 4, 5, 8, 13, 20, 21, 33, 41, 65, 130, 200, 266})
         for (const auto& col : colours) {
             auto sprite = makeGlowSprite(radius, col.edgeR, col.centreR, col.edgeG, col.centreG, col.edgeB, col.centreB);
             ASSERT_TRUE(sprite);
