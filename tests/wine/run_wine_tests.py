@@ -484,6 +484,7 @@ def ends_on(s, proc, shown, action, name):
         # A picture waiting for its three-second mark is still shown before the thread ends.
         code = proc.wait(timeout=6)
         check(code == 0, f"{name}: the program ends with 0", str(code))
+        print(f"      (the program ended {time.time() - t0:.1f} s after the input)")
     except subprocess.TimeoutExpired:
         check(False, f"{name}: the program ends")
 
