@@ -495,6 +495,10 @@ def saver_tests(s):
     if shown is None:
         return
     check(True, "/s shows a picture within a few seconds")
+    # The virtual display offers one mode only, so the request for 640 x 480 is refused
+    # and the saver runs on the larger screen, with a margin.
+    check(s.client("Screen Saver") == (0, 0, SCREEN_W, SCREEN_H),
+          "the saver window covers the whole 1024 x 768 screen", str(s.client("Screen Saver")))
     # A screenshot may catch the next picture's tiles half drawn: look again then.
     for attempt in range(4):
         ok, detail = margin_is_tiled(shown, (192, 144, 832, 624))
