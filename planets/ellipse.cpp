@@ -1,5 +1,7 @@
 #include "planets/ellipse.h"
 
+#include <array>
+
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
@@ -25,8 +27,132 @@ int32_t angleStep(int32_t divisor)
     return step < 1 ? 1 : step;
 }
 
-// A jitter of -1..2.
-int32_t jitter() { return (nextRandom() & 3) - 1; }
+// One channel scaled the way scalePixel scales it: rounded, held at 255 above.
+constexpr uint8_t scaleChannel(int32_t v, int32_t factor)
+{
+    const int32_t scaled = (v * factor + 128) >> 8;
+    return uint8_t(scaled > 255 ? 255 : scaled);
+}
+
+constexpr std::array<uint8_t, 256> scaleTable(int32_t factor)
+{
+    std::array<uint8_t, 256> table{};
+    for (int32_t v = 0; v < 256; ++v)
+        table[v] = scaleChannel(v, factor);
+    return table;
+}
+
+// The outline factors are fixed, so their channel results are looked up.
+constexpr std::array<uint8_t, 256> exactArcScale = scaleTable(260);
+constexpr std::array<uint8_t, 256> jitteredArcScale = scaleTable(265);
+
+// The generator's multiplier and increment, and those of two steps at once, so that
+// the state after a point's second draw does not wait for its first.
+constexpr uint32_t drawMultiplier = 214013u;
+constexpr uint32_t drawIncrement = 2531011u;
+constexpr uint32_t twoDrawMultiplier = drawMultiplier * drawMultiplier;
+constexpr uint32_t twoDrawIncrement = drawMultiplier * drawIncrement + drawIncrement;
+
+// A jitter of -1..2 from a generator state (the low two bits of its draw).
+int32_t jitterOf(uint32_t state) { return int32_t((state >> 16) & 3) - 1; }
+
+// Everything the outline walk reads, held in locals: the pixel writes could otherwise
+// alias the scene and the generator and force them to be reloaded at every point.
+struct ArcWalk {
+    EllipseFrame frame;
+    int32_t radiusX;
+    int32_t radiusY;
+    int32_t step;
+    int32_t firstRow;
+    int32_t lastRow;
+    int32_t xMin;
+    int32_t xMax;
+    int32_t clipX;
+    int32_t clipY;
+    int32_t clipSquared;
+};
+
+template <bool jittered>
+void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
+{
+    const EllipseFrame frame = walk.frame;
+    const int32_t radiusX = walk.radiusX;
+    const int32_t radiusY = walk.radiusY;
+    const int32_t step = walk.step;
+    const int32_t firstRow = walk.firstRow;
+    const int32_t lastRow = walk.lastRow;
+    const int32_t xMin = walk.xMin;
+    const int32_t xMax = walk.xMax;
+    const int32_t clipX = walk.clipX;
+    const int32_t clipY = walk.clipY;
+    const int32_t clipSquared = walk.clipSquared;
+    uint8_t* const pixels = sceneImage.pixels;
+    const int32_t stride = sceneImage.stride;
+    const uint8_t* const scale = jittered ? jitteredArcScale.data() : exactArcScale.data();
+    uint32_t state = randomGenerator.state;
+
+    int32_t lastX = 0;
+    int32_t lastY = 0;
+    for (int32_t t = startAngle; t <= endAngle; t += step) {
+        // The parameter never rests on 512 or 1536 (or their negatives).
+        if (t % 1024 == 512)
+            t += 1;
+        const int32_t p = (radiusX * cosine(t)) >> 15;
+        const int32_t q = (radiusY * sine(t)) >> 15;
+        int32_t y = frame.row(p, q);
+        uint32_t afterSecondDraw = 0;
+        if constexpr (jittered) {
+            afterSecondDraw = state * twoDrawMultiplier + twoDrawIncrement;
+            state = state * drawMultiplier + drawIncrement;
+            y += jitterOf(state);
+        }
+        if (y < firstRow || y > lastRow)
+            continue;
+        int32_t x = frame.column(p, q);
+        if constexpr (jittered) {
+            state = afterSecondDraw;
+            x += jitterOf(state);
+        }
+        // Neighbouring samples on one pixel brighten it once.
+        if (x == lastX && y == lastY)
+            continue;
+        lastX = x;
+        lastY = y;
+        if (x < xMin || x > xMax)
+            continue;
+        const int32_t dy = y - clipY;
+        const int32_t dx = x - clipX;
+        if (dy * dy + dx * dx > clipSquared)
+            continue;
+        uint8_t* const pixel = pixels + y * stride + 3 * x;
+        pixel[0] = scale[pixel[0]];
+        pixel[1] = scale[pixel[1]];
+        pixel[2] = scale[pixel[2]];
+    }
+    if constexpr (jittered)
+        randomGenerator.state = state;
+}
+
+// Scales n consecutive channel bytes as scalePixel would.
+void scaleChannels(uint8_t* bytes, int32_t n, int32_t factor)
+{
+    const int32_t delta = factor - 256;
+    if (delta >= -127 && delta <= 127) {
+        // (v * factor + 128) >> 8 is v + ((v * delta + 128) >> 8), as v * 256 is a whole
+        // multiple of 256; with |delta| <= 127 every term fits 16 bits and the result is
+        // never negative, so the loop can run on narrow lanes.
+        const int16_t narrowDelta = int16_t(delta);
+        for (int32_t i = 0; i < n; ++i) {
+            const int16_t v = bytes[i];
+            const int16_t product = int16_t(v * narrowDelta + 128);
+            const int16_t scaled = int16_t(v + (product >> 8));
+            bytes[i] = uint8_t(scaled > 255 ? 255 : scaled);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        bytes[i] = scaleChannel(bytes[i], factor);
+}
 
 constexpr int32_t maxFormPoints = 2048;
 
@@ -35,6 +161,8 @@ void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radi
 {
     const int32_t firstRow = scene.bands[band].firstRow;
     const int32_t lastRow = scene.bands[band].lastRow;
+    const int32_t xMin = scene.xMin;
+    const int32_t xMax = scene.xMax;
     const int32_t j = nextRandom() & 31;
     const int32_t factor = 256 + ((j + 24) * strength) / 8;
     const EllipseFrame frame{centerX, centerY, cosine(rotation), sine(rotation)};
@@ -57,10 +185,10 @@ void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radi
         if (y < firstRow || y > lastRow)
             continue;
         int32_t x = frame.column(p, q);
-        if (x < scene.xMin)
-            x = scene.xMin;
-        if (x > scene.xMax)
-            x = scene.xMax;
+        if (x < xMin)
+            x = xMin;
+        if (x > xMax)
+            x = xMax;
         if (count == 0 || y < minRow) {
             minRow = y;
             top = count;
@@ -75,6 +203,8 @@ void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radi
         return;
 
     // Each row is filled with the span the edges found for the row above it.
+    uint8_t* const pixels = sceneImage.pixels;
+    const int32_t stride = sceneImage.stride;
     int32_t left = top;
     int32_t right = top;
     for (int32_t y = minRow; y <= maxRow; ++y) {
@@ -83,8 +213,7 @@ void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radi
         if (xl != xr) {
             const int32_t from = xl < xr ? xl : xr;
             const int32_t to = xl < xr ? xr : xl;
-            for (int32_t x = from; x <= to; ++x)
-                sceneImage.scalePixel(x, y, factor);
+            scaleChannels(pixels + y * stride + 3 * from, 3 * (to - from + 1), factor);
         }
         while (ys[left] < y)
             left = left + 1 == count ? 0 : left + 1;
@@ -99,43 +228,22 @@ void brightenEllipseArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32
                         int32_t startAngle, int32_t endAngle, int32_t band, int32_t jitterRadius, int32_t clipX,
                         int32_t clipY, int32_t clipRadius)
 {
-    const int32_t firstRow = scene.bands[band].firstRow;
-    const int32_t lastRow = scene.bands[band].lastRow;
-    const EllipseFrame frame{centerX, centerY, cosine(rotation), sine(rotation)};
     const bool jittered = jitterRadius != 0;
-    const int32_t factor = jittered ? 265 : 260;
-    const int32_t step = angleStep(jittered ? jitterRadius : radiusX);
-    const int32_t clipSquared = clipRadius * clipRadius;
-
-    int32_t lastX = 0;
-    int32_t lastY = 0;
-    for (int32_t t = startAngle; t <= endAngle; t += step) {
-        // The parameter never rests on 512 or 1536 (or their negatives).
-        if (t % 1024 == 512)
-            t += 1;
-        const int32_t p = (radiusX * cosine(t)) >> 15;
-        const int32_t q = (radiusY * sine(t)) >> 15;
-        int32_t y = frame.row(p, q);
-        if (jittered)
-            y += jitter();
-        if (y < firstRow || y > lastRow)
-            continue;
-        int32_t x = frame.column(p, q);
-        if (jittered)
-            x += jitter();
-        // Neighbouring samples on one pixel brighten it once.
-        if (x == lastX && y == lastY)
-            continue;
-        lastX = x;
-        lastY = y;
-        if (x < scene.xMin || x > scene.xMax)
-            continue;
-        const int32_t dy = y - clipY;
-        const int32_t dx = x - clipX;
-        if (dy * dy + dx * dx > clipSquared)
-            continue;
-        sceneImage.scalePixel(x, y, factor);
-    }
+    const ArcWalk walk{{centerX, centerY, cosine(rotation), sine(rotation)},
+                       radiusX,
+                       radiusY,
+                       angleStep(jittered ? jitterRadius : radiusX),
+                       scene.bands[band].firstRow,
+                       scene.bands[band].lastRow,
+                       scene.xMin,
+                       scene.xMax,
+                       clipX,
+                       clipY,
+                       clipRadius * clipRadius};
+    if (jittered)
+        walkArc<true>(walk, startAngle, endAngle);
+    else
+        walkArc<false>(walk, startAngle, endAngle);
 }
 
 void brightenEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
