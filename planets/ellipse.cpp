@@ -1,6 +1,8 @@
 #include "planets/ellipse.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
@@ -69,8 +71,58 @@ struct ArcWalk {
     int32_t xMax;
     int32_t clipX;
     int32_t clipY;
-    int32_t clipSquared;
+    int32_t clipRadius;
 };
+
+// How many values first..last holds (0 when last < first), for a single unsigned test
+// of (uint32_t)(v - first) < count, which holds exactly when first <= v <= last.
+uint64_t rangeCount(int32_t first, int32_t last)
+{
+    return last < first ? 0 : uint64_t(int64_t(last) - first + 1);
+}
+bool inRange(int32_t v, int32_t first, uint64_t count) { return uint32_t(v) - uint32_t(first) < count; }
+
+int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
+
+constexpr int64_t neverFar = INT64_MAX;
+
+// A bound on p * p + q * q beyond which a point of the walk cannot pass the clip test,
+// whatever its jitter; such points need no column. The rotation scales (p, q) by
+// |(cosR, sinR)| / 32768 and its four shifts move the point by less than 1 in each
+// axis, the jitter by at most 2, so the point lies at least
+// |(p, q)| * |(cosR, sinR)| / 32768 - 3 * sqrt(2) - |centre - clip centre| from the clip
+// centre. The bound is only given where every product of the walk and of the clip test
+// is exact in 32 bits.
+int64_t farBound(const ArcWalk& walk)
+{
+    const int64_t limit16 = 65535;
+    const int64_t limit30 = int64_t(1) << 30;
+    const int64_t clipRadius = magnitude(walk.clipRadius);
+    if (magnitude(walk.radiusX) > limit16 || magnitude(walk.radiusY) > limit16 || clipRadius > 46340)
+        return neverFar;
+    if (magnitude(walk.frame.centerX) >= limit30 || magnitude(walk.frame.centerY) >= limit30 ||
+        magnitude(walk.clipX) >= limit30 || magnitude(walk.clipY) >= limit30)
+        return neverFar;
+    // The sentinel row firstRow - 1 stands for a previous point that failed the tests.
+    if (walk.firstRow == INT32_MIN)
+        return neverFar;
+    // Every point inside the band and the columns must reach the clip test without the
+    // sum of squares wrapping.
+    const int64_t reachX = std::max(magnitude(int64_t(walk.xMin) - walk.clipX), magnitude(int64_t(walk.xMax) - walk.clipX));
+    const int64_t reachY =
+        std::max(magnitude(int64_t(walk.firstRow) - walk.clipY), magnitude(int64_t(walk.lastRow) - walk.clipY));
+    if (reachX > limit16 || reachY > limit16 || reachX * reachX + reachY * reachY > INT32_MAX)
+        return neverFar;
+    // 5 > 3 * sqrt(2), and |(ox, oy)| <= |ox| + |oy|.
+    const int64_t reach = clipRadius + magnitude(int64_t(walk.frame.centerX) - walk.clipX) +
+                          magnitude(int64_t(walk.frame.centerY) - walk.clipY) + 5;
+    const int64_t rotationScale = int64_t(walk.frame.cosR) * walk.frame.cosR + int64_t(walk.frame.sinR) * walk.frame.sinR;
+    if (reach > limit16 || rotationScale == 0)
+        return neverFar;
+    // p*p + q*q > floor(reach^2 * 2^30 / rotationScale) gives
+    // (p*p + q*q) * rotationScale > reach^2 * 2^30.
+    return (reach * reach * limit30) / rotationScale;
+}
 
 template <bool jittered>
 void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
@@ -80,49 +132,62 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
     const int32_t radiusY = walk.radiusY;
     const int32_t step = walk.step;
     const int32_t firstRow = walk.firstRow;
-    const int32_t lastRow = walk.lastRow;
+    const uint64_t rowCount = rangeCount(walk.firstRow, walk.lastRow);
     const int32_t xMin = walk.xMin;
-    const int32_t xMax = walk.xMax;
+    const uint64_t columnCount = rangeCount(walk.xMin, walk.xMax);
     const int32_t clipX = walk.clipX;
     const int32_t clipY = walk.clipY;
-    const int32_t clipSquared = walk.clipSquared;
+    const int32_t clipSquared = walk.clipRadius * walk.clipRadius;
+    const int64_t far = farBound(walk);
     uint8_t* const pixels = sceneImage.pixels;
     const int32_t stride = sceneImage.stride;
     const uint8_t* const scale = jittered ? jitteredArcScale.data() : exactArcScale.data();
     uint32_t state = randomGenerator.state;
 
+    // The parameter never rests on 512 or 1536 (or any 512 + 1024k; a negative t never
+    // has the remainder 512). The step is at most 57, so t passes each of them once.
+    int32_t nextQuarter = 512;
+    if (startAngle > 512)
+        nextQuarter = int32_t(std::min<int64_t>(512 + (int64_t(startAngle) - 512 + 1023) / 1024 * 1024, INT32_MAX));
+
     int32_t lastX = 0;
     int32_t lastY = 0;
     for (int32_t t = startAngle; t <= endAngle; t += step) {
-        // The parameter never rests on 512 or 1536 (or their negatives).
-        if (t % 1024 == 512)
-            t += 1;
+        if (t >= nextQuarter) {
+            if (t == nextQuarter)
+                t += 1;
+            nextQuarter += 1024;
+        }
         const int32_t p = (radiusX * cosine(t)) >> 15;
         const int32_t q = (radiusY * sine(t)) >> 15;
         int32_t y = frame.row(p, q);
+        // Both jitters are worked out ahead; the second draw only counts inside the band.
         uint32_t afterSecondDraw = 0;
         if constexpr (jittered) {
             afterSecondDraw = state * twoDrawMultiplier + twoDrawIncrement;
             state = state * drawMultiplier + drawIncrement;
             y += jitterOf(state);
         }
-        if (y < firstRow || y > lastRow)
+        const bool inBand = inRange(y, firstRow, rowCount);
+        if constexpr (jittered)
+            state = inBand ? afterSecondDraw : state;
+        if (int64_t(p) * p + int64_t(q) * q > far) {
+            // Outside the clip circle: only whether it would have become the previous point
+            // matters, and a row outside the band stands for it.
+            lastY = inBand ? firstRow - 1 : lastY;
             continue;
-        int32_t x = frame.column(p, q);
-        if constexpr (jittered) {
-            state = afterSecondDraw;
-            x += jitterOf(state);
         }
+        int32_t x = frame.column(p, q);
+        if constexpr (jittered)
+            x += jitterOf(afterSecondDraw);
         // Neighbouring samples on one pixel brighten it once.
-        if (x == lastX && y == lastY)
-            continue;
-        lastX = x;
-        lastY = y;
-        if (x < xMin || x > xMax)
-            continue;
+        const bool fresh = (x != lastX) | (y != lastY);
+        lastX = inBand ? x : lastX;
+        lastY = inBand ? y : lastY;
         const int32_t dy = y - clipY;
         const int32_t dx = x - clipX;
-        if (dy * dy + dx * dx > clipSquared)
+        const bool visible = inBand & fresh & inRange(x, xMin, columnCount) & (dy * dy + dx * dx <= clipSquared);
+        if (!visible)
             continue;
         uint8_t* const pixel = pixels + y * stride + 3 * x;
         pixel[0] = scale[pixel[0]];
@@ -239,7 +304,7 @@ void brightenEllipseArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32
                        scene.xMax,
                        clipX,
                        clipY,
-                       clipRadius * clipRadius};
+                       clipRadius};
     if (jittered)
         walkArc<true>(walk, startAngle, endAngle);
     else
