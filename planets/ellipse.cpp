@@ -124,7 +124,27 @@ int64_t farBound(const ArcWalk& walk)
     return (reach * reach * limit30) / rotationScale;
 }
 
-template <bool jittered>
+// Whether every point inside the band and the columns passes the clip test anyway,
+// computed exactly in 32 bits.
+bool clipAlwaysPasses(const ArcWalk& walk)
+{
+    const int64_t clipRadius = magnitude(walk.clipRadius);
+    const int64_t reachX = std::max(magnitude(int64_t(walk.xMin) - walk.clipX), magnitude(int64_t(walk.xMax) - walk.clipX));
+    const int64_t reachY =
+        std::max(magnitude(int64_t(walk.firstRow) - walk.clipY), magnitude(int64_t(walk.lastRow) - walk.clipY));
+    return clipRadius <= 46340 && reachX <= 46340 && reachY <= 46340 && reachX * reachX + reachY * reachY <= INT32_MAX &&
+           reachX * reachX + reachY * reachY <= clipRadius * clipRadius;
+}
+
+// An unturned frame (cosR 32768, sinR 0) maps (p, q) to the centre plus (p, q), as long
+// as no product of the frame can wrap.
+bool isUpright(const EllipseFrame& frame, int32_t radiusX, int32_t radiusY)
+{
+    const int64_t limit16 = 65535;
+    return frame.cosR == 32768 && frame.sinR == 0 && magnitude(radiusX) <= limit16 && magnitude(radiusY) <= limit16;
+}
+
+template <bool jittered, bool upright, bool clipped>
 void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
 {
     const EllipseFrame frame = walk.frame;
@@ -138,7 +158,7 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
     const int32_t clipX = walk.clipX;
     const int32_t clipY = walk.clipY;
     const int32_t clipSquared = walk.clipRadius * walk.clipRadius;
-    const int64_t far = farBound(walk);
+    const int64_t far = clipped ? farBound(walk) : neverFar;
     uint8_t* const pixels = sceneImage.pixels;
     const int32_t stride = sceneImage.stride;
     const uint8_t* const scale = jittered ? jitteredArcScale.data() : exactArcScale.data();
@@ -160,7 +180,7 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
         }
         const int32_t p = (radiusX * cosine(t)) >> 15;
         const int32_t q = (radiusY * sine(t)) >> 15;
-        int32_t y = frame.row(p, q);
+        int32_t y = upright ? frame.centerY + q : frame.row(p, q);
         // Both jitters are worked out ahead; the second draw only counts inside the band.
         uint32_t afterSecondDraw = 0;
         if constexpr (jittered) {
@@ -171,13 +191,13 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
         const bool inBand = inRange(y, firstRow, rowCount);
         if constexpr (jittered)
             state = inBand ? afterSecondDraw : state;
-        if (int64_t(p) * p + int64_t(q) * q > far) {
+        if (clipped && int64_t(p) * p + int64_t(q) * q > far) {
             // Outside the clip circle: only whether it would have become the previous point
             // matters, and a row outside the band stands for it.
             lastY = inBand ? firstRow - 1 : lastY;
             continue;
         }
-        int32_t x = frame.column(p, q);
+        int32_t x = upright ? frame.centerX + p : frame.column(p, q);
         if constexpr (jittered)
             x += jitterOf(afterSecondDraw);
         // Neighbouring samples on one pixel brighten it once.
@@ -186,7 +206,8 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
         lastY = inBand ? y : lastY;
         const int32_t dy = y - clipY;
         const int32_t dx = x - clipX;
-        const bool visible = inBand & fresh & inRange(x, xMin, columnCount) & (dy * dy + dx * dx <= clipSquared);
+        const bool visible =
+            inBand & fresh & inRange(x, xMin, columnCount) & (!clipped || dy * dy + dx * dx <= clipSquared);
         if (!visible)
             continue;
         uint8_t* const pixel = pixels + y * stride + 3 * x;
@@ -196,6 +217,19 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
     }
     if constexpr (jittered)
         randomGenerator.state = state;
+}
+
+template <bool jittered>
+void walkArcAs(const ArcWalk& walk, int32_t startAngle, int32_t endAngle, bool upright, bool clipped)
+{
+    if (upright && clipped)
+        walkArc<jittered, true, true>(walk, startAngle, endAngle);
+    else if (upright)
+        walkArc<jittered, true, false>(walk, startAngle, endAngle);
+    else if (clipped)
+        walkArc<jittered, false, true>(walk, startAngle, endAngle);
+    else
+        walkArc<jittered, false, false>(walk, startAngle, endAngle);
 }
 
 // Scales n consecutive channel bytes as scalePixel would.
@@ -221,11 +255,36 @@ void scaleChannels(uint8_t* bytes, int32_t n, int32_t factor)
 
 constexpr int32_t maxFormPoints = 2048;
 
+// The points of one half of the filled form: t runs on by step while t < until. Every
+// point is written, but only one inside the band's rows is kept (the count moves on).
+template <bool upright>
+void sampleFormHalf(const EllipseFrame& form, int32_t radiusX, int32_t radiusY, int32_t step, int32_t& angle,
+                    int32_t until, int32_t firstRow, uint64_t rowCount, int32_t xMin, int32_t xMax, int32_t* xs,
+                    int32_t* ys, int32_t& count)
+{
+    // Locals throughout: the point stores could otherwise alias the arguments.
+    const EllipseFrame frame = form;
+    int32_t kept = count;
+    int32_t t = angle;
+    for (; t < until; t += step) {
+        const int32_t p = (radiusX * cosine(t)) >> 15;
+        const int32_t q = (radiusY * sine(t)) >> 15;
+        const int32_t y = upright ? frame.centerY + q : frame.row(p, q);
+        const int32_t x = upright ? frame.centerX + p : frame.column(p, q);
+        xs[kept] = std::min(std::max(x, xMin), xMax);
+        ys[kept] = y;
+        kept += inRange(y, firstRow, rowCount);
+    }
+    angle = t;
+    count = kept;
+}
+
 void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
                  int32_t band, int32_t rotation, int32_t strength)
 {
     const int32_t firstRow = scene.bands[band].firstRow;
     const int32_t lastRow = scene.bands[band].lastRow;
+    const uint64_t rowCount = rangeCount(firstRow, lastRow);
     const int32_t xMin = scene.xMin;
     const int32_t xMax = scene.xMax;
     const int32_t j = nextRandom() & 31;
@@ -235,37 +294,42 @@ void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radi
         radiusX = 1;
     const int32_t step = angleStep(radiusX);
 
+    const bool upright = isUpright(frame, radiusX, radiusYFirst) && isUpright(frame, radiusX, radiusYSecond);
+
+    // The sweep makes at most 2048 steps of at least one unit, one point each, so the
+    // arrays cannot overflow. The half is chosen on the running angle, not on its
+    // remainder: up to 1024 the first half axis, beyond it the second.
     int32_t xs[maxFormPoints];
     int32_t ys[maxFormPoints];
     int32_t count = 0;
-    int32_t top = 0;
-    int32_t minRow = 0;
-    int32_t maxRow = 0;
-    for (int32_t t = rotation; t < rotation + 2048 && count < maxFormPoints; t += step) {
-        // The half is chosen on the running angle, not on its remainder.
-        const int32_t radiusY = t > 1024 ? radiusYSecond : radiusYFirst;
-        const int32_t p = (radiusX * cosine(t)) >> 15;
-        const int32_t q = (radiusY * sine(t)) >> 15;
-        const int32_t y = frame.row(p, q);
-        if (y < firstRow || y > lastRow)
-            continue;
-        int32_t x = frame.column(p, q);
-        if (x < xMin)
-            x = xMin;
-        if (x > xMax)
-            x = xMax;
-        if (count == 0 || y < minRow) {
-            minRow = y;
-            top = count;
-        }
-        if (count == 0 || y > maxRow)
-            maxRow = y;
-        xs[count] = x;
-        ys[count] = y;
-        ++count;
+    const int32_t end = rotation + 2048;
+    int32_t t = rotation;
+    const int32_t firstUntil = end < 1025 ? end : 1025;
+    if (upright) {
+        sampleFormHalf<true>(frame, radiusX, radiusYFirst, step, t, firstUntil, firstRow, rowCount, xMin, xMax, xs,
+                             ys, count);
+        sampleFormHalf<true>(frame, radiusX, radiusYSecond, step, t, end, firstRow, rowCount, xMin, xMax, xs, ys,
+                             count);
+    } else {
+        sampleFormHalf<false>(frame, radiusX, radiusYFirst, step, t, firstUntil, firstRow, rowCount, xMin, xMax, xs,
+                              ys, count);
+        sampleFormHalf<false>(frame, radiusX, radiusYSecond, step, t, end, firstRow, rowCount, xMin, xMax, xs, ys,
+                              count);
     }
-    if (count == 0 || maxRow <= firstRow || minRow >= lastRow)
+    if (count == 0)
         return;
+    // The top is the first point on the smallest row.
+    int32_t minRow = ys[0];
+    int32_t maxRow = ys[0];
+    for (int32_t i = 1; i < count; ++i) {
+        minRow = std::min(minRow, ys[i]);
+        maxRow = std::max(maxRow, ys[i]);
+    }
+    if (maxRow <= firstRow || minRow >= lastRow)
+        return;
+    int32_t top = 0;
+    while (ys[top] != minRow)
+        ++top;
 
     // Each row is filled with the span the edges found for the row above it.
     uint8_t* const pixels = sceneImage.pixels;
@@ -305,10 +369,12 @@ void brightenEllipseArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32
                        clipX,
                        clipY,
                        clipRadius};
+    const bool upright = isUpright(walk.frame, radiusX, radiusY);
+    const bool clipped = !clipAlwaysPasses(walk);
     if (jittered)
-        walkArc<true>(walk, startAngle, endAngle);
+        walkArcAs<true>(walk, startAngle, endAngle, upright, clipped);
     else
-        walkArc<false>(walk, startAngle, endAngle);
+        walkArcAs<false>(walk, startAngle, endAngle, upright, clipped);
 }
 
 void brightenEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
