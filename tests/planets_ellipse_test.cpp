@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
@@ -306,6 +307,194 @@ TEST_F(EllipseTest, FilledFormChoosesItsHalfOnTheRunningAngle)
         EXPECT_EQ(bottom, c.bottom) << what;
         EXPECT_NEAR(left, c.left, 1) << what;
         EXPECT_NEAR(right, c.right, 1) << what;
+    }
+}
+
+
+// The outline and filled forms written out plainly, point by point through scalePixel,
+// to hold the drawing routines' shortcuts to the same pixels and draws.
+void plainArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY, int32_t rotation, int32_t startAngle,
+              int32_t endAngle, int32_t band, int32_t jitterRadius, int32_t clipX, int32_t clipY, int32_t clipRadius)
+{
+    const int32_t cosR = cosine(rotation);
+    const int32_t sinR = sine(rotation);
+    const int32_t divisor = jitterRadius != 0 ? jitterRadius : radiusX;
+    const int32_t step = std::max(57 / divisor, 1);
+    int32_t lastX = 0;
+    int32_t lastY = 0;
+    for (int32_t t = startAngle; t <= endAngle; t += step) {
+        if (t % 1024 == 512)
+            t += 1;
+        const int32_t p = (radiusX * cosine(t)) >> 15;
+        const int32_t q = (radiusY * sine(t)) >> 15;
+        int32_t y = centerY + ((q * cosR) >> 15) + ((p * sinR) >> 15);
+        if (jitterRadius != 0)
+            y += (nextRandom() & 3) - 1;
+        if (y < scene.bands[band].firstRow || y > scene.bands[band].lastRow)
+            continue;
+        int32_t x = centerX + ((p * cosR) >> 15) - ((q * sinR) >> 15);
+        if (jitterRadius != 0)
+            x += (nextRandom() & 3) - 1;
+        if (x == lastX && y == lastY)
+            continue;
+        lastX = x;
+        lastY = y;
+        if (x < scene.xMin || x > scene.xMax)
+            continue;
+        if ((y - clipY) * (y - clipY) + (x - clipX) * (x - clipX) > clipRadius * clipRadius)
+            continue;
+        sceneImage.scalePixel(x, y, jitterRadius != 0 ? 265 : 260);
+    }
+}
+
+// The filled form after its form draw, with the factor given.
+void plainFill(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
+               int32_t band, int32_t rotation, int32_t factor)
+{
+    const int32_t firstRow = scene.bands[band].firstRow;
+    const int32_t lastRow = scene.bands[band].lastRow;
+    nextRandom();
+    const int32_t cosR = cosine(rotation);
+    const int32_t sinR = sine(rotation);
+    radiusX = std::max(radiusX, 1);
+    const int32_t step = std::max(57 / radiusX, 1);
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (int32_t t = rotation; t < rotation + 2048; t += step) {
+        const int32_t radiusY = t > 1024 ? radiusYSecond : radiusYFirst;
+        const int32_t p = (radiusX * cosine(t)) >> 15;
+        const int32_t q = (radiusY * sine(t)) >> 15;
+        const int32_t y = centerY + ((q * cosR) >> 15) + ((p * sinR) >> 15);
+        if (y < firstRow || y > lastRow)
+            continue;
+        const int32_t x = centerX + ((p * cosR) >> 15) - ((q * sinR) >> 15);
+        points.push_back({std::clamp(x, scene.xMin, scene.xMax), y});
+    }
+    if (points.empty())
+        return;
+    size_t top = 0;
+    int32_t maxRow = points[0].second;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i].second < points[top].second)
+            top = i;
+        maxRow = std::max(maxRow, points[i].second);
+    }
+    const int32_t minRow = points[top].second;
+    if (maxRow <= firstRow || minRow >= lastRow)
+        return;
+    size_t left = top;
+    size_t right = top;
+    for (int32_t y = minRow; y <= maxRow; ++y) {
+        const int32_t xl = points[left].first;
+        const int32_t xr = points[right].first;
+        if (xl != xr)
+            for (int32_t x = std::min(xl, xr); x <= std::max(xl, xr); ++x)
+                sceneImage.scalePixel(x, y, factor);
+        while (points[left].second < y)
+            left = (left + 1) % points.size();
+        while (points[right].second < y)
+            right = right == 0 ? points.size() - 1 : right - 1;
+    }
+}
+
+// Every channel value somewhere in every row, so each byte value meets every factor.
+void paintPattern()
+{
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            for (int c = 0; c < 3; ++c)
+                sceneImage.at(x, y)[c] = uint8_t(x * 3 + c * 85 + y * 7);
+}
+
+std::vector<uint8_t> pixelBytes()
+{
+    return std::vector<uint8_t>(sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height);
+}
+
+TEST_F(EllipseTest, ArcsMatchThePlainWalk)
+{
+    // A seed whose jitter brings the hopping walk back onto a pixel it left.
+    const uint32_t seed = 3;
+    struct ArcCase {
+        const char* what;
+        int32_t centerX, centerY, radiusX, radiusY, rotation, startAngle, endAngle, band, jitterRadius;
+        int32_t clipX, clipY, clipRadius;
+    };
+    const ArcCase cases[] = {
+        {"jittered stroke wider than its clip disc", 320, 240, 160, 40, 100, 10, 1013, 2, 120, 318, 240, 134},
+        {"jittered, clip centre off the ellipse centre", 300, 200, 180, 90, 1900, 1034, 2037, 2, 57, 340, 230, 100},
+        {"jittered, cut by the band's rows", 320, 120, 150, 60, 0, 0, 2047, 3, 80, 320, 120, 140},
+        {"jittered, running off the columns", 600, 250, 200, 30, 30, 0, 1023, 2, 200, 600, 250, 180},
+        {"jittered, quarter turns and a large step", 320, 240, 90, 90, 0, 0, 4095, 2, 5, 320, 240, 60},
+        {"exact, unturned, no circle", 320, 240, 240, 30, 0, 0, 2047, 2, 0, 0, 0, 32767},
+        {"exact, unturned, clipped", 320, 200, 120, 70, 0, 0, 2047, 3, 0, 300, 210, 90},
+        {"exact, turned, no circle", 100, 300, 70, 9, 2020, 1024, 2047, 2, 0, 0, 0, 32767},
+        {"exact, turned, clipped", 320, 240, 60, 50, 700, 0, 1023, 2, 0, 330, 250, 55},
+        {"exact, negative angles", 320, 240, 60, 50, 0, -1600, -100, 2, 0, 0, 0, 32767},
+        {"exact, half a turn", 320, 240, 90, 20, 1024, 0, 2047, 2, 0, 0, 0, 32767},
+        // Steps of 57 hop from a flat ellipse's visible lower pole to its far ends, in the
+        // band, and round its upper pole, above the band: a pixel near the lower pole can
+        // come round again right after a far point.
+        {"jittered hops across a small circle", 320, 100, 200, 3, 0, 0, 200000, 3, 1, 320, 100, 6},
+    };
+    for (const auto& c : cases) {
+        for (const bool narrowColumns : {false, true}) {
+            scene.xMin = narrowColumns ? 200 : 0;
+            scene.xMax = narrowColumns ? 450 : 639;
+            paintPattern();
+            seedRandom(seed);
+            plainArc(c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
+                     c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
+            const auto expected = pixelBytes();
+            const uint32_t expectedState = randomGenerator.state;
+
+            paintPattern();
+            seedRandom(seed);
+            brightenEllipseArc(c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
+                               c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
+            EXPECT_EQ(randomGenerator.state, expectedState) << c.what;
+            EXPECT_TRUE(pixelBytes() == expected) << c.what << (narrowColumns ? ", narrow columns" : "");
+        }
+    }
+}
+
+TEST_F(EllipseTest, FilledFormsMatchThePlainScan)
+{
+    struct FillCase {
+        const char* what;
+        int32_t centerX, centerY, radiusX, radiusYFirst, radiusYSecond, band, rotation, strength;
+    };
+    // Strengths up to 4 keep the factor within 127 of 256; 40 and -40 go beyond it, and
+    // -100 gives a negative factor.
+    const FillCase cases[] = {
+        {"unturned crater", 320, 240, 160, 20, 12, 2, 0, -2},
+        {"unturned, brightening", 320, 240, 160, 20, 12, 2, 0, 4},
+        {"unturned, strong", 320, 240, 90, 40, 30, 2, 0, 40},
+        {"unturned, strongly darkening", 320, 240, 90, 40, 30, 2, 0, -40},
+        {"negative factor", 320, 240, 90, 40, 30, 2, 0, -100},
+        {"turned moon crater", 300, 200, 30, 12, 25, 3, 1700, -3},
+        {"half a turn", 320, 240, 100, 15, 25, 2, 1024, -2},
+        {"turned, small step", 300, 200, 11, 8, 5, 3, 300, 2},
+        {"turned past the half switch", 300, 200, 60, 20, 35, 2, 1200, 1},
+        {"shadow off the columns", 630, 300, 70, 10, 10, 2, 2020, -6},
+        {"cut by the band's first row", 320, 110, 120, 40, 40, 3, 0, 3},
+    };
+    for (const auto& c : cases) {
+        paintPattern();
+        seedForForm(1);
+        const uint32_t seed = randomGenerator.state;
+        const int32_t j = peek(1) & 31;
+        nextRandom();
+        plainFill(c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
+                  256 + ((j + 24) * c.strength) / 8);
+        const auto expected = pixelBytes();
+        const uint32_t expectedState = randomGenerator.state;
+
+        paintPattern();
+        randomGenerator.state = seed;
+        brightenEllipse(c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
+                        c.strength, 0, 0, 32767);
+        EXPECT_EQ(randomGenerator.state, expectedState) << c.what;
+        EXPECT_TRUE(pixelBytes() == expected) << c.what;
     }
 }
 
