@@ -1,5 +1,6 @@
 #include "landscape/height_field.h"
 
+#include <climits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -22,18 +23,36 @@ inline int32_t shadeChannel(int32_t c, int32_t s)
     return c + (((255 - c) * (s - 128)) >> 8);
 }
 
-// The map as the rays read it: the first row and column repeated after the last, so a
-// sample's four corners need no wrapping, and for every pair of rows the highest h a
-// sample between them can give (a bilinear sample never exceeds its highest corner).
+// The map as the rays read it. Every column's ray samples at the same depths, so the
+// blend between the two map rows at each step's depth (the sample's vertical half) is
+// made once for all of them: across[step][c] = a * 256 + (b - a) * sub * 16 for the
+// cells a, b of column c (the first column repeated after the last), which leaves
+// sample = v0 * 256 + (v1 - v0) * fx between columns cell and cell + 1; this is the
+// same integer as blending along the rows first, and lies within 0 .. 255 * 65536.
+// A sample never exceeds its highest corner, so a step's samples stay within
+// stepBound (in h units) and a row pair's within rowBound.
 struct RayMap {
-    uint8_t cells[paddedSize * paddedSize];
+    std::vector<uint16_t> across;
+    int32_t stepBound[rayStepCount];
     int32_t rowBound[mapSize];
 
-    explicit RayMap(const uint8_t* map)
+    explicit RayMap(const uint8_t* map) : across(size_t(rayStepCount) * paddedSize)
     {
-        for (int32_t r = 0; r < paddedSize; ++r)
-            for (int32_t c = 0; c < paddedSize; ++c)
-                cells[r * paddedSize + c] = map[(r & mapMask) * mapSize + (c & mapMask)];
+        for (int32_t step = 0; step < rayStepCount; ++step) {
+            const int32_t z = raySampleDepth(step);
+            const uint8_t* nearRow = map + ((z >> 4) & mapMask) * mapSize;
+            const uint8_t* farRow = map + (((z >> 4) + 1) & mapMask) * mapSize;
+            const int32_t sub16 = (z & 15) * 16;
+            uint16_t* out = &across[size_t(step) * paddedSize];
+            int32_t highest = 0;
+            for (int32_t c = 0; c < mapSize; ++c) {
+                const int32_t v = nearRow[c] * 256 + (farRow[c] - nearRow[c]) * sub16;
+                out[c] = uint16_t(v);
+                highest = v > highest ? v : highest;
+            }
+            out[mapSize] = out[0];
+            stepBound[step] = highest * 4;
+        }
         int32_t rowMax[mapSize];
         for (int32_t r = 0; r < mapSize; ++r) {
             int32_t highest = 0;
@@ -47,129 +66,213 @@ struct RayMap {
         }
     }
 
-    // The bilinear sample at sideways position posX between rows row and row + 1, sub
-    // sixteenths of the way to the second: 0 .. 255 * 65536.
-    int32_t sample(int32_t posX, int32_t row, int32_t sub) const
+    // The bilinear sample at sideways position posX in a step's blended row.
+    static int32_t sample(const uint16_t* blended, int32_t posX)
     {
         const int32_t cell = (posX >> 18) & mapMask;
         const int32_t fx = (posX >> 10) & 255;
-        const uint8_t* p = cells + row * paddedSize + cell;
-        const int32_t a0 = p[0], a1 = p[1], b0 = p[paddedSize], b1 = p[paddedSize + 1];
-        const int32_t top = (a1 - a0) * fx + a0 * 256;
-        const int32_t bottom = (b1 - b0) * fx + b0 * 256;
-        return (bottom - top) * (sub * 16) + top * 256;
+        const int32_t v0 = blended[cell], v1 = blended[cell + 1];
+        return v0 * 256 + (v1 - v0) * fx;
     }
 };
 
-// One column's ray and what it has painted so far.
-struct Ray {
-    const RayMap& map;
-    const HeightFieldView& view;
+// What every ray of the picture shares.
+struct RayScene {
+    const RayMap* map;
+    HeightFieldView view;
     const uint32_t* horizonColour;
-    int32_t x;
-    int32_t dirX;
-    int32_t posX = 0;
-    int32_t paintRow = sceneHeight - 1;
+    int32_t width, height, horizonY;
+    int32_t stride;
+    uint8_t* pixels;
+};
+
+// One stretch a ray paints: rows bottom down to top, shaded by map value s.
+struct Stretch {
+    int32_t bottom;
+    int32_t top;
+    int32_t s;
+};
+
+// Paints a stretch into the column starting at `column`.
+void paintStretch(const RayScene& rs, int32_t x, uint8_t* column, const Stretch& st)
+{
+    const int32_t stride = rs.stride;
+    uint8_t* p = column + st.bottom * stride;
+    // Shading as one form: darkening scales a channel by s + 128, lightening adds
+    // (s - 128) / 256 of its distance to 255; 255 - c is c ^ 255 for a byte.
+    const int32_t mask = st.s <= 128 ? 0 : 255;
+    const int32_t k = st.s <= 128 ? st.s + 128 : st.s - 128;
+    int32_t y = st.bottom;
+    const int32_t groundTop = rs.horizonY + 1 > st.top ? rs.horizonY + 1 : st.top;
+    for (; y >= groundTop; --y, p -= stride)
+        for (int32_t c = 0; c < 3; ++c)
+            p[c] = uint8_t((p[c] & mask) + (((p[c] ^ mask) * k) >> 8));
+    // Above the ground the far terrain takes the horizon's colours, jittered sideways.
+    const int32_t lastColumn = rs.width - 1;
+    for (; y >= st.top; --y, p -= stride) {
+        int32_t from = x + (nextRandom() % 5) - 3;
+        from = from < 0 ? 0 : (from > lastColumn ? lastColumn : from);
+        const uint32_t base = rs.horizonColour[from];
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t v = int32_t((base >> (8 * c)) & 0xFF);
+            p[c] = uint8_t((v & mask) + (((v ^ mask) * k) >> 8));
+        }
+    }
+}
+
+// What a ray leaves for its column: the stretches to paint in order, and for the last
+// visible stretch its top row, projected offset and depth.
+struct RayTrace {
+    Stretch stretches[rayStepCount];
+    int32_t count = 0;
+    int32_t lastTop = 0;
+    int32_t lastNum = 0;
+    int32_t lastZ = 0;
+};
+
+// A ray's state as it walks.
+struct RayState {
+    int32_t posX;
     int32_t sightLine;
     int32_t sightSlope;
-    int32_t lastNum = 0, lastZ = 0;
-    uint32_t topColour = 0;
-
-    Ray(const RayMap& m, const HeightFieldView& v, const uint32_t* horizon, int32_t column)
-        : map(m), view(v), horizonColour(horizon), x(column),
-          dirX(rayStepX(column, sceneWidth, v.viewDistance)), sightLine(v.eyeHeight), sightSlope(v.startSlope)
-    {
-    }
-
-    // Paints rows paintRow .. topRow shaded by map value s.
-    void paint(int32_t topRow, int32_t s)
-    {
-        // Shading as one form: darkening scales the channel by s + 128, lightening adds
-        // (s - 128) / 256 of its distance to 255; 255 - c is c ^ 255 for a byte.
-        const int32_t mask = s <= 128 ? 0 : 255;
-        const int32_t k = s <= 128 ? s + 128 : s - 128;
-        const int32_t horizonY = scene.horizonY;
-        const int32_t stride = sceneImage.stride;
-        uint8_t* p = sceneImage.at(x, paintRow);
-        int32_t y = paintRow;
-        for (; y >= topRow && y > horizonY; --y, p -= stride)
-            for (int32_t c = 0; c < 3; ++c)
-                p[c] = uint8_t((p[c] & mask) + (((p[c] ^ mask) * k) >> 8));
-        // Above the ground the far terrain takes the horizon's colours, jittered sideways.
-        const int32_t lastColumn = sceneWidth - 1;
-        for (; y >= topRow; --y, p -= stride) {
-            int32_t column = x + (nextRandom() % 5) - 3;
-            column = column < 0 ? 0 : (column > lastColumn ? lastColumn : column);
-            const uint32_t base = horizonColour[column];
-            for (int32_t c = 0; c < 3; ++c) {
-                const int32_t v = int32_t((base >> (8 * c)) & 0xFF);
-                p[c] = uint8_t((v & mask) + (((v ^ mask) * k) >> 8));
-            }
-        }
-    }
-
-    // Walks `count` steps from sample depth zFirst, each advancing zStep sub-rows.
-    // Returns false once the terrain has reached row 0.
-    template <int32_t zStep>
-    bool walk(int32_t zFirst, int32_t count)
-    {
-        const int32_t eyeHeight = view.eyeHeight;
-        int32_t zBefore = zFirst;
-        for (int32_t i = 0; i < count; ++i, zBefore += zStep) {
-            const int32_t row = (zBefore >> 4) & mapMask;
-            if (sightLine < map.rowBound[row]) {
-                const int32_t height = map.sample(posX, row, zBefore & 15);
-                const int32_t h = height >> 6;
-                if (h > sightLine) {
-                    // This stretch rises above everything seen so far in the column.
-                    const int32_t z = zBefore + zStep;
-                    sightLine = h;
-                    sightSlope = divideByTwiceDepth(z + 2 * (h - eyeHeight), z);
-                    int32_t num = (h - eyeHeight) * view.viewDistance;
-                    int32_t topRow = view.eyeRow - divideByDepthRows(num, z);
-                    if (topRow < 0) {
-                        topRow = 0;
-                        num = 0;
-                    }
-                    lastNum = num;
-                    lastZ = z;
-                    if (topRow <= paintRow) {
-                        topColour = sceneImage.getPixel(x, topRow);
-                        paint(topRow, (height >> 16) & 255);
-                    }
-                    paintRow = topRow - 1;
-                    if (topRow == 0)
-                        return false;
-                }
-            }
-            for (int32_t k = 0; k < zStep; ++k) {
-                posX += dirX;
-                sightLine += sightSlope;
-            }
-        }
-        return true;
-    }
-
-    // Soften the silhouette: mix the top pixel with what lay under it, by how much of
-    // it the projected edge covers.
-    void blendTop() const
-    {
-        const int32_t y = paintRow + 1;
-        const int32_t num = lastNum < 0 ? -lastNum : lastNum;
-        const int32_t Z = (lastZ * 4096) >> 4;
-        if (Z <= 0 || y >= sceneHeight)
-            return;
-        const int32_t frac = (num >> 4) % Z;
-        const uint32_t c = sceneImage.getPixel(x, y);
-        uint32_t blended = 0;
-        for (int32_t k = 0; k < 24; k += 8) {
-            const int32_t under = int32_t((c >> k) & 0xFF);
-            const int32_t over = int32_t((topColour >> k) & 0xFF);
-            blended |= uint32_t((under * (Z - frac) + over * frac) / Z) << k;
-        }
-        sceneImage.putPixel(x, y, blended);
-    }
+    int32_t paintRow;
+    int32_t count;
+    int32_t lastNum;
+    int32_t lastZ;
 };
+
+// Walks steps firstStep .. endStep - 1, each advancing zStep sub-rows; returns false
+// once the terrain has reached row 0. belowEye: every terrain height lies so far below
+// the eye that both depth divisions have a negative numerator whose products cannot
+// wrap.
+template <int32_t zStep, bool belowEye>
+bool walkRay(const RayScene& rs, int32_t dirX, RayState& st, Stretch* stretches, int32_t firstStep, int32_t endStep)
+{
+    const RayMap& map = *rs.map;
+    const int32_t stepX = zStep * dirX;
+    int32_t posX = st.posX;
+    int32_t sightLine = st.sightLine;
+    int32_t sightSlope = st.sightSlope;
+    int32_t stepSight = zStep * sightSlope;
+    int32_t step = firstStep;
+    int32_t z = raySampleDepth(firstStep);
+    const int32_t zEnd = raySampleDepth(endStep);
+
+    // Rows the line of sight passes wholly above (all of them until the terrain first
+    // comes into view) are crossed in one go. The line moves linearly over a row;
+    // where it neither wraps nor comes under the row's highest sample at either end,
+    // no step in the row can see terrain.
+    while (z < zEnd) {
+        const int32_t nextRowZ = (z | 15) + 1;
+        const int32_t steps = ((nextRowZ < zEnd ? nextRowZ : zEnd) - z + zStep - 1) / zStep;
+        const int32_t bound = map.rowBound[(z >> 4) & mapMask];
+        const int64_t lastSight = sightLine + int64_t(steps - 1) * stepSight;
+        if (lastSight < INT32_MIN || lastSight > INT32_MAX || sightLine < bound || lastSight < bound)
+            break;
+        sightLine = int32_t(uint32_t(sightLine) + uint32_t(steps) * uint32_t(stepSight));
+        posX = int32_t(uint32_t(posX) + uint32_t(steps) * uint32_t(stepX));
+        z += steps * zStep;
+        step += steps;
+    }
+
+    const uint16_t* blended = map.across.data() + size_t(step) * paddedSize;
+    int32_t paintRow = st.paintRow;
+    int32_t count = st.count;
+    bool open = true;
+    for (; step < endStep; ++step, blended += paddedSize, z += zStep, posX += stepX, sightLine += stepSight) {
+        if (sightLine >= map.stepBound[step])
+            continue;
+        const int32_t height = RayMap::sample(blended, posX);
+        const int32_t h = height >> 6;
+        if (h <= sightLine)
+            continue;
+
+        // This stretch rises above everything seen so far in the column.
+        const int32_t zAfter = z + zStep;
+        const int32_t eyeHeight = rs.view.eyeHeight;
+        const int32_t viewDistance = rs.view.viewDistance;
+        int32_t num, topRow;
+        if constexpr (belowEye) {
+            const int32_t below = eyeHeight - h;
+            sightSlope = -int32_t(divideByDepth(uint32_t(2 * below - zAfter) >> 1, zAfter));
+            num = -(below * viewDistance);
+            topRow = rs.view.eyeRow + int32_t(divideByDepth(uint32_t(below * viewDistance) >> 12, zAfter));
+        } else {
+            sightSlope = divideByTwiceDepth(zAfter + 2 * (h - eyeHeight), zAfter);
+            num = (h - eyeHeight) * viewDistance;
+            topRow = rs.view.eyeRow - divideByDepthRows(num, zAfter);
+        }
+        sightLine = h;
+        stepSight = zStep * sightSlope;
+        if (topRow < 0) {
+            topRow = 0;
+            num = 0;
+        }
+        st.lastNum = num;
+        st.lastZ = zAfter;
+        // Kept only when it paints; written either way, which needs no branch.
+        stretches[count] = Stretch{paintRow, topRow, (height >> 16) & 255};
+        count += topRow <= paintRow;
+        paintRow = topRow - 1;
+        if (topRow == 0) {
+            open = false;
+            break;
+        }
+    }
+    st.posX = posX;
+    st.sightLine = sightLine;
+    st.sightSlope = sightSlope;
+    st.paintRow = paintRow;
+    st.count = count;
+    return open;
+}
+
+// Walks the ray of column x. Where it goes depends only on the map, never on the
+// pixels, so the stretches are collected first and painted afterwards in the same
+// order.
+template <bool belowEye>
+void traceRay(const RayScene& rs, int32_t x, RayTrace& trace)
+{
+    const int32_t dirX = rayStepX(x, rs.width, rs.view.viewDistance);
+    RayState st{0, rs.view.eyeHeight, rs.view.startSlope, rs.height - 1, 0, 0, 0};
+    // Near the eye every step advances one sub-row, far from it two: the step's
+    // sideways move and fall of the line of sight are then taken twice.
+    if (walkRay<1, belowEye>(rs, dirX, st, trace.stretches, 0, nearRaySteps))
+        walkRay<2, belowEye>(rs, dirX, st, trace.stretches, nearRaySteps, rayStepCount);
+    trace.count = st.count;
+    trace.lastTop = st.paintRow + 1;
+    trace.lastNum = st.lastNum;
+    trace.lastZ = st.lastZ;
+}
+
+// Paints what the ray of column x saw, then softens the silhouette: the top pixel
+// is mixed with what lay under it, by how much of it the projected edge covers.
+void paintColumn(const RayScene& rs, int32_t x, const RayTrace& trace)
+{
+    uint8_t* const column = rs.pixels + 3 * x;
+    uint32_t topColour = 0;
+    for (int32_t i = 0; i < trace.count; ++i) {
+        const Stretch& st = trace.stretches[i];
+        if (i + 1 == trace.count)
+            topColour = sceneImage.getPixel(x, st.top);
+        paintStretch(rs, x, column, st);
+    }
+
+    const int32_t y = trace.lastTop;
+    const int32_t num = trace.lastNum < 0 ? -trace.lastNum : trace.lastNum;
+    const int32_t Z = (trace.lastZ * 4096) >> 4;
+    if (Z <= 0 || y >= rs.height)
+        return;
+    const int32_t frac = (num >> 4) % Z;
+    const uint32_t c = sceneImage.getPixel(x, y);
+    uint32_t blended = 0;
+    for (int32_t k = 0; k < 24; k += 8) {
+        const int32_t under = int32_t((c >> k) & 0xFF);
+        const int32_t over = int32_t((topColour >> k) & 0xFF);
+        blended |= uint32_t((under * (Z - frac) + over * frac) / Z) << k;
+    }
+    sceneImage.putPixel(x, y, blended);
+}
 
 } // namespace
 
@@ -209,10 +312,19 @@ void drawHeightField()
     for (int32_t x = 0; x < width; ++x)
         horizonColour[x] = sceneImage.getPixel(x, scene.horizonY);
 
+    const RayScene rs{&rayMap, view, horizonColour.data(), width, sceneHeight, scene.horizonY,
+                      sceneImage.stride, sceneImage.pixels};
+    // Heights reach 255 * 1024; the slope's numerator stays negative when twice the
+    // eye's clearance exceeds the deepest z, and (eyeHeight - h) * viewDistance must
+    // not wrap.
+    const bool belowEye = view.eyeHeight > 255 * 1024 + (maxRayDepth + 1) / 2 && view.eyeHeight < (1 << 30) &&
+                          int64_t(view.eyeHeight) * view.viewDistance <= INT32_MAX;
+    RayTrace trace;
     for (int32_t x = 0; x < width; ++x) {
-        Ray ray(rayMap, view, horizonColour.data(), x);
-        if (ray.walk<1>(0, nearRaySteps))
-            ray.walk<2>(raySampleDepth(nearRaySteps), rayStepCount - nearRaySteps);
-        ray.blendTop();
+        if (belowEye)
+            traceRay<true>(rs, x, trace);
+        else
+            traceRay<false>(rs, x, trace);
+        paintColumn(rs, x, trace);
     }
 }
