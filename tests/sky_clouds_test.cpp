@@ -9,6 +9,7 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "sky/clouds.h"
+#include "tests/scene_fixture.h"
 
 // Failure injection for the sky tests: while failNothrowSize is not 0, every
 // nothrow array allocation of exactly that many bytes fails.
@@ -27,19 +28,6 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 
 namespace {
 
-// The generator's recurrence, replayed on a copy to count draws independently.
-uint32_t advanced(uint32_t state, int n)
-{
-    for (int i = 0; i < n; ++i)
-        state = state * 214013u + 2531011u;
-    return state;
-}
-
-int32_t drawAt(uint32_t state, int index)
-{
-    return int32_t((advanced(state, index + 1) >> 16) & 0x7FFF);
-}
-
 struct FailAllocation {
     explicit FailAllocation(size_t size) { failNothrowSize = size; }
     ~FailAllocation() { failNothrowSize = 0; }
@@ -49,10 +37,8 @@ class Clouds : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        initSceneBuffers(640, 480);
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
+        ASSERT_TRUE(prepareTestScene(300, 0));
         scene.isDay = 1;
-        scene.horizonY = 300;
         // Both cloud colours white, so coverage reads straight off a black image.
         palette.entries[42] = {255, 255, 255, 0};
         palette.entries[63] = {255, 255, 255, 0};
@@ -60,11 +46,6 @@ protected:
         noisePool.pool[40000 & poolMask] = 6;
         noisePool.pool[40001 & poolMask] = 3;
         seedRandom(12345);
-    }
-
-    std::vector<uint8_t> snapshot() const
-    {
-        return {sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height};
     }
 
     int maxChannelInRow(int y) const
@@ -79,27 +60,27 @@ protected:
 TEST_F(Clouds, NightSkyMakesNoDrawAndPaintsNothing)
 {
     scene.isDay = 0;
-    const auto before = snapshot();
+    const auto before = imageBytes();
     drawClouds();
     EXPECT_EQ(randomGenerator.state, 12345u);
     EXPECT_EQ(noisePool.poolCursor, 40000);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(imageBytes(), before);
 }
 
 TEST_F(Clouds, OddFirstPoolValueMeansNoClouds)
 {
     noisePool.pool[40000 & poolMask] = 7;
-    const auto before = snapshot();
+    const auto before = imageBytes();
     drawClouds();
     EXPECT_EQ(randomGenerator.state, 12345u);
     EXPECT_EQ(noisePool.poolCursor, 40001);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(imageBytes(), before);
 }
 
 TEST_F(Clouds, CloudyDayDrawsMapColourAndZoomAndStaysAboveTheHorizon)
 {
     drawClouds();
-    EXPECT_EQ(randomGenerator.state, advanced(12345u, 1026 + 2));
+    EXPECT_EQ(randomGenerator.state, stateAfter(12345u, 1026 + 2));
     EXPECT_EQ(noisePool.poolCursor, 40002);
     int lit = 0;
     for (int y = 0; y < scene.horizonY - 1; ++y)
@@ -119,7 +100,7 @@ TEST_F(Clouds, TopRowIsMapRowZeroStretchedOverTheWidth)
     const uint32_t start = randomGenerator.state;
     const auto map = makeCloudMap();
     ASSERT_TRUE(map);
-    const uint32_t colour = drawAt(start, 1026) % 3 == 0 ? 0xFFFFFFu : palette.colour(42);
+    const uint32_t colour = drawAfter(start, 1026) % 3 == 0 ? 0xFFFFFFu : palette.colour(42);
     seedRandom(start);
     drawClouds();
 
@@ -150,11 +131,11 @@ TEST_F(Clouds, SkyOfOneRowOrLessPaintsNothingButStillDraws)
     for (int horizon : {0, 1}) {
         SetUp();
         scene.horizonY = horizon;
-        const auto before = snapshot();
+        const auto before = imageBytes();
         drawClouds();
-        EXPECT_EQ(randomGenerator.state, advanced(12345u, 1026 + 2)) << horizon;
+        EXPECT_EQ(randomGenerator.state, stateAfter(12345u, 1026 + 2)) << horizon;
         EXPECT_EQ(noisePool.poolCursor, 40002);
-        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(imageBytes(), before);
     }
 }
 
@@ -162,16 +143,16 @@ TEST_F(Clouds, ShortMemorySkipsTheMapButKeepsTheLaterDraws)
 {
     for (size_t size : {size_t(256), size_t(16384), size_t(65536)}) {
         SetUp();
-        const auto before = snapshot();
+        const auto before = imageBytes();
         {
             FailAllocation fail(size);
             EXPECT_FALSE(makeCloudMap()) << size;
             EXPECT_EQ(randomGenerator.state, 12345u) << size;
             drawClouds();
         }
-        EXPECT_EQ(randomGenerator.state, advanced(12345u, 2)) << size;
+        EXPECT_EQ(randomGenerator.state, stateAfter(12345u, 2)) << size;
         EXPECT_EQ(noisePool.poolCursor, 40002);
-        EXPECT_EQ(snapshot(), before) << size;
+        EXPECT_EQ(imageBytes(), before) << size;
     }
 }
 
@@ -181,9 +162,9 @@ TEST(CloudMap, ValuesFollowTheDensityCurveDrawnLast)
         seedRandom(seed);
         const auto map = makeCloudMap();
         ASSERT_TRUE(map);
-        EXPECT_EQ(randomGenerator.state, advanced(seed, 1026));
-        const int32_t threshold = drawAt(seed, 1024) % 110 + 80;
-        const int32_t density = drawAt(seed, 1025) % 40;
+        EXPECT_EQ(randomGenerator.state, stateAfter(seed, 1026));
+        const int32_t threshold = drawAfter(seed, 1024) % 110 + 80;
+        const int32_t density = drawAfter(seed, 1025) % 40;
         uint8_t curve[256];
         buildCloudCurve(threshold, density, curve);
         // Four octaves sum to at most 251, so only curve[0..251] can appear.

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "sky/comet.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -17,44 +17,16 @@ class CometTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        std::memset(sceneImage.pixels, 100, size_t(sceneImage.stride) * sceneImage.height);
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 300;
-        scene.bands[1].firstRow = 0;
-        scene.bands[1].lastRow = 300;
+        ASSERT_TRUE(prepareTestScene(300, 0x646464));
         scene.isDay = 1;
         scene.sunX = 600;
-        seedRandom(4321);
-        fillNoisePool();
-        noisePool.poolCursor = 11;
-        snapshot();
+        seedAndFillPool(4321, 11);
+        before = imageBytes();
     }
 
-    void snapshot() { before.assign(sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * 480); }
-    bool changed(int32_t x, int32_t y) const
-    {
-        const size_t at = size_t(y) * sceneImage.stride + 3 * size_t(x);
-        return std::memcmp(sceneImage.pixels + at, before.data() + at, 3) != 0;
-    }
-    bool imageUnchanged() const { return std::memcmp(sceneImage.pixels, before.data(), before.size()) == 0; }
+    bool changed(int32_t x, int32_t y) const { return pixelChanged(before, x, y); }
+    bool imageUnchanged() const { return imageBytes() == before; }
 
-    // Values of the next n draws from state, on a copy of the generator.
-    static std::vector<int32_t> drawsFrom(uint32_t state, int64_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        randomGenerator.state = state;
-        std::vector<int32_t> v;
-        for (int64_t i = 0; i < n; ++i)
-            v.push_back(nextRandom());
-        randomGenerator.state = saved;
-        return v;
-    }
     // How many draws lead from one state to another (-1 beyond the limit).
     static int64_t drawsBetween(uint32_t from, uint32_t to, int64_t limit = 5000000)
     {
@@ -72,11 +44,7 @@ protected:
     // A generator seed from `from` on whose first draw has the given lowest bit.
     static uint32_t seedWithFirstBit(uint32_t from, int32_t bit)
     {
-        for (uint32_t s = from;; ++s) {
-            seedRandom(s);
-            if ((nextRandom() & 1) == bit)
-                return s;
-        }
+        return firstSeedFrom(from, [bit](int32_t draw) { return (draw & 1) == bit; });
     }
     // Samples of one burst: 103 per radius of every pass.
     static int64_t burstSamples(int32_t firstRadius, int32_t maxRadius, int32_t sunX)

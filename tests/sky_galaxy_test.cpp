@@ -9,6 +9,7 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "sky/galaxy.h"
+#include "tests/scene_fixture.h"
 
 // Defined with the nothrow allocation hook in the clouds tests.
 extern size_t failNothrowSize;
@@ -22,35 +23,15 @@ struct FailAllocation {
 
 size_t spriteBytes(int radius) { return size_t(2 * radius - 1) * (2 * radius - 1) * 3; }
 
-// The generator's recurrence on a copy, to count draws independently.
-struct Replay {
-    uint32_t state;
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-    void skip(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            next();
-    }
-    void starColour()
-    {
-        int sum;
-        do {
-            sum = 0;
-            for (int c = 0; c < 3; ++c)
-                sum += next() % 91 + 50;
-        } while (sum >= 350);
-    }
-};
-
-uint32_t advanced(uint32_t state, int n)
+// The draws of one star colour: three channels, redrawn while they sum to 350 or more.
+void replayStarColour(ReplayGenerator& r)
 {
-    Replay r{state};
-    r.skip(n);
-    return r.state;
+    int sum;
+    do {
+        sum = 0;
+        for (int c = 0; c < 3; ++c)
+            sum += r.next() % 91 + 50;
+    } while (sum >= 350);
 }
 
 struct GalaxyCount {
@@ -62,9 +43,9 @@ struct GalaxyCount {
 // Walks the galaxy's draws; sprites of radius failRadius are taken as not made.
 GalaxyCount countGalaxy(uint32_t start, int failRadius = 0)
 {
-    Replay r{start};
-    r.skip(2);        // centre
-    r.starColour();   // tint
+    ReplayGenerator r{start};
+    r.skip(2); // centre
+    replayStarColour(r); // tint
     const int core = sceneHeight / 30 + 1;
     const int outer = ((r.next() % 20 + 20) * sceneHeight) / 100;
     const int cloud = outer * outer / 20;
@@ -83,7 +64,7 @@ GalaxyCount countGalaxy(uint32_t start, int failRadius = 0)
     }
     for (int n = 0; n < outer * outer / 100; ++n) {
         r.skip(2);
-        r.starColour();
+        replayStarColour(r);
         r.skip(1);
     }
     if (core != failRadius)
@@ -105,19 +86,11 @@ GalaxyCount countGalaxy(uint32_t start, int failRadius = 0)
     return {r.state, samples, arms};
 }
 
-void setUpImage(int number)
-{
-    initSceneBuffers(640, 480);
-    std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
-    seedRandom(uint32_t(number));
-    setupScene();
-}
-
 TEST(Galaxy, DrawCountsAndPoolMovesOfRealPictures)
 {
     std::set<std::pair<int, bool>> seen; // (isDay, arms)
     for (int number = 0; number < 40; ++number) {
-        setUpImage(number);
+        prepareRealScene(number);
         const uint32_t start = randomGenerator.state;
         const int32_t cursor = noisePool.poolCursor;
         const GalaxyCount expected = countGalaxy(start);
@@ -134,7 +107,7 @@ TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
     // A day and a night galaxy, both with arms.
     std::vector<int> numbers;
     for (int number = 0, wanted = 0; number < 40 && numbers.size() < 2; ++number) {
-        setUpImage(number);
+        prepareRealScene(number);
         if (scene.isDay == wanted && countGalaxy(randomGenerator.state).arms) {
             numbers.push_back(number);
             wanted = 1;
@@ -144,7 +117,7 @@ TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
     // 17: the core, its haze and some cloud sprites; 2 and 6: the arms' first sprites.
     for (int failRadius : {17, 2, 6}) {
         for (int number : numbers) {
-            setUpImage(number);
+            prepareRealScene(number);
             const uint32_t start = randomGenerator.state;
             const GalaxyCount expected = countGalaxy(start, failRadius);
             ASSERT_NE(expected.state, countGalaxy(start).state);
@@ -160,7 +133,7 @@ TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
 TEST(Galaxy, OnlyAddsLight)
 {
     for (int number : {2, 3, 4, 8}) {
-        setUpImage(number);
+        prepareRealScene(number);
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
                 sceneImage.putPixel(x, y, uint32_t(x * 7 + y * 3) * 0x010101u & 0x7F7F7Fu);
@@ -178,7 +151,7 @@ TEST(Galaxy, OnlyAddsLight)
 
 TEST(Galaxy, SpiralArmsMakeAFixedNumberOfDraws)
 {
-    setUpImage(3);
+    prepareRealScene(3);
     GalaxyShape shape;
     shape.centreX = 300;
     shape.centreY = 200;
@@ -188,7 +161,7 @@ TEST(Galaxy, SpiralArmsMakeAFixedNumberOfDraws)
     const uint32_t start = randomGenerator.state;
     drawSpiralArms(shape);
     // One start angle, then per step 6 colour draws and 3 arms of 3 + 8 jittered pairs.
-    EXPECT_EQ(randomGenerator.state, advanced(start, 1 + 107 * (6 + 3 * (3 + 8) * 2)));
+    EXPECT_EQ(randomGenerator.state, stateAfter(start, 1 + 107 * (6 + 3 * (3 + 8) * 2)));
 }
 
 TEST(StarColour, SumOf350IsRedrawnAndDaysHalve)
@@ -207,7 +180,7 @@ TEST(StarColour, SumOf350IsRedrawnAndDaysHalve)
         seedRandom(c.seed);
         int32_t red = -1, green = -1, blue = -1;
         drawStarColour(red, green, blue);
-        EXPECT_EQ(randomGenerator.state, advanced(c.seed, c.draws)) << c.seed;
+        EXPECT_EQ(randomGenerator.state, stateAfter(c.seed, c.draws)) << c.seed;
         EXPECT_EQ(red, c.red) << c.seed;
         EXPECT_EQ(green, c.green) << c.seed;
         EXPECT_EQ(blue, c.blue) << c.seed;
@@ -231,7 +204,7 @@ TEST(ScaledChannel, RoundsTheScaledValue)
 TEST(JitterColour, ThreeDrawsRedFirstThenCap)
 {
     for (uint32_t seed : {1u, 2u, 99u, 4242u}) {
-        Replay r{seed};
+        ReplayGenerator r{seed};
         const int fr = r.next() % 60 + 70, fg = r.next() % 60 + 70, fb = r.next() % 60 + 70;
         seedRandom(seed);
         int32_t red = 255, green = 100, blue = 3;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "sky/glow.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -14,19 +14,10 @@ class GlowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
+        ASSERT_TRUE(ensureTestImage());
+        fillTestImage(0);
     }
-    static int32_t litPixels()
-    {
-        int32_t n = 0;
-        for (int32_t y = 0; y < 480; ++y)
-            for (int32_t x = 0; x < 640; ++x)
-                n += sceneImage.getPixel(x, y) != 0;
-        return n;
-    }
+    static int32_t litPixels() { return countPixelsOtherThan(0); }
     // Byte c (0 blue, 1 green, 2 red) of sprite pixel (k, i).
     static int32_t spriteByte(const uint8_t* sprite, int32_t side, int32_t k, int32_t i, int32_t c)
     {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "sky/sky.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -15,20 +15,14 @@ class SkyLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        clearImage();
+        ASSERT_TRUE(ensureTestImage());
+        fillTestImage(0);
     }
-
-    static void clearImage() { std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height); }
 
     // Sets up picture n as the driver does, up to the point where the sky is painted.
     static void prepareImage(int32_t n)
     {
-        clearImage();
-        seedRandom(uint32_t(n));
-        setupScene();
+        prepareRealScene(n);
         // The driver's two composition draws come before the sky.
         nextRandom();
         nextRandom();
@@ -45,28 +39,6 @@ protected:
                 return n;
         }
         return -1;
-    }
-
-    // The generator's state after n further draws, counted on a copy.
-    static uint32_t stateAfter(uint32_t state, int64_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        randomGenerator.state = state;
-        for (int64_t i = 0; i < n; ++i)
-            nextRandom();
-        const uint32_t result = randomGenerator.state;
-        randomGenerator.state = saved;
-        return result;
-    }
-
-    // The value the draw after n further draws will give, counted on a copy.
-    static int32_t drawAfter(uint32_t state, int64_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        randomGenerator.state = stateAfter(state, n);
-        const int32_t v = nextRandom();
-        randomGenerator.state = saved;
-        return v;
     }
 
     static int64_t gradientDraws()
@@ -198,13 +170,8 @@ class SkyGradientTest : public SkyLayerTest {
 protected:
     void SetUp() override
     {
-        SkyLayerTest::SetUp();
-        for (int i = 0; i < 256; ++i)
-            palette.entries[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.horizonY = 300;
+        ASSERT_TRUE(prepareTestScene(300, 0));
+        setPaletteRange(0, 255, [](int32_t i) { return uint32_t(i) * 0x010101u; });
     }
     static int32_t index(int32_t x, int32_t y) { return sceneImage.at(x, y)[0]; }
 };
@@ -215,7 +182,7 @@ TEST_F(SkyGradientTest, PaintsEveryRowFromTheHorizonUpWithinTheRampAndNothingBel
         int32_t hasSun, dither;
     };
     for (const Case c : {Case{0, 1}, Case{0, 4}, Case{1, 1}, Case{1, 4}}) {
-        clearImage();
+        fillTestImage(0);
         scene.hasSun = c.hasSun;
         seedRandom(uint32_t(31 + c.dither));
         const uint32_t before = randomGenerator.state;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "sky/suns.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -20,17 +20,7 @@ class SunsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 300;
-        scene.bands[1].firstRow = 0;
-        scene.bands[1].lastRow = 300;
+        ASSERT_TRUE(prepareTestScene(300, 0));
         scene.hasSun = 1;
         scene.sunCount = 1;
         scene.sunX = 500;
@@ -40,33 +30,12 @@ protected:
         scene.isDay = 0;
         palette.entries[16] = {0x0A, 0x14, 0x1E, 0};
         palette.entries[31] = {0xD0, 0xE0, 0xF0, 0};
-        seedRandom(2024);
-        fillNoisePool();
-        noisePool.poolCursor = 40;
+        seedAndFillPool(2024, 40);
         // Main radius 6 + 3 = 9 unless a case sets it.
         setPool(40, 3);
     }
 
     static void setPool(int32_t at, int32_t value) { noisePool.pool[uint32_t(at) & poolMask] = value; }
-    static void fillImage(uint8_t v) { std::memset(sceneImage.pixels, v, size_t(sceneImage.stride) * 480); }
-    static std::vector<int32_t> draws(int64_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        std::vector<int32_t> v;
-        for (int64_t i = 0; i < n; ++i)
-            v.push_back(nextRandom());
-        randomGenerator.state = saved;
-        return v;
-    }
-    static uint32_t stateAfter(int64_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        for (int64_t i = 0; i < n; ++i)
-            nextRandom();
-        const uint32_t result = randomGenerator.state;
-        randomGenerator.state = saved;
-        return result;
-    }
     static int32_t glareFrom(int32_t draw) { return draw % ((5 * 300) / 12) + 300 / 4; }
     // One channel of a black-edged glow of the given radius and centre value at d2
     // from its centre.
@@ -96,7 +65,7 @@ TEST_F(SunsTest, NightSunIsAFaceDiscWithARimAndMovesThePlanetsLeft)
         SetUp();
         setPool(40, 7 * 11 + radiusDraw);
         const int32_t radius = radiusDraw + 6;
-        const std::vector<int32_t> d = draws(2);
+        const std::vector<int32_t> d = nextDraws(2);
         const int32_t n = (radius * 100) / (d[1] % 120 + 40);
         const uint32_t expected = stateAfter(2);
 
@@ -144,7 +113,7 @@ TEST_F(SunsTest, CompanionStaysRightOfTheSunUnlessItWouldPassTheLastColumn)
             scene.sunCount = 2;
             scene.sunX = c.sunX;
             seedRandom(seed);
-            const std::vector<int32_t> d = draws(6);
+            const std::vector<int32_t> d = nextDraws(6);
             const int32_t s = (d[0] & 3) + 4;
             const int32_t off = d[1] % (8 * s) + 2 * s;
             const int32_t y = 150 + d[2] % (4 * s) - 2 * s;
@@ -173,7 +142,7 @@ TEST_F(SunsTest, CompanionStaysRightOfTheSunUnlessItWouldPassTheLastColumn)
 TEST_F(SunsTest, DayLooksShareOneGlareRadius)
 {
     scene.isDay = 1;
-    const int32_t glare = glareFrom(draws(1)[0]);
+    const int32_t glare = glareFrom(nextDraws(1)[0]);
     ASSERT_GE(glare, 75);
 
     // Look 0: a grey halo of half the glare radius around a white glow of the radius.
@@ -207,7 +176,7 @@ TEST_F(SunsTest, SpeckledSunBrightensWithinSevenRadiiAndAdvancesThePoolFivePerSa
     scene.sunY = 280; // close to the horizon, so some speckles fall below it
     setPool(40, 0);   // radius 6
     setPool(41, 2);
-    fillImage(100);
+    fillTestImage(0x646464);
     const uint32_t expected = stateAfter(1);
 
     drawSuns();
@@ -238,7 +207,7 @@ TEST_F(SunsTest, SpeckledSunLeavesDarkChannelsAlone)
     scene.isDay = 1;
     setPool(40, 0);
     setPool(41, 3);
-    fillImage(6);
+    fillTestImage(0x060606);
     drawSuns();
     for (int32_t y = 100; y < 200; ++y)
         for (int32_t x = 450; x < 550; ++x)
@@ -252,7 +221,7 @@ TEST_F(SunsTest, TwoDaySunsTakeTheirLooksInDrawingOrder)
     setPool(41, 1); // companion: one large glare
     setPool(42, 0); // main sun: halo and sun
     seedRandom(77);
-    const std::vector<int32_t> d = draws(4);
+    const std::vector<int32_t> d = nextDraws(4);
     const int32_t s = (d[0] & 3) + 4;
     const int32_t off = d[1] % (8 * s) + 2 * s;
     const int32_t y = 150 + d[2] % (4 * s) - 2 * s;
