@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "planets/surface_bands.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -16,16 +16,8 @@ class BandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.bands[2].firstRow = 0;
-        scene.bands[2].lastRow = 479;
+        ASSERT_TRUE(prepareTestScene(300, grey * 0x010101u));
+        scene.bands[2].lastRow = 479; // band 2 covers every row, not just the sky
         seedRandom(4321);
     }
     static int32_t changedPixels()
@@ -37,17 +29,6 @@ protected:
         return n;
     }
 };
-
-// Generator state after n more draws, counted on a copy.
-uint32_t stateAfter(int32_t n)
-{
-    const uint32_t saved = randomGenerator.state;
-    for (int32_t i = 0; i < n; ++i)
-        nextRandom();
-    const uint32_t result = randomGenerator.state;
-    randomGenerator.state = saved;
-    return result;
-}
 
 // Parameter values a jittered sweep from start to end visits: quarter turns are stepped over.
 int32_t sweepSteps(int32_t start, int32_t end, int32_t step)
@@ -130,7 +111,7 @@ TEST_F(BandsTest, StrokesStayOffTheEquatorAndInsideTheDisc)
         int32_t centerX, centerY, radius;
     };
     for (const Planet p : {Planet{320, 240, 31}, Planet{300, 230, 90}, Planet{320, 240, 158}}) {
-        std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
+        fillTestImage(grey * 0x010101u);
         drawSurfaceBands(p.centerX, p.centerY, p.radius, 0);
         ASSERT_GT(changedPixels(), 50) << p.radius;
         const int32_t limit = (7 * p.radius) / 8;

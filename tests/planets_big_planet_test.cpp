@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "planets/big_planet.h"
 #include "planets/surface_texture.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -16,16 +16,8 @@ class BigPlanetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
         scene = SceneState{};
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 300;
+        ASSERT_TRUE(prepareTestScene(300, 0));
         scene.planetRadiusLimit = 159;
         scene.isDay = 0;
         scene.noiseLevel = 2;
@@ -33,34 +25,12 @@ protected:
         scene.planetOriginX = 600;
         scene.planetOriginY = 150;
         scene.lightAngle = 10;
-        for (int i = 0; i < 7; ++i) {
-            scene.bands[i].firstRow = i < 4 ? 0 : 300;
-            scene.bands[i].lastRow = i < 4 ? 300 : 479;
-        }
-        seedRandom(555);
-        fillNoisePool();
+        seedAndFillPool(555);
         // Entry i holds i in its blue byte; the texture colour (entry 2) is black.
-        for (int i = 0; i < 256; ++i)
-            palette.entries[i] = {uint8_t(i), 0, 0, 0};
-        palette.entries[2] = {0, 0, 0, 0};
+        setPaletteRange(0, 255, [](int32_t i) { return uint32_t(i); });
+        setPaletteColour(2, 0);
     }
-    static uint32_t stateAfter(int32_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        for (int32_t i = 0; i < n; ++i)
-            nextRandom();
-        const uint32_t result = randomGenerator.state;
-        randomGenerator.state = saved;
-        return result;
-    }
-    static bool imageIsBlack()
-    {
-        const size_t n = size_t(sceneImage.stride) * sceneImage.height;
-        for (size_t i = 0; i < n; ++i)
-            if (sceneImage.pixels[i] != 0)
-                return false;
-        return true;
-    }
+    static bool imageIsBlack() { return imageIsUniform(0); }
 };
 
 // What the layer will do, read from a copy of the generator's next draws.
@@ -178,7 +148,7 @@ TEST_F(BigPlanetTest, LayerDrawsInItsOrderAndPaintsTheDisc)
                 continue;
             ++covered[hasSun][plan.ring][plan.textured];
             ++tried;
-            std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
+            fillTestImage(0);
             const uint32_t expected = stateAfter(plan.draws);
             const int32_t cursor = noisePool.poolCursor;
             drawBigPlanet();
@@ -207,7 +177,7 @@ TEST_F(BigPlanetTest, NothingBelowTheHorizon)
     scene.horizonY = 160;
     scene.bands[2].lastRow = 160;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
+        fillTestImage(0);
         seedRandom(seed);
         drawBigPlanet();
         EXPECT_FALSE(imageIsBlack());

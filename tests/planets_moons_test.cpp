@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "planets/moons.h"
 #include "planets/surface_texture.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -18,41 +18,19 @@ class MoonsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
         scene = SceneState{};
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 400;
+        ASSERT_TRUE(prepareTestScene(400, 0));
         scene.planetRadiusLimit = 159;
         scene.noiseLevel = 2;
         scene.sunRadius = 10;
         scene.planetOriginX = 600;
         scene.planetOriginY = 240;
-        for (int i = 0; i < 7; ++i) {
-            scene.bands[i].firstRow = i < 4 ? 0 : 400;
-            scene.bands[i].lastRow = i < 4 ? 400 : 479;
-        }
-        seedRandom(2024);
-        fillNoisePool();
-        for (int i = 0; i < 256; ++i)
-            palette.entries[i] = {uint8_t(i), 0, 0, 0};
-        palette.entries[3] = {0, 0, 0, 0};
+        seedAndFillPool(2024);
+        // Entry i holds i in its blue byte; the texture colour (entry 3) is black.
+        setPaletteRange(0, 255, [](int32_t i) { return uint32_t(i); });
+        setPaletteColour(3, 0);
     }
-    static uint32_t stateAfter(int32_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        for (int32_t i = 0; i < n; ++i)
-            nextRandom();
-        const uint32_t result = randomGenerator.state;
-        randomGenerator.state = saved;
-        return result;
-    }
-    static void fillGrey() { std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height); }
+    static void fillGrey() { fillTestImage(grey * 0x010101u); }
 };
 
 // Draws of one brightenEllipse call: the form, and the factor for the filled one.
@@ -234,7 +212,7 @@ TEST_F(MoonsTest, GiantBodyIsOneLargeDiscWithoutACountDraw)
         largest = std::max(largest, b.radius);
         if (b.textured)
             continue; // a black texture could hide the disc's edge
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
+        fillTestImage(0);
         drawMoons();
         ++checked;
         // The disc of the planned radius at the planned place, lit from band 3.

@@ -7,6 +7,7 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "planets/sphere.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -16,46 +17,18 @@ class SphereTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 300;
+        ASSERT_TRUE(prepareTestScene(300, 0));
         scene.isDay = 0;
         scene.noiseLevel = 2;
         scene.hasSun = 0;
-        seedRandom(1234);
-        fillNoisePool();
-        noisePool.poolCursor = 77;
+        seedAndFillPool(1234, 77);
         // Entry i holds i in its blue byte, so a pixel tells the index it was painted from.
-        for (int i = 0; i < 256; ++i)
-            palette.entries[i] = {uint8_t(i), 0, 0, 0};
+        setPaletteRange(0, 255, [](int32_t i) { return uint32_t(i); });
     }
 
     static void setPalette(uint32_t rgb)
     {
-        for (auto& e : palette.entries)
-            e = {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
-    }
-    static void fillImage(uint32_t rgb)
-    {
-        for (int y = 0; y < sceneImage.height; ++y)
-            for (int x = 0; x < sceneImage.width; ++x)
-                sceneImage.putPixel(x, y, rgb);
-    }
-    // Generator state after n more draws from the current one, counted independently.
-    static uint32_t stateAfter(int32_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        for (int32_t i = 0; i < n; ++i)
-            nextRandom();
-        const uint32_t result = randomGenerator.state;
-        randomGenerator.state = saved;
-        return result;
+        setPaletteRange(0, 255, [rgb](int32_t) { return rgb; });
     }
     static uint8_t blue(int x, int y) { return sceneImage.at(x, y)[0]; }
 };
@@ -149,7 +122,7 @@ TEST_F(SphereTest, DayTerminatorDrawsPerPixelAndPerUnlitRimPixel)
 
     // At night the same disc is black inside and draws nothing.
     scene.isDay = 0;
-    fillImage(0xFFFFFF);
+    fillTestImage(0xFFFFFF);
     const uint32_t state = randomGenerator.state;
     shadeSphere(320, 150, 5, 64, 95, 200, 5);
     EXPECT_EQ(randomGenerator.state, state);
@@ -161,7 +134,7 @@ TEST_F(SphereTest, NothingOnOrBelowTheHorizon)
 {
     for (int32_t isDay : {0, 1}) {
         scene.isDay = isDay;
-        fillImage(0x123456);
+        fillTestImage(0x123456);
         shadeSphere(200, 305, 20, 64, 95, 75, 5);
         for (int y = 300; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
@@ -332,7 +305,7 @@ TEST_F(SphereTest, RealPictureBodyStaysInsideTheSky)
     for (int32_t number : {3, 4242, 30001}) {
         seedRandom(uint32_t(number));
         setupScene();
-        std::memset(sceneImage.pixels, 0, size_t(sceneImage.stride) * sceneImage.height);
+        fillTestImage(0);
         // A moon's band, which every picture fills.
         const int32_t terminator = scene.hasSun ? scene.sunRadius + 96 : 0;
         shadeSphere(500, scene.horizonY - 20, 80, 96, 127, terminator, 5);

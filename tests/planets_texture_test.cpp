@@ -8,6 +8,7 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "planets/surface_texture.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -15,28 +16,9 @@ class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
-        seedRandom(99);
-        fillNoisePool();
-        noisePool.poolCursor = 123;
-        fillImage(0xFFFFFF);
-    }
-    static void fillImage(uint32_t rgb)
-    {
-        for (int y = 0; y < sceneImage.height; ++y)
-            for (int x = 0; x < sceneImage.width; ++x)
-                sceneImage.putPixel(x, y, rgb);
-    }
-    static uint32_t stateAfter(int32_t n)
-    {
-        const uint32_t saved = randomGenerator.state;
-        for (int32_t i = 0; i < n; ++i)
-            nextRandom();
-        const uint32_t result = randomGenerator.state;
-        randomGenerator.state = saved;
-        return result;
+        ASSERT_TRUE(ensureTestImage());
+        seedAndFillPool(99, 123);
+        fillTestImage(0xFFFFFF);
     }
 };
 
@@ -77,7 +59,7 @@ TEST_F(TextureTest, EmptyDiscDrawsAndPaintsNothing)
 TEST_F(TextureTest, DarkensOnlyInsideTheDisc)
 {
     for (int32_t radius : {1, 2, 5, 31, 40, 158}) {
-        fillImage(0xFFFFFF);
+        fillTestImage(0xFFFFFF);
         const int32_t cx = 320, cy = 240;
         drawSurfaceTexture(cx, cy, radius, 0);
         int32_t darkened = 0;
@@ -106,7 +88,7 @@ TEST_F(TextureTest, ClippedDiscsMakeTheSameDraws)
     std::vector<uint8_t> reference(size_t(sceneImage.stride) * sceneImage.height);
     std::memcpy(reference.data(), sceneImage.pixels, reference.size());
 
-    fillImage(0xFFFFFF);
+    fillTestImage(0xFFFFFF);
     seedRandom(5);
     drawSurfaceTexture(20, 10, 60, 0);
     EXPECT_EQ(randomGenerator.state, inside);
@@ -120,7 +102,7 @@ TEST_F(TextureTest, ClippedDiscsMakeTheSameDraws)
 
     // Far outside on either side: still the same draws, nothing painted.
     for (int32_t cx : {-500, 2000}) {
-        fillImage(0xFFFFFF);
+        fillTestImage(0xFFFFFF);
         seedRandom(5);
         drawSurfaceTexture(cx, 240, 60, 0);
         EXPECT_EQ(randomGenerator.state, inside);
