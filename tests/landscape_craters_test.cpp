@@ -7,62 +7,28 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "landscape/crater_field.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
 constexpr uint32_t background = 0x646464;
 
-struct Generator {
-    uint32_t state;
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-    // The draws of one brightenEllipse call: the form, and the strength if filled.
-    void ellipse()
-    {
-        if (next() & 1)
-            next();
-    }
-};
-
 // A seed whose first draw gives the wanted remainder.
 uint32_t seedFor(int32_t divisor, int32_t remainder)
 {
-    for (uint32_t seed = 1;; ++seed) {
-        Generator g{seed};
-        if (g.next() % divisor == remainder)
-            return seed;
-    }
+    return firstSeedFrom(1, [=](int32_t draw) { return draw % divisor == remainder; });
 }
 
 struct Craters : ::testing::Test {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
     void SetUp() override
     {
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 389; // 90 rows below the horizon
-        scene.bands[4].firstRow = 389;
-        scene.bands[4].lastRow = 479;
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, background);
-        noisePool.pool.fill(0);
-        noisePool.poolCursor = 0;
+        ASSERT_TRUE(prepareTestScene(389, background)); // 90 rows below the horizon
+        fillPoolWith(0);
     }
     // Changed pixels in rows y0..y1 and columns x0..x1.
     static int changed(int32_t x0, int32_t x1, int32_t y0, int32_t y1)
     {
-        int count = 0;
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                count += sceneImage.getPixel(x, y) != background;
-        return count;
+        return countPixelsOtherThan(background, x0, x1, y0, y1);
     }
 };
 
@@ -77,7 +43,7 @@ TEST_F(Craters, TooSmallCratersStopBeforeAnyRead)
     for (const Case& c : cases) {
         SetUp();
         seedRandom(5);
-        Generator g{5};
+        ReplayGenerator g{5};
         for (int i = 0; i < c.ellipses; ++i)
             g.ellipse();
         drawCrater(c.radius, 300, 420, 0);
@@ -89,7 +55,7 @@ TEST_F(Craters, TooSmallCratersStopBeforeAnyRead)
 TEST_F(Craters, InnerRingAddsAnEllipse)
 {
     seedRandom(9);
-    Generator g{9};
+    ReplayGenerator g{9};
     for (int i = 0; i < 3; ++i)
         g.ellipse();
     drawCrater(10, 300, 420, 1);
@@ -115,7 +81,7 @@ TEST_F(Craters, ThreeRowsOverNinetyGroundRows)
     p[15] = 99; // never read
 
     seedRandom(seed);
-    Generator g{seed};
+    ReplayGenerator g{seed};
     g.next();
     for (int i = 0; i < 2 + 2 + 3; ++i)
         g.ellipse();
@@ -142,7 +108,7 @@ TEST_F(Craters, FieldDrawsBeforeItReads)
     // A field of five rows whose counts are all 0: one draw, five reads, nothing painted.
     const uint32_t seed = seedFor(3, 2);
     seedRandom(seed);
-    Generator g{seed};
+    ReplayGenerator g{seed};
     g.next();
     drawCraterField();
     EXPECT_EQ(noisePool.poolCursor, 5);

@@ -14,34 +14,16 @@
 #include "landscape/river.h"
 #include "landscape/rock_field.h"
 #include "landscape/water.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
 constexpr uint32_t background = 0x3C5A78;
 
-struct Generator {
-    uint32_t state;
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-};
-
 // Ground colours that tell their index apart: red carries it.
 uint32_t groundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_t(255 - index) << 8) | 7u; }
 
 int32_t indexOf(uint32_t rgb) { return int32_t(rgb >> 16); }
-
-uint32_t mixed(uint32_t under, uint32_t over, int32_t weight)
-{
-    uint32_t out = 0;
-    for (int k = 0; k < 24; k += 8) {
-        const int32_t p = int32_t((under >> k) & 0xFF), c = int32_t((over >> k) & 0xFF);
-        out |= uint32_t((p * (256 - weight) + c * weight) >> 8) << k;
-    }
-    return out;
-}
 
 struct Snapshot {
     std::vector<uint8_t> pixels;
@@ -49,12 +31,7 @@ struct Snapshot {
     int32_t cursor;
 };
 
-Snapshot take()
-{
-    const size_t n = size_t(sceneImage.stride) * sceneImage.height;
-    return {std::vector<uint8_t>(sceneImage.pixels, sceneImage.pixels + n), randomGenerator.state,
-            noisePool.poolCursor};
-}
+Snapshot take() { return {imageBytes(), randomGenerator.state, noisePool.poolCursor}; }
 
 void restore(const Snapshot& s)
 {
@@ -64,33 +41,17 @@ void restore(const Snapshot& s)
 }
 
 struct LandscapeDriver : ::testing::Test {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
     void SetUp() override
     {
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 360;
+        ASSERT_TRUE(prepareTestScene(360, background));
         scene.noiseLevel = 2;
         scene.landKind = 99;
-        for (int32_t i = 128; i < 160; ++i) {
-            const uint32_t c = groundColour(i);
-            palette.entries[i] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
-        }
-        paintBackground();
-        Generator g{4242};
+        setPaletteRange(128, 159, groundColour);
+        ReplayGenerator g{4242};
         for (auto& v : noisePool.pool)
             v = g.next();
         noisePool.poolCursor = 0;
         seedRandom(777);
-    }
-    static void paintBackground()
-    {
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, background);
     }
     static std::set<int32_t> rowIndices(int32_t y)
     {
@@ -101,13 +62,8 @@ struct LandscapeDriver : ::testing::Test {
     }
     static int32_t changedOutside(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn)
     {
-        int32_t n = 0;
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x) {
-                const bool inside = y >= firstRow && y <= lastRow && x >= firstColumn && x <= lastColumn;
-                n += !inside && sceneImage.getPixel(x, y) != background;
-            }
-        return n;
+        return countPixelsOtherThan(background) -
+               countPixelsOtherThan(background, firstColumn, lastColumn, firstRow, lastRow);
     }
 };
 
@@ -135,7 +91,7 @@ TEST_F(LandscapeDriver, GroundGradientRampsAndDithers)
         EXPECT_EQ(changedOutside(360, 479, 10, 629), 0);
 
         // One re-seek per row, then one read per pixel of the row.
-        Generator g{777};
+        ReplayGenerator g{777};
         int32_t last = 0;
         for (int32_t y = 360; y <= 479; ++y)
             last = g.next();
@@ -227,7 +183,7 @@ TEST_F(LandscapeDriver, EachKindCallsItsPaintersInOrder)
     const Case cases[] = {{4, 0}, {6, 0}, {0, 1}, {8, 1}, {2, 2}, {7, 2}, {9, 2}, {3, 3}, {1, 3}};
     std::set<int32_t> riverCoins;
     for (const Case& c : cases) {
-        paintBackground();
+        fillTestImage(background);
         seedRandom(uint32_t(c.image));
         setupScene();
         ASSERT_EQ(scene.landKind, c.kind) << c.image;

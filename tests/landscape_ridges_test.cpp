@@ -6,52 +6,22 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "landscape/ridges.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
 constexpr uint32_t background = 0x102030;
 
-struct Generator {
-    uint32_t state;
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-};
-
 uint32_t groundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_t(255 - index) << 8) | 9u; }
-
-uint32_t mixed(uint32_t under, uint32_t over, int32_t weight)
-{
-    uint32_t out = 0;
-    for (int k = 0; k < 24; k += 8) {
-        const int32_t p = int32_t((under >> k) & 0xFF), c = int32_t((over >> k) & 0xFF);
-        out |= uint32_t((p * (256 - weight) + c * weight) >> 8) << k;
-    }
-    return out;
-}
 
 // With every pool value the same, the walk and the raggedness are fixed: value v
 // picks F = v mod 3 + 2 and G = v mod 3, and every column of layer i steps by
 // (v mod o) - i sub-rows.
 struct Ridges : ::testing::Test {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
     void SetUp() override
     {
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 360;
-        for (int32_t i = 128; i < 160; ++i) {
-            const uint32_t c = groundColour(i);
-            palette.entries[i] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
-        }
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, background);
+        ASSERT_TRUE(prepareTestScene(360, background));
+        setPaletteRange(128, 159, groundColour);
         noisePool.poolCursor = 0;
         seedRandom(2024);
     }
@@ -117,7 +87,7 @@ TEST_F(Ridges, LayerCountAndDepths)
         SetUp();
         noisePool.pool.fill(c.value);
         drawRidges(155, 132, 3, c.maxLayers);
-        Generator g{2024};
+        ReplayGenerator g{2024};
         for (int32_t i = 0; i < c.layers * 640; ++i)
             g.next();
         EXPECT_EQ(randomGenerator.state, g.state) << c.value << " " << c.maxLayers;
@@ -187,7 +157,7 @@ TEST_F(Ridges, ColumnBelowItsLayerOnlyWalks)
     // lie below R = 362 and make just the re-seek and the walk's read.
     noisePool.pool.fill(2);
     drawRidges(155, 132, 3, 1);
-    Generator g{2024};
+    ReplayGenerator g{2024};
     int32_t last = 0;
     for (int32_t i = 0; i < 640; ++i)
         last = g.next();

@@ -8,44 +8,14 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "landscape/river.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
 constexpr uint32_t background = 0x0AC81E; // far from any river colour
 
-struct Pixel {
-    int r, g, b;
-    bool operator==(const Pixel&) const = default;
-};
-
-void PrintTo(const Pixel& p, std::ostream* os) { *os << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-
-Pixel pixelAt(int32_t x, int32_t y)
-{
-    const uint8_t* p = sceneImage.at(x, y);
-    return {p[2], p[1], p[0]};
-}
-
-Pixel split(uint32_t rgb) { return {int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)}; }
-
-int mixChannel(int under, int over, int weight) { return (under * (256 - weight) + over * weight) >> 8; }
-
-Pixel mixed(Pixel under, int weight)
-{
-    const Pixel river = split(riverColour);
-    return {mixChannel(under.r, river.r, weight), mixChannel(under.g, river.g, weight),
-            mixChannel(under.b, river.b, weight)};
-}
-
-// A stand-alone copy of the generator, to count draws without touching the real one.
-struct Generator {
-    uint32_t state;
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-};
+// The river's colour mixed onto `under`.
+Pixel mixed(Pixel under, int weight) { return ::mixed(under, split(riverColour), weight); }
 
 int speckle(int32_t draw, int channel)
 {
@@ -54,7 +24,7 @@ int speckle(int32_t draw, int channel)
 }
 
 // What one interior pixel becomes, drawing from g as the span does.
-Pixel interior(Generator& g)
+Pixel interior(ReplayGenerator& g)
 {
     const Pixel river = split(riverColour);
     if ((g.next() & 3) != 0)
@@ -66,19 +36,7 @@ Pixel interior(Generator& g)
 }
 
 struct River : ::testing::Test {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
-    void SetUp() override
-    {
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 360;
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, background);
-    }
+    void SetUp() override { ASSERT_TRUE(prepareTestScene(360, background)); }
     static int changedInRow(int32_t y, int32_t* first = nullptr, int32_t* last = nullptr)
     {
         int count = 0;
@@ -158,7 +116,7 @@ TEST_F(River, SpanWidthsAndSoftEnds)
     for (const Case& c : cases) {
         SetUp();
         seedRandom(777);
-        Generator g{777};
+        ReplayGenerator g{777};
         drawRiverSpan(100, 200, c.width, riverColour);
         const int32_t left = 100 - (c.width >> 1);
         // Interior pixels draw in order from left to right.
@@ -211,7 +169,7 @@ TEST_F(River, SpanClipsToThePicture)
     // Left end off the picture: the soft ends outside are skipped, the interior is
     // clamped to column 0 and draws only for the pixels it stores.
     seedRandom(5);
-    Generator g{5};
+    ReplayGenerator g{5};
     drawRiverSpan(2, 50, 20, riverColour); // columns -8 .. 11
     for (int32_t x = 0; x <= 8; ++x)
         EXPECT_EQ(pixelAt(x, 50), interior(g)) << x;
@@ -239,7 +197,7 @@ TEST_F(River, OneSpanPerRowFromHorizonToBottom)
     drawRiver();
 
     // The course's first control value comes from the third draw.
-    Generator h{seed};
+    ReplayGenerator h{seed};
     h.next();
     h.next();
     const int32_t start = h.next() % 640;
@@ -256,7 +214,7 @@ TEST_F(River, OneSpanPerRowFromHorizonToBottom)
 
     // Every ground row has one span, widening from 40 to 106 pixels; replaying the
     // generator over the interiors found reproduces every draw the river made.
-    Generator replay{seed};
+    ReplayGenerator replay{seed};
     for (int i = 0; i < 8; ++i)
         replay.next();
     int previous = 0;

@@ -8,44 +8,19 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "landscape/rock_field.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
 constexpr uint32_t background = 0x0AC81E;
 
-struct Generator {
-    uint32_t state;
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-    void ellipse()
-    {
-        if (next() & 1)
-            next();
-    }
-};
-
 struct RockField : ::testing::Test {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
     void SetUp() override
     {
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 359; // 120 rows below the horizon
-        scene.bands[4].firstRow = 359;
-        scene.bands[4].lastRow = 479;
-        for (int32_t i = 128; i < 160; ++i)
-            palette.entries[i] = {uint8_t(i), uint8_t(i - 100), uint8_t(255 - i), 0};
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, background);
-        noisePool.pool.fill(0);
-        noisePool.poolCursor = 0;
+        ASSERT_TRUE(prepareTestScene(359, background)); // 120 rows below the horizon
+        // Red falls, green and blue rise with the index.
+        setPaletteRange(128, 159, [](int32_t i) { return packed({255 - i, i - 100, i}); });
+        fillPoolWith(0);
         seedRandom(77);
     }
     static std::set<int32_t> changedColumns(int32_t y)
@@ -118,16 +93,11 @@ TEST_F(RockField, ThreeRowsOverOneHundredTwentyGroundRows)
     // c = 2: d0 = 30; rows at horizon + 30, + 90 and + 210 (below the picture) with
     // size steps 60, 120 and 240. With a pool of zeros the clusters stand 90, 180 and
     // 360 columns apart, and each paints up to four boulders (two pair rows).
-    uint32_t seed = 1;
-    for (;; ++seed) {
-        Generator g{seed};
-        if ((g.next() & 3) == 0)
-            break;
-    }
+    const uint32_t seed = firstSeedFrom(1, [](int32_t draw) { return (draw & 3) == 0; });
     // Boulders inside the picture per cluster, in order; the first cluster of each row
     // loses its leftmost boulder to the left edge, the third row loses all of them.
     const std::vector<std::vector<int>> painted{{3, 4, 4, 4, 4, 4, 4, 4}, {3, 4, 4, 4}, {0, 0}};
-    Generator g{seed};
+    ReplayGenerator g{seed};
     g.next();
     int32_t lastReseek = 0;
     for (const auto& row : painted)

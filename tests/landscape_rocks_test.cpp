@@ -7,83 +7,26 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "landscape/rocks.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
 constexpr uint32_t background = 0x0AC81E;
 
-struct Pixel {
-    int r, g, b;
-    bool operator==(const Pixel&) const = default;
-};
-
-void PrintTo(const Pixel& p, std::ostream* os) { *os << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-
-Pixel pixelAt(int32_t x, int32_t y)
-{
-    const uint8_t* p = sceneImage.at(x, y);
-    return {p[2], p[1], p[0]};
-}
-
 // Ground colours with different channels, so that channel order shows.
 Pixel ground(int32_t index) { return {255 - index, index - 100, index}; }
 
-int mixChannel(int under, int over, int weight) { return (under * (256 - weight) + over * weight) >> 8; }
-
-Pixel mixed(Pixel under, Pixel over, int weight)
-{
-    return {mixChannel(under.r, over.r, weight), mixChannel(under.g, over.g, weight),
-            mixChannel(under.b, over.b, weight)};
-}
-
 const Pixel bg{0x0A, 0xC8, 0x1E};
 
-struct Generator {
-    uint32_t state;
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-    // The draws of one brightenEllipse call: the form, and the strength if filled.
-    void ellipse()
-    {
-        if (next() & 1)
-            next();
-    }
-};
-
 struct Rocks : ::testing::Test {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
     void SetUp() override
     {
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.horizonY = 360;
-        scene.bands[4].firstRow = 360;
-        scene.bands[4].lastRow = 479;
-        for (int32_t i = 128; i < 160; ++i) {
-            const Pixel p = ground(i);
-            palette.entries[i] = {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r), 0};
-        }
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, background);
-        noisePool.pool.fill(0);
-        noisePool.poolCursor = 0;
+        ASSERT_TRUE(prepareTestScene(360, background));
+        setPaletteRange(128, 159, [](int32_t i) { return packed(ground(i)); });
+        fillPoolWith(0);
         seedRandom(31337);
     }
-    static int changedPixels()
-    {
-        int count = 0;
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                count += pixelAt(x, y) != bg;
-        return count;
-    }
+    static int changedPixels() { return countPixelsOtherThan(background); }
 };
 
 } // namespace
@@ -277,7 +220,7 @@ TEST_F(Rocks, BoulderReadsPerRowAndItsBaseRow)
     const std::array<Case, 3> cases{{{8, 12, 4, 0}, {24, 7, 6, 0}, {120, 5, 12, 8}}};
     for (const Case& c : cases) {
         SetUp();
-        Generator g{31337};
+        ReplayGenerator g{31337};
         g.ellipse(); // the shadow
         drawRock(300, 400, c.width, c.height, 128, 159);
         EXPECT_EQ(noisePool.poolCursor, 6 + c.height * (2 + c.inner) + c.baseRowPixels) << c.width;

@@ -8,17 +8,9 @@
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
 #include "landscape/water.h"
+#include "tests/scene_fixture.h"
 
 namespace {
-
-struct Generator {
-    uint32_t state;
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-};
 
 // Every sky row a colour of its own: green carries the row's high bits, red its low ones.
 uint32_t rowColour(int32_t y) { return (uint32_t(y & 0xFF) << 16) | (uint32_t(y >> 8) << 8) | 0x40u; }
@@ -26,17 +18,15 @@ uint32_t rowColour(int32_t y) { return (uint32_t(y & 0xFF) << 16) | (uint32_t(y 
 int32_t rowOf(uint32_t rgb) { return int32_t(((rgb >> 8) & 0xFF) << 8 | ((rgb >> 16) & 0xFF)); }
 
 struct Water : ::testing::Test {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
     void SetUp() override
     {
+        ASSERT_TRUE(ensureTestImage());
         scene.horizonY = 240;
         scene.isDay = 1;
         for (int32_t y = 0; y < sceneHeight; ++y)
             for (int32_t x = 0; x < sceneWidth; ++x)
                 sceneImage.putPixel(x, y, rowColour(y));
-        noisePool.pool.fill(3); // no jitter
-        noisePool.poolCursor = 0;
+        fillPoolWith(3); // no jitter
         seedRandom(99);
     }
 };
@@ -148,7 +138,7 @@ TEST_F(Water, FourDrawsThenOneReadPerWaterPixel)
         scene.horizonY = c.horizonY;
         const std::vector<uint8_t> before(sceneImage.pixels, sceneImage.pixels + sceneImage.stride * 480);
         drawWaterReflection();
-        Generator g{99};
+        ReplayGenerator g{99};
         for (int32_t i = 0; i < 4; ++i)
             g.next();
         EXPECT_EQ(randomGenerator.state, g.state) << c.horizonY;
