@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <vector>
 
+#include "engine/grey_map.h"
 #include "engine/random.h"
 #include "engine/scene_buffers.h"
 #include "engine/scene_state.h"
@@ -49,6 +53,50 @@ TEST(HeightFieldSetUp, RayDoublesItsStepFromThe600thOn)
         EXPECT_EQ(moved, d.row0 != row0) << step;
     }
     EXPECT_EQ(d.z, 1201);
+}
+
+TEST(HeightFieldSetUp, StepScheduleFollowsTheRayStepping)
+{
+    // The fast walk splits the ray at nearRaySteps and takes z from raySampleDepth; both
+    // must agree with stepping the ray one advance at a time.
+    RayDepth d;
+    for (int32_t step = 0; step < rayStepCount; ++step) {
+        ASSERT_EQ(raySampleDepth(step), d.z) << step;
+        ASSERT_EQ(d.row0, (d.z >> 4) & 63) << step;
+        advanceRay(d);
+        ASSERT_EQ(raySampleDepth(step + 1), d.z) << step;
+        ASSERT_EQ(d.z - raySampleDepth(step), step < nearRaySteps ? 1 : 2) << step;
+    }
+    EXPECT_EQ(nearRaySteps, 599);
+    EXPECT_EQ(maxRayDepth, 1201);
+}
+
+TEST(HeightFieldSetUp, DepthDivisionsMatchIntegerDivision)
+{
+    // Numerators at the edges of every quotient step, small and large, up to the
+    // largest the reciprocals accept.
+    for (int32_t z = 1; z <= maxRayDepth; ++z) {
+        const uint32_t zu = uint32_t(z);
+        const uint32_t edges[] = {0u, 1u, zu - 1, zu, zu + 1, 2 * zu - 1, 0x7FFFFFFFu, 0x7FFFFFFFu - zu,
+                                  (0x7FFFFFFFu / zu) * zu, (0x7FFFFFFFu / zu) * zu - 1, (0x40000000u / zu) * zu - 1};
+        for (uint32_t a : edges)
+            ASSERT_EQ(divideByDepth(a, z), a / zu) << a << " / " << z;
+        for (uint32_t k = 1; k < (1u << 31) / zu; k = k * 3 + 1) {
+            ASSERT_EQ(divideByDepth(k * zu - 1, z), k - 1) << k << " " << z;
+            ASSERT_EQ(divideByDepth(k * zu, z), k) << k << " " << z;
+        }
+    }
+    // The signed forms truncate toward zero, as / does, over the whole int32 range.
+    Generator g{77};
+    std::vector<int32_t> numerators = {0, 1, -1, 2, -2, 4095, -4095, 4096, -4096, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int32_t i = 0; i < 400; ++i)
+        numerators.push_back(int32_t(uint32_t(g.next()) << 17 ^ uint32_t(g.next()) << 2 ^ uint32_t(g.next())));
+    for (int32_t z : {1, 2, 3, 7, 300, 599, 600, 601, 1024, 1199, 1200, 1201}) {
+        for (int32_t n : numerators) {
+            ASSERT_EQ(divideByTwiceDepth(n, z), int32_t(int64_t(n) / (2 * z))) << n << " " << z;
+            ASSERT_EQ(divideByDepthRows(n, z), int32_t(int64_t(n) / (4096 * z))) << n << " " << z;
+        }
+    }
 }
 
 TEST(HeightFieldSetUp, ShadingByMapValue)
@@ -167,4 +215,138 @@ TEST_F(HeightField, TerrainAboveTheGroundTakesTheHorizonColours)
             ++painted;
         }
     EXPECT_GT(painted, 1000);
+}
+
+namespace {
+
+// The terrain painted the plain way: every step samples the map (reloading the corners
+// on a new cell or row), divides, and paints as it goes.
+void drawHeightFieldPlainly()
+{
+    std::vector<uint8_t> map(4096);
+    fillRandomBytes(map.data(), 4096);
+    for (int32_t k = 0; k < 15; ++k)
+        smoothWrap(map.data(), 64, 64);
+    normalizeRange(map.data(), 4096, 0, 255);
+
+    const int32_t width = sceneWidth, height = sceneHeight, horizonY = scene.horizonY;
+    const HeightFieldView view = heightFieldView(width, height, horizonY);
+    std::vector<uint32_t> horizon(static_cast<size_t>(width));
+    for (int32_t x = 0; x < width; ++x)
+        horizon[x] = sceneImage.getPixel(x, horizonY);
+
+    for (int32_t x = 0; x < width; ++x) {
+        const int32_t dirX = rayStepX(x, width, view.viewDistance);
+        int32_t posX = 0, paintRow = height - 1, sightLine = view.eyeHeight, sightSlope = view.startSlope;
+        RayDepth d;
+        int32_t cached = -1, a0 = 0, a1 = 0, b0 = 0, b1 = 0, lastNum = 0, lastZ = 0;
+        uint32_t topColour = 0;
+        for (int32_t step = 0; step < 900; ++step) {
+            const int32_t cell = (posX >> 18) & 63, fx = (posX >> 10) & 255, sub = d.z & 15;
+            if (cell != cached) {
+                a0 = map[d.row0 * 64 + cell];
+                a1 = map[d.row0 * 64 + ((cell + 1) & 63)];
+                b0 = map[d.row1 * 64 + cell];
+                b1 = map[d.row1 * 64 + ((cell + 1) & 63)];
+                cached = cell;
+            }
+            const int32_t top = (a1 - a0) * fx + a0 * 256;
+            const int32_t bottom = (b1 - b0) * fx + b0 * 256;
+            const int32_t sample = (bottom - top) * (sub * 16) + top * 256;
+            posX += dirX;
+            if (advanceRay(d))
+                cached = -1;
+            const int32_t h = sample >> 6;
+            if (h > sightLine) {
+                sightLine = h;
+                sightSlope = (d.z + 2 * (h - view.eyeHeight)) / d.dist;
+                int32_t num = (h - view.eyeHeight) * view.viewDistance;
+                int32_t topRow = view.eyeRow - num / (d.z * 4096);
+                if (topRow < 0) {
+                    topRow = 0;
+                    num = 0;
+                }
+                lastNum = num;
+                lastZ = d.z;
+                if (topRow <= paintRow) {
+                    topColour = sceneImage.getPixel(x, topRow);
+                    for (int32_t y = paintRow; y >= topRow; --y) {
+                        uint32_t base;
+                        if (y > horizonY) {
+                            base = sceneImage.getPixel(x, y);
+                        } else {
+                            int32_t c = x + (nextRandom() % 5) - 3;
+                            c = c < 0 ? 0 : (c > width - 1 ? width - 1 : c);
+                            base = horizon[c];
+                        }
+                        sceneImage.putPixel(x, y, shadeByHeight(base, (sample >> 16) & 255));
+                    }
+                }
+                paintRow = topRow - 1;
+                if (topRow == 0)
+                    break;
+            }
+            if (d.dist >= farRayDistance) {
+                posX += dirX;
+                sightLine += sightSlope;
+            }
+            sightLine += sightSlope;
+        }
+        const int32_t y = paintRow + 1;
+        const int32_t num = lastNum < 0 ? -lastNum : lastNum;
+        const int32_t Z = (lastZ * 4096) >> 4;
+        if (Z <= 0 || y >= height)
+            continue;
+        const int32_t frac = (num >> 4) % Z;
+        const uint32_t c = sceneImage.getPixel(x, y);
+        uint32_t blended = 0;
+        for (int32_t k = 0; k < 24; k += 8) {
+            const int32_t under = int32_t((c >> k) & 0xFF), over = int32_t((topColour >> k) & 0xFF);
+            blended |= uint32_t((under * (Z - frac) + over * frac) / Z) << k;
+        }
+        sceneImage.putPixel(x, y, blended);
+    }
+}
+
+} // namespace
+
+TEST(HeightFieldScenes, SameAsPaintingStepByStep)
+{
+    // Picture sizes from a small preview (eye so low that terrain can rise above it and
+    // the line of sight climbs) through the usual one to a tall picture whose depth
+    // products wrap; horizons high, low and at the edges.
+    struct Case {
+        int32_t width, height, horizonY;
+        uint32_t seed;
+    };
+    std::vector<Case> cases = {
+        {640, 480, 360, 1},  {640, 480, 250, 2},  {640, 480, 479, 3},  {640, 480, 20, 4},  {64, 48, 36, 5},
+        {33, 25, 12, 6},     {160, 120, 100, 7},  {200, 90, 60, 8},    {1280, 1600, 800, 9}, {96, 400, 380, 10},
+    };
+    // And many maps at the usual size, where a ray first sees terrain varies most.
+    for (uint32_t seed = 11; seed < 51; ++seed)
+        cases.push_back({640, 480, 280 + int32_t(seed * 37 % 120), seed});
+    for (const Case& c : cases) {
+        ASSERT_EQ(initSceneBuffers(c.width, c.height), 0);
+        scene.horizonY = c.horizonY;
+        Generator pattern{c.seed * 7919u};
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                sceneImage.putPixel(x, y, uint32_t(pattern.next()) << 9 ^ uint32_t(pattern.next()));
+        const std::vector<uint8_t> before(sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * c.height);
+
+        seedRandom(c.seed);
+        drawHeightFieldPlainly();
+        const std::vector<uint8_t> expected(sceneImage.pixels, sceneImage.pixels + before.size());
+        const uint32_t expectedState = randomGenerator.state;
+
+        std::copy(before.begin(), before.end(), sceneImage.pixels);
+        seedRandom(c.seed);
+        drawHeightField();
+        EXPECT_EQ(randomGenerator.state, expectedState) << c.width << "x" << c.height << " " << c.horizonY;
+        EXPECT_NE(expected, before) << c.width << "x" << c.height << " " << c.horizonY;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sceneImage.pixels))
+            << c.width << "x" << c.height << " " << c.horizonY;
+        freeSceneBuffers();
+    }
 }
