@@ -1,7 +1,7 @@
 #include "engine/grey_map.h"
 
 #include <new>
-#include <vector>
+#include <cstring>
 
 #include "engine/random.h"
 
@@ -15,8 +15,23 @@ void smoothWrap(uint8_t* map, int32_t width, int32_t height)
 {
     // Each cell takes the rounded mean of the 2 x 2 block it is the top-left of;
     // row 0 and column 0 are kept aside so that the wrapped cells see old values.
-    std::vector<uint8_t> row0(map, map + width);
-    std::vector<uint8_t> column0(static_cast<size_t>(height));
+    if (width < 1 || height < 1)
+        return;
+    // Scratch for one row and one column: on the stack for the maps the layers use.
+    constexpr int32_t onStack = 1024;
+    uint8_t stackRow[onStack], stackColumn[onStack];
+    std::unique_ptr<uint8_t[]> heapRow, heapColumn;
+    uint8_t* row0 = stackRow;
+    uint8_t* column0 = stackColumn;
+    if (width > onStack || height > onStack) {
+        heapRow.reset(new (std::nothrow) uint8_t[size_t(width)]);
+        heapColumn.reset(new (std::nothrow) uint8_t[size_t(height)]);
+        if (!heapRow || !heapColumn)
+            return; // no scratch: the map stays as it is
+        row0 = heapRow.get();
+        column0 = heapColumn.get();
+    }
+    std::memcpy(row0, map, size_t(width));
     for (int32_t r = 0; r < height; ++r)
         column0[r] = map[size_t(r) * width];
     auto cell = [&](int32_t r, int32_t c) -> uint8_t& { return map[size_t(r) * width + c]; };

@@ -3,7 +3,6 @@
 #include <climits>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "engine/grey_map.h"
 #include "engine/random.h"
@@ -32,11 +31,12 @@ inline int32_t shadeChannel(int32_t c, int32_t s)
 // A sample never exceeds its highest corner, so a step's samples stay within
 // stepBound (in h units) and a row pair's within rowBound.
 struct RayMap {
-    std::vector<uint16_t> across;
+    static constexpr size_t acrossSize = size_t(rayStepCount) * paddedSize;
+    uint16_t* across; // acrossSize values, owned by the caller
     int32_t stepBound[rayStepCount];
     int32_t rowBound[mapSize];
 
-    explicit RayMap(const uint8_t* map) : across(size_t(rayStepCount) * paddedSize)
+    RayMap(const uint8_t* map, uint16_t* blendBuffer) : across(blendBuffer)
     {
         for (int32_t step = 0; step < rayStepCount; ++step) {
             const int32_t z = raySampleDepth(step);
@@ -175,7 +175,7 @@ bool walkRay(const RayScene& rs, int32_t dirX, RayState& st, Stretch* stretches,
         step += steps;
     }
 
-    const uint16_t* blended = map.across.data() + size_t(step) * paddedSize;
+    const uint16_t* blended = map.across + size_t(step) * paddedSize;
     int32_t paintRow = st.paintRow;
     int32_t count = st.count;
     bool open = true;
@@ -296,23 +296,26 @@ uint32_t shadeByHeight(uint32_t rgb, int32_t s)
 
 void drawHeightField()
 {
+    // The map and the scratch the rays need come first: without them nothing is
+    // painted and no random value is used.
+    const int32_t width = sceneWidth;
     std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[mapSize * mapSize]);
-    if (!map)
+    std::unique_ptr<uint16_t[]> blended(new (std::nothrow) uint16_t[RayMap::acrossSize]);
+    std::unique_ptr<uint32_t[]> horizonColour(new (std::nothrow) uint32_t[size_t(width > 0 ? width : 1)]);
+    if (!map || !blended || !horizonColour)
         return;
     fillRandomBytes(map.get(), mapSize * mapSize);
     for (int32_t k = 0; k < 15; ++k)
         smoothWrap(map.get(), mapSize, mapSize);
     normalizeRange(map.get(), mapSize * mapSize, 0, 255);
-    const RayMap rayMap(map.get());
+    const RayMap rayMap(map.get(), blended.get());
 
-    const int32_t width = sceneWidth;
     const HeightFieldView view = heightFieldView(width, sceneHeight, scene.horizonY);
 
-    std::vector<uint32_t> horizonColour(static_cast<size_t>(width));
     for (int32_t x = 0; x < width; ++x)
         horizonColour[x] = sceneImage.getPixel(x, scene.horizonY);
 
-    const RayScene rs{&rayMap, view, horizonColour.data(), width, sceneHeight, scene.horizonY,
+    const RayScene rs{&rayMap, view, horizonColour.get(), width, sceneHeight, scene.horizonY,
                       sceneImage.stride, sceneImage.pixels};
     // Heights reach 255 * 1024; the slope's numerator stays negative when twice the
     // eye's clearance exceeds the deepest z, and (eyeHeight - h) * viewDistance must
