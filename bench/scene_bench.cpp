@@ -1,6 +1,8 @@
 // Time per picture over a fixed set of image numbers, and per layer on its own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -41,6 +43,29 @@ void BM_GenerateScene(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GenerateScene)->Unit(benchmark::kMillisecond);
+
+// One pass over the 64 pictures per iteration, with the median, 90th percentile and
+// slowest picture of the last pass as counters (milliseconds).
+void BM_GenerateScenePictures(benchmark::State& state)
+{
+    ensureBuffers();
+    const auto numbers = benchNumbers();
+    std::vector<double> times(numbers.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            int32_t n = numbers[i];
+            const auto start = std::chrono::steady_clock::now();
+            generateScene(n);
+            benchmark::DoNotOptimize(sceneImage.pixels[0]);
+            times[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[times.size() * 9 / 10];
+    state.counters["max_ms"] = times.back();
+}
+BENCHMARK(BM_GenerateScenePictures)->Unit(benchmark::kMillisecond);
 
 // Everything a layer reads and changes, taken just before it runs.
 struct Snapshot {
