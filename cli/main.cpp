@@ -70,6 +70,12 @@ const char* const traceHelp =
     "Renders picture N and prints one line per step:\n"
     "  <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>\n";
 
+// "-x" is an option; "-1" is a (bad) number, reported as such.
+bool looksLikeOption(const std::string& a)
+{
+    return a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]));
+}
+
 bool wantsHelp(const std::vector<std::string>& args)
 {
     for (const auto& a : args)
@@ -167,7 +173,7 @@ int commandRender(const std::vector<std::string>& args)
             haveJobs = true;
         } else if (args[i] == "--random") {
             random = true;
-        } else if (number.empty() && !(args[i].size() > 1 && args[i][0] == '-' && !std::isdigit(args[i][1]))) {
+        } else if (number.empty() && !looksLikeOption(args[i])) {
             number = args[i];
         } else {
             return usageError(("unexpected argument '" + args[i] + "'").c_str(), renderHelp);
@@ -222,7 +228,7 @@ bool oneNumber(const std::vector<std::string>& args, const std::vector<std::stri
             }
         if (isFlag)
             continue;
-        if (!number.empty() || (a.size() > 1 && a[0] == '-' && !std::isdigit(a[1]))) {
+        if (!number.empty() || looksLikeOption(a)) {
             bad = a;
             return false;
         }
@@ -339,7 +345,7 @@ int commandHash(const std::vector<std::string>& args)
         if (args[i] == "--jobs" || args[i] == "-j") {
             if (!takeJobs(args, i, jobs))
                 return usageError("--jobs needs a positive number", hashHelp);
-        } else if (range.empty() && !(args[i].size() > 1 && args[i][0] == '-' && !std::isdigit(args[i][1]))) {
+        } else if (range.empty() && !looksLikeOption(args[i])) {
             range = args[i];
         } else {
             return usageError(("unexpected argument '" + args[i] + "'").c_str(), hashHelp);
