@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "skyvale/skyvale.h"
+
 std::optional<int> parseImageNumber(const std::string& text)
 {
     if (text.empty() || text.size() > 5)
@@ -10,7 +12,7 @@ std::optional<int> parseImageNumber(const std::string& text)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value > 32767)
+    if (value > largestImageNumber)
         return std::nullopt;
     return value;
 }

@@ -1,57 +1,26 @@
 #include "cli/batch.h"
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/image_digest.h"
-#include "engine/scene_driver.h"
 
 namespace {
-
-constexpr int sceneColumns = 640;
-constexpr int sceneRows = 480;
-
-bool writeAll(int fd, const void* data, size_t n)
-{
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-[[noreturn]] void workerMain(int fd, int32_t first, int32_t last, int32_t step, const PictureJob& job)
-{
-    if (initSceneBuffers(sceneColumns, sceneRows) != 0)
-        _exit(3);
-    for (int32_t n = first; n <= last; n += step) {
-        int32_t number = n;
-        generateScene(number);
-        BatchResult r{n, job(n), imageDigest(sceneImage)};
-        if (!writeAll(fd, &r, sizeof r))
-            _exit(4);
-    }
-    close(fd);
-    _exit(0);
-}
 
 class Progress {
 public:
     Progress(std::string label, int32_t total)
-        : label_(std::move(label)), total_(total), terminal_(isatty(STDERR_FILENO) == 1)
+        : label_(std::move(label)), total_(total), terminal_(isatty(fileno(stderr)) == 1)
     {
     }
     void update(int32_t done)
@@ -86,7 +55,56 @@ private:
     int32_t lastDone_ = 0;
 };
 
+// What the workers and the collecting thread share.
+struct Shared {
+    int32_t first = 0;
+    int32_t total = 0;
+    std::atomic<int32_t> nextIndex{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<BatchResult> results; // guarded by mutex, as are the three below
+    std::vector<bool> ready;
+    int32_t received = 0;
+    int running = 0;
+    int32_t workerError = 0; // why a worker gave up
+};
+
+void workerMain(Shared& shared, const PictureJob& job)
+{
+    std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
+    if (!scene || createScene(*scene) != 0) {
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.workerError = ENOMEM;
+        --shared.running;
+        shared.arrived.notify_all();
+        return;
+    }
+    while (!shared.stop.load(std::memory_order_relaxed)) {
+        const int32_t index = shared.nextIndex.fetch_add(1, std::memory_order_relaxed);
+        if (index >= shared.total)
+            break;
+        int32_t number = shared.first + index;
+        generateScene(*scene, number);
+        const BatchResult r{number, job(*scene, number), pictureDigest(scene->image)};
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.results[size_t(index)] = r;
+        shared.ready[size_t(index)] = true;
+        ++shared.received;
+        shared.arrived.notify_all();
+    }
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    --shared.running;
+    shared.arrived.notify_all();
+}
+
 } // namespace
+
+int processorCount()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? int(n) : 1;
+}
 
 bool parseImageRange(const std::string& text, int32_t& first, int32_t& last)
 {
@@ -102,102 +120,65 @@ bool parseImageRange(const std::string& text, int32_t& first, int32_t& last)
     return true;
 }
 
-bool runBatch(int32_t first, int32_t last, int jobs, const std::string& label, const PictureJob& job,
-              const ResultSink& sink)
+BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& label, const PictureJob& job,
+                      const ResultSink& sink)
 {
-    const int32_t total = last - first + 1;
+    Shared shared;
+    shared.first = first;
+    shared.total = last - first + 1;
+    shared.results.resize(size_t(shared.total));
+    shared.ready.assign(size_t(shared.total), false);
     if (jobs < 1)
         jobs = 1;
-    if (jobs > total)
-        jobs = total;
-    std::fflush(stdout);
-    std::fflush(stderr);
+    if (jobs > shared.total)
+        jobs = shared.total;
 
-    struct Worker {
-        pid_t pid;
-        int fd;
-        std::vector<char> pending;
-    };
-    std::vector<Worker> workers;
+    std::vector<std::thread> workers;
+    int32_t startError = 0;
     for (int k = 0; k < jobs; ++k) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            break;
-        pid_t pid = fork();
-        if (pid < 0) {
-            close(fds[0]);
-            close(fds[1]);
+        try {
+            {
+                const std::lock_guard<std::mutex> lock(shared.mutex);
+                ++shared.running;
+            }
+            workers.emplace_back(workerMain, std::ref(shared), std::cref(job));
+        } catch (const std::system_error& e) {
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            --shared.running;
+            startError = e.code().value() ? e.code().value() : EAGAIN;
             break;
         }
-        if (pid == 0) {
-            close(fds[0]);
-            for (const Worker& w : workers)
-                close(w.fd);
-            workerMain(fds[1], first + k, last, jobs, job);
-        }
-        close(fds[1]);
-        workers.push_back({pid, fds[0], {}});
     }
-    bool ok = int(workers.size()) == jobs;
 
-    std::vector<BatchResult> results(static_cast<size_t>(total));
-    std::vector<bool> arrived(static_cast<size_t>(total), false);
-    int32_t next = 0, received = 0;
-    Progress progress(label, total);
-    size_t open = workers.size();
-    while (open > 0) {
-        std::vector<pollfd> fds;
-        std::vector<size_t> index;
-        for (size_t i = 0; i < workers.size(); ++i)
-            if (workers[i].fd >= 0) {
-                fds.push_back({workers[i].fd, POLLIN, 0});
-                index.push_back(i);
+    Progress progress(label, shared.total);
+    int32_t next = 0;
+    bool sinkStopped = false;
+    {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        while (next < shared.total && !sinkStopped) {
+            shared.arrived.wait(lock, [&] { return shared.ready[size_t(next)] || shared.running == 0; });
+            if (!shared.ready[size_t(next)])
+                break; // every worker has gone and this picture was never made
+            while (next < shared.total && shared.ready[size_t(next)] && !sinkStopped) {
+                const BatchResult r = shared.results[size_t(next)];
+                ++next;
+                lock.unlock();
+                sinkStopped = !sink(r);
+                lock.lock();
             }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
+            const int32_t received = shared.received;
+            lock.unlock();
+            progress.update(received);
+            lock.lock();
         }
-        for (size_t j = 0; j < fds.size(); ++j) {
-            if (!(fds[j].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            Worker& w = workers[index[j]];
-            char buffer[4096];
-            ssize_t got = read(w.fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                close(w.fd);
-                w.fd = -1;
-                --open;
-                continue;
-            }
-            w.pending.insert(w.pending.end(), buffer, buffer + got);
-            size_t used = 0;
-            while (w.pending.size() - used >= sizeof(BatchResult)) {
-                BatchResult r;
-                std::memcpy(&r, w.pending.data() + used, sizeof r);
-                used += sizeof r;
-                const int32_t at = r.imageNumber - first;
-                if (at < 0 || at >= total || arrived[size_t(at)])
-                    continue;
-                results[size_t(at)] = r;
-                arrived[size_t(at)] = true;
-                ++received;
-            }
-            w.pending.erase(w.pending.begin(), w.pending.begin() + long(used));
-        }
-        while (next < total && arrived[size_t(next)])
-            sink(results[size_t(next++)]);
-        progress.update(received);
     }
-    for (const Worker& w : workers) {
-        int status = 0;
-        while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            ok = false;
-    }
-    return ok && next == total;
+    shared.stop = true;
+    for (std::thread& t : workers)
+        t.join();
+    if (next == shared.total)
+        return {true, 0};
+    if (sinkStopped)
+        return {false, 0};
+    const int32_t error = shared.workerError ? shared.workerError : startError ? startError : EAGAIN;
+    return {false, error};
 }

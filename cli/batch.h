@@ -1,25 +1,37 @@
 #pragma once
-// Runs one job per picture over a range of image numbers in worker processes, each
-// with its own scene context, and hands the results back in increasing order.
+// Renders a range of image numbers on worker threads, one scene per thread, and
+// hands the results back in increasing order.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "skyvale/skyvale.h"
+
 struct BatchResult {
     int32_t imageNumber;
-    int32_t status;  // 0, or an errno value when the picture could not be written
+    int32_t status;  // 0, or an errno value when the picture could not be made or written
     uint64_t digest; // FNV-1a 64 of the finished picture
 };
 
-// Called in the worker, with the picture of imageNumber in sceneImage; returns 0 or an errno value.
-using PictureJob = std::function<int32_t(int32_t imageNumber)>;
-// Called in the parent for every result, in increasing order of imageNumber.
-using ResultSink = std::function<void(const BatchResult&)>;
+// Called on a worker thread with picture imageNumber in the scene's image; returns 0
+// or an errno value. Runs on several threads at once.
+using PictureJob = std::function<int32_t(const Scene& scene, int32_t imageNumber)>;
+// Called on the calling thread for every result, in increasing order of imageNumber;
+// false stops the batch (the remaining pictures are not made).
+using ResultSink = std::function<bool(const BatchResult&)>;
 
-// Runs [first, last] with `jobs` workers; `label` names the progress bar. Returns false
-// when a worker failed to start or died.
-bool runBatch(int32_t first, int32_t last, int jobs, const std::string& label, const PictureJob& job,
-              const ResultSink& sink);
+struct BatchOutcome {
+    bool finished; // every result reached the sink
+    int32_t error; // why not, as an errno value (0 when the sink stopped it)
+};
+
+// Runs [first, last] on `jobs` threads (at most one per picture); `label` names the
+// progress display on standard error. Numbers go to whichever worker is free.
+BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& label, const PictureJob& job,
+                      const ResultSink& sink);
+
+// The number of processors, at least 1.
+int processorCount();
 
 // Parses "A-B" with 0 <= A <= B <= 32767.
 bool parseImageRange(const std::string& text, int32_t& first, int32_t& last);

@@ -8,20 +8,14 @@
 #include <vector>
 
 #include <filesystem>
-#include <unistd.h>
+#include <memory>
+#include <new>
 
 #include "cli/arguments.h"
 #include "cli/batch.h"
-#include "cli/image_digest.h"
-#include "engine/bmp_file.h"
-#include "engine/random.h"
-#include "engine/scene_driver.h"
-#include "engine/scene_state.h"
+#include "skyvale/skyvale.h"
 
 namespace {
-
-constexpr int sceneColumns = 640;
-constexpr int sceneRows = 480;
 
 const char* const toolHelp =
     "Usage: skyvale <command> [options]\n"
@@ -48,7 +42,7 @@ const char* const renderHelp =
     "by default Skyvale<N>.bmp in the current folder. With --random the number is\n"
     "made from a millisecond clock and printed. A range A-B writes Skyvale<N>.bmp\n"
     "for every N from A to B into DIR (created if missing; default the current\n"
-    "folder), with N worker processes (default: one per processor).\n";
+    "folder), with N worker threads (default: one per processor).\n";
 
 const char* const hashHelp =
     "Usage: skyvale hash A-B [--jobs N]\n"
@@ -56,7 +50,7 @@ const char* const hashHelp =
     "\n"
     "Renders pictures A to B and prints one line per picture, in increasing order:\n"
     "  N <FNV-1a 64 digest of the picture's pixel bytes, 16 hex digits>\n"
-    "with N worker processes (default: one per processor).\n";
+    "with N worker threads (default: one per processor).\n";
 
 const char* const infoHelp =
     "Usage: skyvale info N [--json]\n"
@@ -92,17 +86,23 @@ int usageError(const char* message, const char* help)
 
 int rangeError()
 {
-    std::fprintf(stderr, "%s\n", rangeMessage);
+    std::fprintf(stderr, "%s\n", imageRangeMessage);
     return 2;
 }
 
-void initScene() { initSceneBuffers(sceneColumns, sceneRows); }
-
-int defaultJobs()
+// A scene with its image, on the heap (its noise pool is 64 KiB); empty when memory is short.
+std::unique_ptr<Scene> newScene()
 {
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? int(n) : 1;
+    std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
+    if (scene && createScene(*scene) != 0)
+        scene.reset();
+    if (!scene)
+        std::fprintf(stderr, "skyvale: not enough memory for a %d x %d picture\n", catalogueWidth,
+                     catalogueHeight);
+    return scene;
 }
+
+int defaultJobs() { return processorCount(); }
 
 // "--jobs N" / "-j N"; false when the value is not a positive count.
 bool takeJobs(const std::vector<std::string>& args, size_t& i, int& jobs)
@@ -128,11 +128,11 @@ int renderRange(int32_t first, int32_t last, const std::string& folder, int jobs
         return (std::filesystem::path(folder) / ("Skyvale" + std::to_string(n) + ".bmp")).string();
     };
     int failures = 0;
-    const bool finished = runBatch(
+    const BatchOutcome outcome = runBatch(
         first, last, jobs, "render",
-        [&](int32_t n) {
+        [&](const Scene& scene, int32_t n) {
             errno = 0;
-            return saveSceneBmp(pathOf(n).c_str()) == 0 ? 0 : (errno ? errno : EIO);
+            return saveBmp(scene, pathOf(n).c_str()) == 0 ? 0 : (errno ? errno : EIO);
         },
         [&](const BatchResult& r) {
             if (r.status != 0) {
@@ -140,9 +140,10 @@ int renderRange(int32_t first, int32_t last, const std::string& folder, int jobs
                 std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", pathOf(r.imageNumber).c_str(),
                              std::strerror(r.status));
             }
+            return true;
         });
-    if (!finished) {
-        std::fprintf(stderr, "skyvale: a worker process failed\n");
+    if (!outcome.finished) {
+        std::fprintf(stderr, "skyvale: the pictures could not be made: %s\n", std::strerror(outcome.error));
         return 1;
     }
     return failures ? 1 : 0;
@@ -200,14 +201,16 @@ int commandRender(const std::vector<std::string>& args)
             return rangeError();
         imageNumber = *n;
     }
-    initScene();
-    generateScene(imageNumber);
+    const std::unique_ptr<Scene> scene = newScene();
+    if (!scene)
+        return 1;
+    generateScene(*scene, imageNumber);
     if (random)
         std::printf("%d\n", imageNumber);
     if (path.empty())
         path = "Skyvale" + std::to_string(imageNumber) + ".bmp";
     errno = 0;
-    if (saveSceneBmp(path.c_str()) != 0) {
+    if (saveBmp(*scene, path.c_str()) != 0) {
         const char* reason = errno ? std::strerror(errno) : "write failed";
         std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", path.c_str(), reason);
         return 1;
@@ -237,9 +240,12 @@ bool oneNumber(const std::vector<std::string>& args, const std::vector<std::stri
     return true;
 }
 
-void printInfo(int32_t imageNumber, const Composition& c, int32_t cursor, bool json)
+void printInfo(const PictureDescription& picture, bool json)
 {
-    const SceneState& s = scene;
+    const SceneState& s = picture.state;
+    const int32_t imageNumber = picture.imageNumber;
+    const int32_t cursor = picture.poolCursor;
+
     const std::pair<const char*, int32_t> fields[] = {
         {"xMin", s.xMin},
         {"yMin", s.yMin},
@@ -270,7 +276,7 @@ void printInfo(int32_t imageNumber, const Composition& c, int32_t cursor, bool j
             std::printf("    {\"firstIndex\": %d, \"lastIndex\": %d, \"firstRow\": %d, \"lastRow\": %d}%s\n",
                         b.firstIndex, b.lastIndex, b.firstRow, b.lastRow, i + 1 < s.bands.size() ? "," : "");
         }
-        std::printf("  ],\n  \"poolCursor\": %d,\n  \"d\": %d,\n  \"e\": %d\n}\n", cursor, c.d, c.e);
+        std::printf("  ],\n  \"poolCursor\": %d,\n  \"d\": %d,\n  \"e\": %d\n}\n", cursor, picture.d, picture.e);
         return;
     }
     std::printf("imageNumber %d\n", imageNumber);
@@ -281,7 +287,7 @@ void printInfo(int32_t imageNumber, const Composition& c, int32_t cursor, bool j
         std::printf("bands[%zu] firstIndex %d lastIndex %d firstRow %d lastRow %d\n", i, b.firstIndex, b.lastIndex,
                     b.firstRow, b.lastRow);
     }
-    std::printf("poolCursor %d\nd %d\ne %d\n", cursor, c.d, c.e);
+    std::printf("poolCursor %d\nd %d\ne %d\n", cursor, picture.d, picture.e);
 }
 
 int commandInfo(const std::vector<std::string>& args)
@@ -299,12 +305,12 @@ int commandInfo(const std::vector<std::string>& args)
     auto n = parseImageNumber(number);
     if (!n)
         return rangeError();
-    initScene();
-    seedRandom(uint32_t(*n));
-    setupScene();
-    const int32_t cursor = noisePool.poolCursor;
-    const Composition c = drawComposition();
-    printInfo(*n, c, cursor, !flags.empty());
+    PictureDescription picture;
+    if (!describePicture(*n, picture)) {
+        std::fprintf(stderr, "skyvale: not enough memory to describe picture %d\n", *n);
+        return 1;
+    }
+    printInfo(picture, !flags.empty());
     return 0;
 }
 
@@ -323,13 +329,17 @@ int commandTrace(const std::vector<std::string>& args)
     auto n = parseImageNumber(number);
     if (!n)
         return rangeError();
-    initScene();
-    const StepObserver observer = [](const char* step) {
-        std::printf("%s rng=0x%08x cursor=%d fnv=%016llx\n", step, unsigned(randomGenerator.state),
-                    noisePool.poolCursor, static_cast<unsigned long long>(imageDigest(sceneImage)));
+    const std::unique_ptr<Scene> scene = newScene();
+    if (!scene)
+        return 1;
+    const StepObserver observer = [&scene](const char* step) {
+        std::printf("%s rng=0x%08x cursor=%d fnv=%016llx\n", step, unsigned(scene->random.state),
+                    scene->noise.poolCursor, static_cast<unsigned long long>(pictureDigest(scene->image)));
     };
     int32_t imageNumber = *n;
-    generateScene(imageNumber, nullptr, &observer);
+    RenderOptions options;
+    options.observer = &observer;
+    generateScene(*scene, imageNumber, options);
     return 0;
 }
 
@@ -359,14 +369,15 @@ int commandHash(const std::vector<std::string>& args)
     } else if (!parseImageRange(range, first, last)) {
         return rangeError();
     }
-    const bool finished = runBatch(
-        first, last, jobs, "hash", [](int32_t) { return 0; },
+    const BatchOutcome outcome = runBatch(
+        first, last, jobs, "hash", [](const Scene&, int32_t) { return 0; },
         [](const BatchResult& r) {
             std::printf("%d %016llx\n", r.imageNumber, static_cast<unsigned long long>(r.digest));
+            return true;
         });
     std::fflush(stdout);
-    if (!finished) {
-        std::fprintf(stderr, "skyvale: a worker process failed\n");
+    if (!outcome.finished) {
+        std::fprintf(stderr, "skyvale: the pictures could not be made: %s\n", std::strerror(outcome.error));
         return 1;
     }
     return 0;

@@ -1,6 +1,8 @@
-# The scene engine: one static library per subsystem, so that a subsystem's tests
-# build and link without the others. skyvale_engine adds the scene driver, which
-# calls every layer, and is the whole engine.
+# The scene engine, one static library per floor so that a floor's tests build and
+# link without the floors above it: skyvale_core (engine/: image, random sources,
+# grey maps, BMP, set-up), the layers (skyvale_sky, skyvale_planets,
+# skyvale_landscape), and skyvale_engine (driver/: the driver and the public face
+# in include/skyvale/), which is the whole engine.
 foreach(part core sky planets landscape)
   if(part STREQUAL "core")
     set(dir engine)
@@ -8,7 +10,6 @@ foreach(part core sky planets landscape)
     set(dir ${part})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/scene_driver\\.cpp$")
   add_library(skyvale_${part} STATIC ${sources})
   target_include_directories(skyvale_${part} PUBLIC ${CMAKE_SOURCE_DIR})
 endforeach()
@@ -16,6 +17,8 @@ target_link_libraries(skyvale_sky PUBLIC skyvale_core)
 target_link_libraries(skyvale_planets PUBLIC skyvale_core)
 target_link_libraries(skyvale_landscape PUBLIC skyvale_planets skyvale_core)
 
-add_library(skyvale_engine STATIC ${CMAKE_SOURCE_DIR}/engine/scene_driver.cpp)
+file(GLOB SKYVALE_DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/driver/*.cpp)
+add_library(skyvale_engine STATIC ${SKYVALE_DRIVER_SOURCES})
+target_include_directories(skyvale_engine PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
 target_link_libraries(skyvale_engine PUBLIC
   skyvale_sky skyvale_planets skyvale_landscape skyvale_core)

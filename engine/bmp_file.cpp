@@ -1,14 +1,12 @@
 // BMP output. The file is written into a temporary file beside the target and
 // renamed over it only when every byte is on disk, so a failed save neither leaves
 // a short file nor destroys the one that was there.
-#include "engine/bmp_file.h"
+#include "engine/dib_image.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
-
-#include "engine/scene_buffers.h"
 
 namespace {
 
@@ -105,5 +103,3 @@ int DibImage::saveBmp(const char* path) const
     }
     return 0;
 }
-
-int saveSceneBmp(const char* path) { return sceneImage.saveBmp(path); }

@@ -1,14 +1,14 @@
 #include "engine/grey_map.h"
 
-#include <new>
 #include <cstring>
+#include <memory>
+#include <new>
 
-#include "engine/random.h"
 
-void fillRandomBytes(uint8_t* buffer, int32_t n)
+void fillRandomBytes(RandomGenerator& generator, uint8_t* buffer, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i)
-        buffer[i] = uint8_t(nextRandom() & 0xFF);
+        buffer[i] = uint8_t(generator.next() & 0xFF);
 }
 
 void smoothWrap(uint8_t* map, int32_t width, int32_t height)
@@ -86,29 +86,4 @@ void doubleWrap(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst)
             o[dstWidth + 1] = uint8_t((a + b + d + e + 2) >> 2);
         }
     }
-}
-
-std::unique_ptr<uint8_t[]> makeBorderTile()
-{
-    const int32_t n = borderTileSize;
-    std::unique_ptr<uint8_t[]> tile(new (std::nothrow) uint8_t[size_t(n) * n]());
-    if (!tile)
-        return tile;
-    for (int32_t k = 32; k >= 1; --k) {
-        int32_t y = nextRandom() & 63;
-        for (int32_t x = 0; x < n; ++x) {
-            tile[size_t(y) * n + x] = 255;
-            if (poolNext() & 1)
-                y = (y + 1) & 63;
-            else
-                y = (y - 1) & 63;
-        }
-        if (k <= 6 || k % 2 == 0)
-            smoothWrap(tile.get(), n, n);
-    }
-    smoothWrap(tile.get(), n, n);
-    smoothWrap(tile.get(), n, n);
-    normalizeRange(tile.get(), n * n, 0, 255);
-    smoothWrap(tile.get(), n, n);
-    return tile;
 }

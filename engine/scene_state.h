@@ -1,6 +1,6 @@
 #pragma once
-// The one scene context: per-picture parameters, the seven palette bands and the
-// 256-entry palette. setupScene rebuilds all of it for every picture.
+// The per-picture parameters, the seven palette bands and the 256-entry palette.
+// setupScene rebuilds them for every picture.
 #include <array>
 #include <cstdint>
 
@@ -32,7 +32,6 @@ struct SceneState {
     int32_t planetOriginY = 0;
     std::array<PaletteBand, 7> bands{};
 };
-extern SceneState scene;
 
 // Entries are blue, green, red, 0: read as a little-endian word, a colour 0x00RRGGBB.
 struct Palette {
@@ -44,9 +43,3 @@ struct Palette {
         return e[0] | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16);
     }
 };
-extern Palette palette;
-
-void setupScene();
-void buildRamp(int32_t first, int32_t last, uint32_t fromColour, uint32_t toColour);
-void buildRandomRamp(int32_t fromLow, int32_t fromHigh, int32_t toLow, int32_t toHigh,
-                     int32_t first, int32_t last);

@@ -1,7 +1,6 @@
 #include "landscape/crater_field.h"
 
-#include "engine/random.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "planets/ellipse.h"
 
 namespace {
@@ -10,37 +9,37 @@ constexpr int32_t groundBand = 4;
 
 } // namespace
 
-void drawCrater(int32_t radius, int32_t x, int32_t y, int32_t withInnerRing)
+void drawCrater(Scene& scene, int32_t radius, int32_t x, int32_t y, int32_t withInnerRing)
 {
     if (radius <= 1)
         return;
     const int32_t h = radius - (radius >> 1);
     if (h <= 1)
         return;
-    const int32_t s = (poolNext() & 1) + 1;
+    const int32_t s = (scene.poolNext() & 1) + 1;
     if (withInnerRing != 0)
-        brightenEllipse(x, y, 8 * radius - 1, radius - 1, h - 1, groundBand, 0, -1, 0, 0, 32767);
+        brightenEllipse(scene, x, y, 8 * radius - 1, radius - 1, h - 1, groundBand, 0, -1, 0, 0, 32767);
     // Dark below-left, light above-right: the ground shows through as an embossed rim.
-    brightenEllipse(x, y, 8 * radius, radius, h, groundBand, 0, -s, 0, 0, 32767);
-    brightenEllipse(x + 1, y - 1, 8 * radius, radius, h, groundBand, 0, s, 0, 0, 32767);
+    brightenEllipse(scene, x, y, 8 * radius, radius, h, groundBand, 0, -s, 0, 0, 32767);
+    brightenEllipse(scene, x + 1, y - 1, 8 * radius, radius, h, groundBand, 0, s, 0, 0, 32767);
 }
 
-void drawCraterField()
+void drawCraterField(Scene& scene)
 {
-    const int32_t n = nextRandom() % 3 + 3;
-    int32_t b = (scene.yMax - scene.horizonY) / (n * n);
+    const int32_t n = scene.nextRandom() % 3 + 3;
+    int32_t b = (scene.state.yMax - scene.state.horizonY) / (n * n);
     for (int32_t i = 0; i < n; ++i) {
         b = 2 * b;
-        const int32_t y = scene.horizonY + (i * b) / 3;
-        const int32_t k = poolNext() & 7;
+        const int32_t y = scene.state.horizonY + (i * b) / 3;
+        const int32_t k = scene.poolNext() & 7;
         if (k == 0)
             continue;
-        const int32_t spacing = scene.xMax / k;
+        const int32_t spacing = scene.state.xMax / k;
         for (int32_t j = 0; j < k; ++j) {
-            const int32_t x = poolNext() % spacing + j * spacing;
-            const int32_t radius = poolNext() % b + 3;
-            const int32_t withInnerRing = (poolNext() & 7) == 0 ? 1 : 0;
-            drawCrater(radius, x, y, withInnerRing);
+            const int32_t x = scene.poolNext() % spacing + j * spacing;
+            const int32_t radius = scene.poolNext() % b + 3;
+            const int32_t withInnerRing = (scene.poolNext() & 7) == 0 ? 1 : 0;
+            drawCrater(scene, radius, x, y, withInnerRing);
         }
     }
 }

@@ -5,9 +5,7 @@
 #include <new>
 
 #include "engine/grey_map.h"
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 
 namespace {
 
@@ -94,7 +92,7 @@ struct Stretch {
 };
 
 // Paints a stretch into the column starting at `column`.
-void paintStretch(const RayScene& rs, int32_t x, uint8_t* column, const Stretch& st)
+void paintStretch(Scene& scene, const RayScene& rs, int32_t x, uint8_t* column, const Stretch& st)
 {
     const int32_t stride = rs.stride;
     uint8_t* p = column + st.bottom * stride;
@@ -110,7 +108,7 @@ void paintStretch(const RayScene& rs, int32_t x, uint8_t* column, const Stretch&
     // Above the ground the far terrain takes the horizon's colours, jittered sideways.
     const int32_t lastColumn = rs.width - 1;
     for (; y >= st.top; --y, p -= stride) {
-        int32_t from = x + (nextRandom() % 5) - 3;
+        int32_t from = x + (scene.nextRandom() % 5) - 3;
         from = from < 0 ? 0 : (from > lastColumn ? lastColumn : from);
         const uint32_t base = rs.horizonColour[from];
         for (int32_t c = 0; c < 3; ++c) {
@@ -247,15 +245,15 @@ void traceRay(const RayScene& rs, int32_t x, RayTrace& trace)
 
 // Paints what the ray of column x saw, then softens the silhouette: the top pixel
 // is mixed with what lay under it, by how much of it the projected edge covers.
-void paintColumn(const RayScene& rs, int32_t x, const RayTrace& trace)
+void paintColumn(Scene& scene, const RayScene& rs, int32_t x, const RayTrace& trace)
 {
     uint8_t* const column = rs.pixels + 3 * x;
     uint32_t topColour = 0;
     for (int32_t i = 0; i < trace.count; ++i) {
         const Stretch& st = trace.stretches[i];
         if (i + 1 == trace.count)
-            topColour = sceneImage.getPixel(x, st.top);
-        paintStretch(rs, x, column, st);
+            topColour = scene.image.getPixel(x, st.top);
+        paintStretch(scene, rs, x, column, st);
     }
 
     const int32_t y = trace.lastTop;
@@ -264,14 +262,14 @@ void paintColumn(const RayScene& rs, int32_t x, const RayTrace& trace)
     if (Z <= 0 || y >= rs.height)
         return;
     const int32_t frac = (num >> 4) % Z;
-    const uint32_t c = sceneImage.getPixel(x, y);
+    const uint32_t c = scene.image.getPixel(x, y);
     uint32_t blended = 0;
     for (int32_t k = 0; k < 24; k += 8) {
         const int32_t under = int32_t((c >> k) & 0xFF);
         const int32_t over = int32_t((topColour >> k) & 0xFF);
         blended |= uint32_t((under * (Z - frac) + over * frac) / Z) << k;
     }
-    sceneImage.putPixel(x, y, blended);
+    scene.image.putPixel(x, y, blended);
 }
 
 } // namespace
@@ -294,29 +292,29 @@ uint32_t shadeByHeight(uint32_t rgb, int32_t s)
     return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16);
 }
 
-void drawHeightField()
+void drawHeightField(Scene& scene)
 {
     // The map and the scratch the rays need come first: without them nothing is
     // painted and no random value is used.
-    const int32_t width = sceneWidth;
+    const int32_t width = scene.width;
     std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[mapSize * mapSize]);
     std::unique_ptr<uint16_t[]> blended(new (std::nothrow) uint16_t[RayMap::acrossSize]);
     std::unique_ptr<uint32_t[]> horizonColour(new (std::nothrow) uint32_t[size_t(width > 0 ? width : 1)]);
     if (!map || !blended || !horizonColour)
         return;
-    fillRandomBytes(map.get(), mapSize * mapSize);
+    fillRandomBytes(scene.random, map.get(), mapSize * mapSize);
     for (int32_t k = 0; k < 15; ++k)
         smoothWrap(map.get(), mapSize, mapSize);
     normalizeRange(map.get(), mapSize * mapSize, 0, 255);
     const RayMap rayMap(map.get(), blended.get());
 
-    const HeightFieldView view = heightFieldView(width, sceneHeight, scene.horizonY);
+    const HeightFieldView view = heightFieldView(width, scene.height, scene.state.horizonY);
 
     for (int32_t x = 0; x < width; ++x)
-        horizonColour[x] = sceneImage.getPixel(x, scene.horizonY);
+        horizonColour[x] = scene.image.getPixel(x, scene.state.horizonY);
 
-    const RayScene rs{&rayMap, view, horizonColour.get(), width, sceneHeight, scene.horizonY,
-                      sceneImage.stride, sceneImage.pixels};
+    const RayScene rs{&rayMap, view, horizonColour.get(), width, scene.height, scene.state.horizonY,
+                      scene.image.stride, scene.image.pixels};
     // Heights reach 255 * 1024; the slope's numerator stays negative when twice the
     // eye's clearance exceeds the deepest z, and (eyeHeight - h) * viewDistance must
     // not wrap.
@@ -328,6 +326,6 @@ void drawHeightField()
             traceRay<true>(rs, x, trace);
         else
             traceRay<false>(rs, x, trace);
-        paintColumn(rs, x, trace);
+        paintColumn(scene, rs, x, trace);
     }
 }

@@ -5,7 +5,9 @@
 #include <bit>
 #include <cstdint>
 
-void drawHeightField();
+struct Scene;
+
+void drawHeightField(Scene& scene);
 
 // The viewpoint fixed for one picture size and horizon.
 struct HeightFieldView {

@@ -1,25 +1,23 @@
 #include "landscape/ridges.h"
 
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 
-RidgeSetup ridgeSetup(int32_t firstRead, int32_t secondRead, int32_t grain)
+RidgeSetup ridgeSetup(Scene& scene, int32_t firstRead, int32_t secondRead, int32_t grain)
 {
     RidgeSetup s{};
     s.layersWanted = (firstRead % 3) + 2;
-    s.depth = (scene.yMax - scene.horizonY) / (s.layersWanted * s.layersWanted);
+    s.depth = (scene.state.yMax - scene.state.horizonY) / (s.layersWanted * s.layersWanted);
     s.crestIndex = grain + 2 * s.layersWanted + 129;
     s.subRowBits = secondRead % 3;
-    s.baseLine = scene.horizonY - s.subRowBits - s.depth + 4;
+    s.baseLine = scene.state.horizonY - s.subRowBits - s.depth + 4;
     return s;
 }
 
-void drawRidges(int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t maxLayers)
+void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t maxLayers)
 {
-    const int32_t firstRead = poolNext();
-    const int32_t secondRead = poolNext();
-    const RidgeSetup setup = ridgeSetup(firstRead, secondRead, grain);
+    const int32_t firstRead = scene.poolNext();
+    const int32_t secondRead = scene.poolNext();
+    const RidgeSetup setup = ridgeSetup(scene, firstRead, secondRead, grain);
 
     const int32_t G = setup.subRowBits;
     const int32_t E = 1 << G;
@@ -32,28 +30,28 @@ void drawRidges(int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t maxL
     // A ground too shallow for the layer count would divide by zero below.
     if (H < 1)
         H = 1;
-    const int32_t groundDepth = scene.yMax - scene.horizonY > 0 ? scene.yMax - scene.horizonY : 1;
+    const int32_t groundDepth = scene.state.yMax - scene.state.horizonY > 0 ? scene.state.yMax - scene.state.horizonY : 1;
     // The ragged feet reach a few rows below R; never paint below the scene's last row.
-    const int32_t lastRow = scene.yMax;
+    const int32_t lastRow = scene.state.yMax;
 
     int32_t o = 3;
     int32_t stopRow = L;
 
     for (int32_t i = 1; i <= N; ++i) {
         const int32_t T = L + H;
-        const int32_t R = T > scene.yMax ? scene.yMax : T;
-        const int32_t Q = farIndex - ((T - scene.horizonY) * (farIndex - nearIndex)) / groundDepth - J;
+        const int32_t R = T > scene.state.yMax ? scene.state.yMax : T;
+        const int32_t Q = farIndex - ((T - scene.state.horizonY) * (farIndex - nearIndex)) / groundDepth - J;
         int32_t acc = (L << G) + 5;
         int32_t crest = L;
         int32_t nextCrest = L;
 
-        for (int32_t x = scene.xMin; x <= scene.xMax; ++x) {
-            poolReseek();
+        for (int32_t x = scene.state.xMin; x <= scene.state.xMax; ++x) {
+            scene.poolReseek();
             const int32_t previousCrest = crest;
             crest = nextCrest;
             const int32_t frac = E - (acc & (E - 1));
-            acc = acc + (poolNext() % o) - i;
-            if (stopRow < scene.horizonY)
+            acc = acc + (scene.poolNext() % o) - i;
+            if (stopRow < scene.state.horizonY)
                 acc += 1;
             nextCrest = acc >> G;
 
@@ -76,11 +74,11 @@ void drawRidges(int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t maxL
                 e = R;
             int32_t weight = 2 * ((h * frac) / E);
             for (y = crest; y <= e; ++y) {
-                if (y >= scene.yMin) {
+                if (y >= scene.state.yMin) {
                     int32_t index = J + (Q * y - Q * L) / H;
                     if (index < J)
                         index = J;
-                    sceneImage.mixPixel(x, y, weight, palette.colour(index));
+                    scene.image.mixPixel(x, y, weight, scene.palette.colour(index));
                 }
                 weight += 2 * h;
             }
@@ -91,29 +89,29 @@ void drawRidges(int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t maxL
             }
 
             // Solid crest band where the crest rose above the base line.
-            int32_t limit = L + (poolNext() % 3);
-            while (y < limit && y >= scene.yMin) {
-                const int32_t v = poolNext();
+            int32_t limit = L + (scene.poolNext() % 3);
+            while (y < limit && y >= scene.state.yMin) {
+                const int32_t v = scene.poolNext();
                 if (y <= lastRow)
-                    sceneImage.putPixel(x, y, palette.colour(J - (v % grain)));
+                    scene.image.putPixel(x, y, scene.palette.colour(J - (v % grain)));
                 ++y;
-                limit = L + (poolNext() % 3);
+                limit = L + (scene.poolNext() % 3);
             }
 
             // Body, lightening toward the layer's foot.
             const int32_t M = (Q * 256) / H;
             int32_t n = (y - L) * M;
             const int32_t dither = grain * 256;
-            limit = R + i - 1 - (poolNext() % 3);
+            limit = R + i - 1 - (scene.poolNext() % 3);
             while (y <= limit) {
-                if (y >= scene.yMin) {
-                    const int32_t v = poolNext();
+                if (y >= scene.state.yMin) {
+                    const int32_t v = scene.poolNext();
                     if (y <= lastRow)
-                        sceneImage.putPixel(x, y, palette.colour(J + ((n - (v % dither)) >> 8)));
+                        scene.image.putPixel(x, y, scene.palette.colour(J + ((n - (v % dither)) >> 8)));
                 }
                 n += M;
                 ++y;
-                limit = R + i - 1 - (poolNext() % 3);
+                limit = R + i - 1 - (scene.poolNext() % 3);
             }
             stopRow = y;
         }

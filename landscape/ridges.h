@@ -2,9 +2,11 @@
 // Layers of hills whose crests rise above the horizon, painted far to near.
 #include <cstdint>
 
+struct Scene;
+
 // farIndex/nearIndex: the ground ramp the bodies blend into; grain: dither strength;
 // maxLayers: the most layers to paint (the layer count drawn here may be smaller).
-void drawRidges(int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t maxLayers);
+void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t maxLayers);
 
 // The values fixed before the first layer, from the first two pool reads.
 struct RidgeSetup {
@@ -14,4 +16,4 @@ struct RidgeSetup {
     int32_t subRowBits;   // G, 0..2
     int32_t baseLine;     // L of the first layer
 };
-RidgeSetup ridgeSetup(int32_t firstRead, int32_t secondRead, int32_t grain);
+RidgeSetup ridgeSetup(Scene& scene, int32_t firstRead, int32_t secondRead, int32_t grain);

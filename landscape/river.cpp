@@ -1,8 +1,6 @@
 #include "landscape/river.h"
 
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 
 // Operands are widened to double explicitly and results rounded to float only where
 // they are stored; the build forbids fused multiply-adds and excess precision.
@@ -43,9 +41,9 @@ int32_t scaleChannel(int32_t draw, int32_t channel)
 
 } // namespace
 
-void drawRiverSpan(int32_t centerX, int32_t y, int32_t width, int32_t rgb)
+void drawRiverSpan(Scene& scene, int32_t centerX, int32_t y, int32_t width, int32_t rgb)
 {
-    if (y < 0 || y >= sceneHeight)
+    if (y < 0 || y >= scene.height)
         return;
     int32_t left = centerX - (width >> 1);
     int32_t right = left + width - 1;
@@ -53,58 +51,58 @@ void drawRiverSpan(int32_t centerX, int32_t y, int32_t width, int32_t rgb)
     for (int32_t k = 0; k <= 512; k += 256) {
         if (left > right)
             return;
-        if (left >= 0 && left < sceneWidth)
-            sceneImage.mixPixel(left, y, k / 3, colour);
-        if (right >= 0 && right < sceneWidth)
-            sceneImage.mixPixel(right, y, k / 3, colour);
+        if (left >= 0 && left < scene.width)
+            scene.image.mixPixel(left, y, k / 3, colour);
+        if (right >= 0 && right < scene.width)
+            scene.image.mixPixel(right, y, k / 3, colour);
         left += 1;
         right -= 1;
     }
-    if (left > right || right < 0 || left >= sceneWidth)
+    if (left > right || right < 0 || left >= scene.width)
         return;
     if (left < 0)
         left = 0;
-    if (right > sceneWidth - 1)
-        right = sceneWidth - 1;
+    if (right > scene.width - 1)
+        right = scene.width - 1;
     const int32_t red = (rgb >> 16) & 0xFF;
     const int32_t green = (rgb >> 8) & 0xFF;
     const int32_t blue = rgb & 0xFF;
     for (int32_t x = left; x <= right; ++x) {
         int32_t r = red, g = green, b = blue;
-        if ((nextRandom() & 3) == 0) {
-            r = scaleChannel(nextRandom(), red);
-            g = scaleChannel(nextRandom(), green);
-            b = scaleChannel(nextRandom(), blue);
+        if ((scene.nextRandom() & 3) == 0) {
+            r = scaleChannel(scene.nextRandom(), red);
+            g = scaleChannel(scene.nextRandom(), green);
+            b = scaleChannel(scene.nextRandom(), blue);
         }
-        uint8_t* p = sceneImage.at(x, y);
+        uint8_t* p = scene.image.at(x, y);
         p[0] = static_cast<uint8_t>(b);
         p[1] = static_cast<uint8_t>(g);
         p[2] = static_cast<uint8_t>(r);
     }
 }
 
-void drawRiver()
+void drawRiver(Scene& scene)
 {
-    const int32_t w = sceneWidth;
+    const int32_t w = scene.width;
     CubicCurve meander;
     CubicCurve course;
     CubicCurve depth;
 
-    const int32_t a1 = nextRandom() % w - w / 2;
-    const int32_t a2 = nextRandom() % w - w / 2;
+    const int32_t a1 = scene.nextRandom() % w - w / 2;
+    const int32_t a2 = scene.nextRandom() % w - w / 2;
     meander.setControlPoints(0.0f, static_cast<float>(a1), static_cast<float>(a2), 0.0f);
 
     int32_t b[4];
     for (int32_t& v : b)
-        v = nextRandom() % w;
+        v = scene.nextRandom() % w;
     course.setControlPoints(static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
                             static_cast<float>(b[3]));
 
-    nextRandom(); // two draws the river's layout no longer uses, kept for the pictures
-    nextRandom();
+    scene.nextRandom(); // two draws the river's layout no longer uses, kept for the pictures
+    scene.nextRandom();
 
-    const int32_t horizon = scene.horizonY;
-    const int32_t bottom = sceneHeight - 1;
+    const int32_t horizon = scene.state.horizonY;
+    const int32_t bottom = scene.height - 1;
     const int32_t span = bottom - horizon;
     depth.setControlPoints(static_cast<float>(horizon), static_cast<float>(horizon + span / 3),
                            static_cast<float>(horizon + (2 * span) / 3), static_cast<float>(bottom));
@@ -115,9 +113,9 @@ void drawRiver()
     const int32_t firstX = static_cast<int32_t>(course.evaluate(0.0f)) +
                            static_cast<int32_t>(meander.evaluate(0.0f)) / 16;
     const int32_t firstY = static_cast<int32_t>(depth.evaluate(0.0f));
-    drawRiverSpan(firstX, firstY, minWidth, riverColour);
+    drawRiverSpan(scene, firstX, firstY, minWidth, riverColour);
 
-    const double freq = riverFrequency(nextRandom());
+    const double freq = riverFrequency(scene.nextRandom());
 
     // A river that starts on the bottom row has no further rows to find.
     if (firstY == bottom)
@@ -160,7 +158,7 @@ void drawRiver()
         x += m / 16;
 
         const int32_t width = minWidth + static_cast<int32_t>(static_cast<double>(maxWidth - minWidth) * td);
-        drawRiverSpan(x, y, width, riverColour);
+        drawRiverSpan(scene, x, y, width, riverColour);
 
         if (y == bottom)
             return;

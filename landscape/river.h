@@ -2,6 +2,8 @@
 // A blue river from the horizon to the bottom edge, traced along cubic curves.
 #include <cstdint>
 
+struct Scene;
+
 // One cubic polynomial a*t^3 + b*t^2 + c*t + d held in single precision. Every
 // operation on the coefficients is made in double precision; only stored values are
 // rounded to single, which fixes the river's course bit for bit.
@@ -22,5 +24,5 @@ inline constexpr int32_t riverColour = 0x4070C0;
 // Meander half-waves along the whole river for one generator draw: 3.0 .. 4.98.
 float riverFrequency(int32_t draw);
 
-void drawRiver();
-void drawRiverSpan(int32_t centerX, int32_t y, int32_t width, int32_t rgb);
+void drawRiver(Scene& scene);
+void drawRiverSpan(Scene& scene, int32_t centerX, int32_t y, int32_t width, int32_t rgb);

@@ -1,15 +1,14 @@
 #include "landscape/rock_field.h"
 
-#include "engine/random.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "landscape/rocks.h"
 
-void drawRockCluster(int32_t x, int32_t y, int32_t widthRange, int32_t heightRange, int32_t spread,
+void drawRockCluster(Scene& scene, int32_t x, int32_t y, int32_t widthRange, int32_t heightRange, int32_t spread,
                      int32_t darkIndex, int32_t lightIndex)
 {
-    int32_t o = poolNext() % 3 + 3;
+    int32_t o = scene.poolNext() % 3 + 3;
     if (spread < 8)
-        o = poolNext() % 2 + 1;
+        o = scene.poolNext() % 2 + 1;
     const int32_t rowStep = (spread / o) / 8 + 1;
     const int32_t t = spread / (2 * o - 1);
     if (widthRange == 0)
@@ -26,20 +25,20 @@ void drawRockCluster(int32_t x, int32_t y, int32_t widthRange, int32_t heightRan
         if (e > 0) {
             for (int32_t side = 0; side < 2; ++side) {
                 const int32_t offset = side == 0 ? 0 : e;
-                const int32_t rx = poolNext() % (t + 1) + offset + left;
-                const int32_t rw = poolNext() % ((3 * widthRange) / 4 + 1) + widthRange / 8 + 1;
-                const int32_t rh = poolNext() % ((3 * heightRange) / 4 + 1) + heightRange / 8 + 1;
-                drawRock(rx, ry, rw, rh, darkIndex, lightIndex);
+                const int32_t rx = scene.poolNext() % (t + 1) + offset + left;
+                const int32_t rw = scene.poolNext() % ((3 * widthRange) / 4 + 1) + widthRange / 8 + 1;
+                const int32_t rh = scene.poolNext() % ((3 * heightRange) / 4 + 1) + heightRange / 8 + 1;
+                drawRock(scene, rx, ry, rw, rh, darkIndex, lightIndex);
 
                 // Satellites stand one row lower, in front, on the boulder's outer side.
-                const int32_t m = poolNext() % 4 + 3;
+                const int32_t m = scene.poolNext() % 4 + 3;
                 for (int32_t i = 0; i < m; ++i) {
-                    int32_t s = poolNext() % rw + 1;
+                    int32_t s = scene.poolNext() % rw + 1;
                     if (side == 0)
                         s = -s;
-                    const int32_t sw = poolNext() % (rw / 2 + 1) + rw / 8;
-                    const int32_t sh = poolNext() % (rh / 2 + 1) + rh / 8;
-                    drawRock(rx + s, ry + 1, sw, sh, darkIndex, lightIndex);
+                    const int32_t sw = scene.poolNext() % (rw / 2 + 1) + rw / 8;
+                    const int32_t sh = scene.poolNext() % (rh / 2 + 1) + rh / 8;
+                    drawRock(scene, rx + s, ry + 1, sw, sh, darkIndex, lightIndex);
                 }
             }
         }
@@ -50,23 +49,23 @@ void drawRockCluster(int32_t x, int32_t y, int32_t widthRange, int32_t heightRan
     }
 }
 
-void drawRockField()
+void drawRockField(Scene& scene)
 {
-    const int32_t c = (nextRandom() & 3) + 2;
-    int32_t d = (scene.yMax - scene.horizonY) / (c * c);
-    int32_t rowY = scene.horizonY + d;
+    const int32_t c = (scene.nextRandom() & 3) + 2;
+    int32_t d = (scene.state.yMax - scene.state.horizonY) / (c * c);
+    int32_t rowY = scene.state.horizonY + d;
     int32_t lightIndex = 159;
     for (int32_t i = 1; i <= c + 1; ++i) {
         d = 2 * d;
-        const int32_t heightRange = d / (poolNext() % 5 + 3);
-        const int32_t widthRange = d / (poolNext() % 4 + 1);
-        int32_t x = scene.xMin;
-        while (x < scene.xMax) {
-            poolReseek();
-            const int32_t spread = poolNext() % (d + 1) + d / 8 + 1;
-            const int32_t y = rowY + 2 * (poolNext() % (2 * i) - i);
-            drawRockCluster(x, y, widthRange, heightRange, spread, 128, lightIndex);
-            x += (poolNext() % d + d) / 2 + widthRange;
+        const int32_t heightRange = d / (scene.poolNext() % 5 + 3);
+        const int32_t widthRange = d / (scene.poolNext() % 4 + 1);
+        int32_t x = scene.state.xMin;
+        while (x < scene.state.xMax) {
+            scene.poolReseek();
+            const int32_t spread = scene.poolNext() % (d + 1) + d / 8 + 1;
+            const int32_t y = rowY + 2 * (scene.poolNext() % (2 * i) - i);
+            drawRockCluster(scene, x, y, widthRange, heightRange, spread, 128, lightIndex);
+            x += (scene.poolNext() % d + d) / 2 + widthRange;
         }
         rowY += d;
         lightIndex -= 2;

@@ -1,8 +1,6 @@
 #include "landscape/water.h"
 
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 
 namespace {
 
@@ -12,13 +10,13 @@ inline uint8_t raise(uint8_t value, uint8_t floor) { return value < floor ? floo
 
 } // namespace
 
-WaterFloor waterFloor()
+WaterFloor waterFloor(Scene& scene)
 {
     WaterFloor floor;
-    if (scene.isDay == 0) {
+    if (scene.state.isDay == 0) {
         // Read crossed: the blue byte is floored by the red component, the red byte
         // by the blue one.
-        const auto& e = palette.entries[nearGroundIndex];
+        const auto& e = scene.palette.entries[nearGroundIndex];
         floor.blue = e[2];
         floor.green = e[1];
         floor.red = e[0];
@@ -26,23 +24,23 @@ WaterFloor waterFloor()
     return floor;
 }
 
-void mirrorWater(const WaveShape& wave, const WaterFloor& floor)
+void mirrorWater(Scene& scene, const WaveShape& wave, const WaterFloor& floor)
 {
-    const int32_t horizon = scene.horizonY;
-    const int32_t count = sceneHeight - horizon;
+    const int32_t horizon = scene.state.horizonY;
+    const int32_t count = scene.height - horizon;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t angle = (wave.compression * (count - i)) / (i + 1) + wave.phase;
         const int32_t amplitude = waveAmplitude(wave.amplitude, i, count);
         const int32_t shift = (sine(angle) * amplitude) >> 15;
         const int32_t source = horizon - shift - i - 1;
-        uint8_t* out = sceneImage.at(0, horizon + i);
-        for (int32_t x = 0; x < sceneWidth; ++x, out += 3) {
-            int32_t s = source - (poolNext() & 7) + 3;
+        uint8_t* out = scene.image.at(0, horizon + i);
+        for (int32_t x = 0; x < scene.width; ++x, out += 3) {
+            int32_t s = source - (scene.poolNext() & 7) + 3;
             if (s >= horizon)
                 s = horizon - 1;
             if (s < 0)
                 s = 0;
-            const uint8_t* in = sceneImage.at(x, s);
+            const uint8_t* in = scene.image.at(x, s);
             out[0] = raise(in[0], floor.blue);
             out[1] = raise(in[1], floor.green);
             out[2] = raise(in[2], floor.red);
@@ -50,31 +48,31 @@ void mirrorWater(const WaveShape& wave, const WaterFloor& floor)
     }
 }
 
-void smoothWater()
+void smoothWater(Scene& scene)
 {
-    const int32_t count = sceneHeight - scene.horizonY;
+    const int32_t count = scene.height - scene.state.horizonY;
     if (count <= 0)
         return;
     // Row by row, padding bytes included, so each byte column becomes a running average.
-    const int32_t stride = sceneImage.stride;
-    uint8_t* p = sceneImage.at(0, scene.horizonY);
+    const int32_t stride = scene.image.stride;
+    uint8_t* p = scene.image.at(0, scene.state.horizonY);
     uint8_t* const end = p + static_cast<size_t>(count) * stride;
     for (; p < end; ++p)
         *p = uint8_t((p[-stride] + *p) >> 1);
 }
 
-void drawWaterReflection()
+void drawWaterReflection(Scene& scene)
 {
-    const WaterFloor floor = waterFloor();
+    const WaterFloor floor = waterFloor(scene);
 
     WaveShape wave{};
-    const int32_t e = nextRandom() & 3;
-    wave.compression = (nextRandom() % 6000) + (e + 1) * 6000;
-    wave.amplitude = (nextRandom() % 13) + 4;
-    wave.phase = nextRandom();
+    const int32_t e = scene.nextRandom() & 3;
+    wave.compression = (scene.nextRandom() % 6000) + (e + 1) * 6000;
+    wave.amplitude = (scene.nextRandom() % 13) + 4;
+    wave.phase = scene.nextRandom();
 
-    if (sceneHeight - scene.horizonY <= 0)
+    if (scene.height - scene.state.horizonY <= 0)
         return;
-    mirrorWater(wave, floor);
-    smoothWater();
+    mirrorWater(scene, wave, floor);
+    smoothWater(scene);
 }

@@ -3,7 +3,9 @@
 // smeared downward into soft streaks.
 #include <cstdint>
 
-void drawWaterReflection();
+struct Scene;
+
+void drawWaterReflection(Scene& scene);
 
 // The wave drawn for one lake.
 struct WaveShape {
@@ -22,11 +24,11 @@ struct WaterFloor {
 inline int32_t waveAmplitude(int32_t g, int32_t i, int32_t count) { return (g * (i + 1)) / count; }
 
 // Night water never falls below the near ground colour; by day there is no floor.
-WaterFloor waterFloor();
+WaterFloor waterFloor(Scene& scene);
 
 // Rows horizonY.. of the scene become the waved, jittered mirror of the rows above;
 // one pool read per water pixel.
-void mirrorWater(const WaveShape& wave, const WaterFloor& floor);
+void mirrorWater(Scene& scene, const WaveShape& wave, const WaterFloor& floor);
 
 // Each water byte becomes the mean of itself and the finished byte one row above.
-void smoothWater();
+void smoothWater(Scene& scene);

@@ -4,9 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 
 namespace {
 
@@ -48,12 +46,9 @@ constexpr std::array<uint8_t, 256> scaleTable(int32_t factor)
 constexpr std::array<uint8_t, 256> exactArcScale = scaleTable(260);
 constexpr std::array<uint8_t, 256> jitteredArcScale = scaleTable(265);
 
-// The generator's multiplier and increment, and those of two steps at once, so that
-// the state after a point's second draw does not wait for its first.
-constexpr uint32_t drawMultiplier = 214013u;
-constexpr uint32_t drawIncrement = 2531011u;
-constexpr uint32_t twoDrawMultiplier = drawMultiplier * drawMultiplier;
-constexpr uint32_t twoDrawIncrement = drawMultiplier * drawIncrement + drawIncrement;
+// Two generator steps at once, so that the state after a point's second draw does
+// not wait for its first.
+constexpr GeneratorStep twoDraws = generatorSteps(2);
 
 // A jitter of -1..2 from a generator state (the low two bits of its draw).
 int32_t jitterOf(uint32_t state) { return int32_t((state >> 16) & 3) - 1; }
@@ -145,7 +140,7 @@ bool isUpright(const EllipseFrame& frame, int32_t radiusX, int32_t radiusY)
 }
 
 template <bool jittered, bool upright, bool clipped>
-void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
+void walkArc(Scene& scene, const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
 {
     const EllipseFrame frame = walk.frame;
     const int32_t radiusX = walk.radiusX;
@@ -159,10 +154,10 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
     const int32_t clipY = walk.clipY;
     const int32_t clipSquared = walk.clipRadius * walk.clipRadius;
     const int64_t far = clipped ? farBound(walk) : neverFar;
-    uint8_t* const pixels = sceneImage.pixels;
-    const int32_t stride = sceneImage.stride;
+    uint8_t* const pixels = scene.image.pixels;
+    const int32_t stride = scene.image.stride;
     const uint8_t* const scale = jittered ? jitteredArcScale.data() : exactArcScale.data();
-    uint32_t state = randomGenerator.state;
+    uint32_t state = scene.random.state;
 
     // The parameter never rests on 512 or 1536 (or any 512 + 1024k; a negative t never
     // has the remainder 512). The step is at most 57, so t passes each of them once.
@@ -184,8 +179,8 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
         // Both jitters are worked out ahead; the second draw only counts inside the band.
         uint32_t afterSecondDraw = 0;
         if constexpr (jittered) {
-            afterSecondDraw = state * twoDrawMultiplier + twoDrawIncrement;
-            state = state * drawMultiplier + drawIncrement;
+            afterSecondDraw = twoDraws.apply(state);
+            state = generatorStep.apply(state);
             y += jitterOf(state);
         }
         const bool inBand = inRange(y, firstRow, rowCount);
@@ -216,20 +211,20 @@ void walkArc(const ArcWalk& walk, int32_t startAngle, int32_t endAngle)
         pixel[2] = scale[pixel[2]];
     }
     if constexpr (jittered)
-        randomGenerator.state = state;
+        scene.random.state = state;
 }
 
 template <bool jittered>
-void walkArcAs(const ArcWalk& walk, int32_t startAngle, int32_t endAngle, bool upright, bool clipped)
+void walkArcAs(Scene& scene, const ArcWalk& walk, int32_t startAngle, int32_t endAngle, bool upright, bool clipped)
 {
     if (upright && clipped)
-        walkArc<jittered, true, true>(walk, startAngle, endAngle);
+        walkArc<jittered, true, true>(scene, walk, startAngle, endAngle);
     else if (upright)
-        walkArc<jittered, true, false>(walk, startAngle, endAngle);
+        walkArc<jittered, true, false>(scene, walk, startAngle, endAngle);
     else if (clipped)
-        walkArc<jittered, false, true>(walk, startAngle, endAngle);
+        walkArc<jittered, false, true>(scene, walk, startAngle, endAngle);
     else
-        walkArc<jittered, false, false>(walk, startAngle, endAngle);
+        walkArc<jittered, false, false>(scene, walk, startAngle, endAngle);
 }
 
 // Scales n consecutive channel bytes as scalePixel would.
@@ -279,15 +274,15 @@ void sampleFormHalf(const EllipseFrame& form, int32_t radiusX, int32_t radiusY, 
     count = kept;
 }
 
-void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
+void fillEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
                  int32_t band, int32_t rotation, int32_t strength)
 {
-    const int32_t firstRow = scene.bands[band].firstRow;
-    const int32_t lastRow = scene.bands[band].lastRow;
+    const int32_t firstRow = scene.state.bands[band].firstRow;
+    const int32_t lastRow = scene.state.bands[band].lastRow;
     const uint64_t rowCount = rangeCount(firstRow, lastRow);
-    const int32_t xMin = scene.xMin;
-    const int32_t xMax = scene.xMax;
-    const int32_t j = nextRandom() & 31;
+    const int32_t xMin = scene.state.xMin;
+    const int32_t xMax = scene.state.xMax;
+    const int32_t j = scene.nextRandom() & 31;
     const int32_t factor = 256 + ((j + 24) * strength) / 8;
     const EllipseFrame frame{centerX, centerY, cosine(rotation), sine(rotation)};
     if (radiusX < 1)
@@ -332,8 +327,8 @@ void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radi
         ++top;
 
     // Each row is filled with the span the edges found for the row above it.
-    uint8_t* const pixels = sceneImage.pixels;
-    const int32_t stride = sceneImage.stride;
+    uint8_t* const pixels = scene.image.pixels;
+    const int32_t stride = scene.image.stride;
     int32_t left = top;
     int32_t right = top;
     for (int32_t y = minRow; y <= maxRow; ++y) {
@@ -353,7 +348,7 @@ void fillEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radi
 
 } // namespace
 
-void brightenEllipseArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY, int32_t rotation,
+void brightenEllipseArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY, int32_t rotation,
                         int32_t startAngle, int32_t endAngle, int32_t band, int32_t jitterRadius, int32_t clipX,
                         int32_t clipY, int32_t clipRadius)
 {
@@ -362,31 +357,31 @@ void brightenEllipseArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32
                        radiusX,
                        radiusY,
                        angleStep(jittered ? jitterRadius : radiusX),
-                       scene.bands[band].firstRow,
-                       scene.bands[band].lastRow,
-                       scene.xMin,
-                       scene.xMax,
+                       scene.state.bands[band].firstRow,
+                       scene.state.bands[band].lastRow,
+                       scene.state.xMin,
+                       scene.state.xMax,
                        clipX,
                        clipY,
                        clipRadius};
     const bool upright = isUpright(walk.frame, radiusX, radiusY);
     const bool clipped = !clipAlwaysPasses(walk);
     if (jittered)
-        walkArcAs<true>(walk, startAngle, endAngle, upright, clipped);
+        walkArcAs<true>(scene, walk, startAngle, endAngle, upright, clipped);
     else
-        walkArcAs<false>(walk, startAngle, endAngle, upright, clipped);
+        walkArcAs<false>(scene, walk, startAngle, endAngle, upright, clipped);
 }
 
-void brightenEllipse(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
+void brightenEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
                      int32_t band, int32_t rotation, int32_t strength, int32_t clipX, int32_t clipY,
                      int32_t clipRadius)
 {
-    if ((nextRandom() & 1) == 0) {
-        brightenEllipseArc(centerX, centerY, radiusX, radiusYFirst, rotation, 0, 1023, band, 0, clipX, clipY,
+    if ((scene.nextRandom() & 1) == 0) {
+        brightenEllipseArc(scene, centerX, centerY, radiusX, radiusYFirst, rotation, 0, 1023, band, 0, clipX, clipY,
                            clipRadius);
-        brightenEllipseArc(centerX, centerY, radiusX, radiusYSecond, rotation, 1024, 2047, band, 0, clipX, clipY,
+        brightenEllipseArc(scene, centerX, centerY, radiusX, radiusYSecond, rotation, 1024, 2047, band, 0, clipX, clipY,
                            clipRadius);
         return;
     }
-    fillEllipse(centerX, centerY, radiusX, radiusYFirst, radiusYSecond, band, rotation, strength);
+    fillEllipse(scene, centerX, centerY, radiusX, radiusYFirst, radiusYSecond, band, rotation, strength);
 }

@@ -1,35 +1,33 @@
 #include "planets/sphere.h"
 
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 
 namespace {
 
-bool rowUsable(int32_t row) { return scene.yMin <= row && row < scene.horizonY; }
-bool columnUsable(int32_t column) { return scene.xMin <= column && column <= scene.xMax; }
+bool rowUsable(Scene& scene, int32_t row) { return scene.state.yMin <= row && row < scene.state.horizonY; }
+bool columnUsable(Scene& scene, int32_t column) { return scene.state.xMin <= column && column <= scene.state.xMax; }
 
-void blendIfUsable(int32_t column, int32_t row, int32_t weight, uint32_t colour)
+void blendIfUsable(Scene& scene, int32_t column, int32_t row, int32_t weight, uint32_t colour)
 {
-    if (columnUsable(column))
-        sceneImage.mixPixel(column, row, weight, colour);
+    if (columnUsable(scene, column))
+        scene.image.mixPixel(column, row, weight, colour);
 }
 
 } // namespace
 
-int32_t backdropIndex(int32_t row)
+int32_t backdropIndex(Scene& scene, int32_t row)
 {
-    if (!scene.isDay)
+    if (!scene.state.isDay)
         return 0;
-    const int32_t v = nextRandom() % (4 * scene.noiseLevel);
-    const int32_t index = ((96 * (row - scene.yMin)) / (scene.horizonY - scene.yMin + 1) - v) / 4 + 32;
+    const int32_t v = scene.nextRandom() % (4 * scene.state.noiseLevel);
+    const int32_t index = ((96 * (row - scene.state.yMin)) / (scene.state.horizonY - scene.state.yMin + 1) - v) / 4 + 32;
     return index < 32 ? 32 : index;
 }
 
-uint32_t blendPaletteEntries(int32_t fromIndex, int32_t toIndex, int32_t weight)
+uint32_t blendPaletteEntries(Scene& scene, int32_t fromIndex, int32_t toIndex, int32_t weight)
 {
-    const uint32_t from = palette.colour(fromIndex);
-    const uint32_t to = palette.colour(toIndex);
+    const uint32_t from = scene.palette.colour(fromIndex);
+    const uint32_t to = scene.palette.colour(toIndex);
     uint32_t result = 0;
     for (int shift = 0; shift < 24; shift += 8) {
         const int32_t a = int32_t((from >> shift) & 0xFF);
@@ -41,7 +39,7 @@ uint32_t blendPaletteEntries(int32_t fromIndex, int32_t toIndex, int32_t weight)
     return result;
 }
 
-void shadeEdgePixels(int32_t dx, int32_t dy, int32_t centerX, int32_t centerY, int32_t leftIndex,
+void shadeEdgePixels(Scene& scene, int32_t dx, int32_t dy, int32_t centerX, int32_t centerY, int32_t leftIndex,
                      int32_t rightIndex, int32_t terminatorIndex, int32_t coverage)
 {
     coverage = coverage < 0 ? 0 : coverage > 128 ? 128 : coverage;
@@ -54,41 +52,41 @@ void shadeEdgePixels(int32_t dx, int32_t dy, int32_t centerX, int32_t centerY, i
     if (terminatorIndex == 0) {
         // Both rows even when dy is 0: the centre row's rim is blended twice.
         for (const int32_t row : {top, bottom}) {
-            if (!rowUsable(row))
+            if (!rowUsable(scene, row))
                 continue;
-            blendIfUsable(left, row, weight, palette.colour(leftIndex));
+            blendIfUsable(scene, left, row, weight, scene.palette.colour(leftIndex));
             if (dx != 0)
-                blendIfUsable(right, row, weight, palette.colour(rightIndex));
+                blendIfUsable(scene, right, row, weight, scene.palette.colour(rightIndex));
         }
         return;
     }
 
     const int32_t rowStep = dy == 0 ? 1 : 2 * dy;
     for (int32_t row = top; row <= bottom; row += rowStep) {
-        if (!rowUsable(row))
+        if (!rowUsable(scene, row))
             continue;
         // The backdrop is drawn for an unlit pixel even when its column is clipped away.
         const uint32_t leftColour =
-            palette.colour(leftIndex < terminatorIndex ? backdropIndex(row) : leftIndex);
-        blendIfUsable(left, row, weight, leftColour);
+            scene.palette.colour(leftIndex < terminatorIndex ? backdropIndex(scene, row) : leftIndex);
+        blendIfUsable(scene, left, row, weight, leftColour);
 
         if (rightIndex < terminatorIndex) {
-            blendIfUsable(right, row, weight, palette.colour(backdropIndex(row)));
+            blendIfUsable(scene, right, row, weight, scene.palette.colour(backdropIndex(scene, row)));
         } else if (rightIndex > terminatorIndex + 1) {
-            blendIfUsable(right, row, weight, palette.colour(rightIndex));
+            blendIfUsable(scene, right, row, weight, scene.palette.colour(rightIndex));
         } else {
             // Right at the terminator the lit rim fades in.
             const int32_t fadedWeight = 2 * (((rightIndex - terminatorIndex + 1) * coverage) / 3);
-            blendIfUsable(right, row, fadedWeight, palette.colour(rightIndex));
+            blendIfUsable(scene, right, row, fadedWeight, scene.palette.colour(rightIndex));
         }
     }
 }
 
-void shadeSpan(int32_t x0, int32_t x1, int32_t row, int32_t leftIndex, int32_t rightIndex, int32_t terminatorIndex,
+void shadeSpan(Scene& scene, int32_t x0, int32_t x1, int32_t row, int32_t leftIndex, int32_t rightIndex, int32_t terminatorIndex,
                int32_t grain)
 {
     if (x0 == x1) {
-        sceneImage.putPixelClipped(x0, row, palette.colour((leftIndex + rightIndex) / 2));
+        scene.image.putPixelClipped(x0, row, scene.palette.colour((leftIndex + rightIndex) / 2));
         return;
     }
     if (x0 > x1)
@@ -100,13 +98,13 @@ void shadeSpan(int32_t x0, int32_t x1, int32_t row, int32_t leftIndex, int32_t r
 
     // Clipping moves the ends of the ramp with the ends of the run, so the visible
     // part keeps its colours.
-    if (x0 < scene.xMin) {
-        leftF = leftF + ((scene.xMin - x0) * (rightF - leftF)) / (x1 - x0);
-        x0 = scene.xMin;
+    if (x0 < scene.state.xMin) {
+        leftF = leftF + ((scene.state.xMin - x0) * (rightF - leftF)) / (x1 - x0);
+        x0 = scene.state.xMin;
     }
-    if (x1 > scene.xMax) {
-        rightF = rightF - ((x1 - scene.xMax) * (rightF - leftF)) / (x1 - x0);
-        x1 = scene.xMax;
+    if (x1 > scene.state.xMax) {
+        rightF = rightF - ((x1 - scene.state.xMax) * (rightF - leftF)) / (x1 - x0);
+        x1 = scene.state.xMax;
     }
     if (x0 > x1)
         return;
@@ -120,7 +118,7 @@ void shadeSpan(int32_t x0, int32_t x1, int32_t row, int32_t leftIndex, int32_t r
 
     int32_t fade = 3;
     for (int32_t x = x0; x <= x1; ++x) {
-        const int32_t v = poolNext();
+        const int32_t v = scene.poolNext();
         // Without grain there is nothing to dither by (and nothing to take a remainder of).
         int32_t index = (acc + (amplitude > 0 ? v % amplitude : 0)) >> 12;
         if (index > rightIndex)
@@ -128,25 +126,25 @@ void shadeSpan(int32_t x0, int32_t x1, int32_t row, int32_t leftIndex, int32_t r
 
         uint32_t colour;
         if (terminatorIndex == 0) {
-            colour = palette.colour(index);
+            colour = scene.palette.colour(index);
         } else {
             const int32_t base = acc >> 12;
-            const int32_t backdrop = backdropIndex(row);
+            const int32_t backdrop = backdropIndex(scene, row);
             if (base < terminatorIndex) {
-                colour = palette.colour(backdrop);
+                colour = scene.palette.colour(backdrop);
             } else {
                 const int32_t t = (56 * (index - terminatorIndex + 1)) / fade;
                 if (fade > 1)
                     fade -= 1;
-                colour = t >= 128 ? palette.colour(index) : blendPaletteEntries(backdrop, index, t);
+                colour = t >= 128 ? scene.palette.colour(index) : blendPaletteEntries(scene, backdrop, index, t);
             }
         }
-        sceneImage.putPixel(x, row, colour);
+        scene.image.putPixel(x, row, colour);
         acc += step;
     }
 }
 
-void shadeSphere(int32_t centerX, int32_t centerY, int32_t radius, int32_t firstIndex, int32_t lastIndex,
+void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius, int32_t firstIndex, int32_t lastIndex,
                  int32_t terminatorIndex, int32_t grain)
 {
     if (radius < 1)
@@ -154,11 +152,11 @@ void shadeSphere(int32_t centerX, int32_t centerY, int32_t radius, int32_t first
     const int32_t mid = (firstIndex + lastIndex) / 2;
     int32_t leftPole = mid;
     int32_t rightPole = mid;
-    int32_t widen = scene.hasSun == 0 ? 6 : 8;
+    int32_t widen = scene.state.hasSun == 0 ? 6 : 8;
 
     if (radius == 1) {
-        if (centerY < scene.horizonY)
-            sceneImage.putPixelClipped(centerX, centerY, palette.colour(mid));
+        if (centerY < scene.state.horizonY)
+            scene.image.putPixelClipped(centerX, centerY, scene.palette.colour(mid));
         return;
     }
 
@@ -169,14 +167,14 @@ void shadeSphere(int32_t centerX, int32_t centerY, int32_t radius, int32_t first
     const int32_t d = 2 * radius - 1;
     while (y >= x) {
         const int32_t coverage = (((d - err) * 256) / d) / 2;
-        shadeEdgePixels(x, y, centerX, centerY, leftPole, rightPole, terminatorIndex, coverage);
-        shadeEdgePixels(y, x, centerX, centerY, firstIndex, lastIndex, terminatorIndex, coverage);
+        shadeEdgePixels(scene, x, y, centerX, centerY, leftPole, rightPole, terminatorIndex, coverage);
+        shadeEdgePixels(scene, y, x, centerX, centerY, firstIndex, lastIndex, terminatorIndex, coverage);
 
         // Runs near the equator span the whole ramp.
-        if (rowUsable(centerY - x))
-            shadeSpan(centerX - y + 1, centerX + y - 1, centerY - x, firstIndex, lastIndex, terminatorIndex, grain);
-        if (x != 0 && rowUsable(centerY + x))
-            shadeSpan(centerX - y + 1, centerX + y - 1, centerY + x, firstIndex, lastIndex, terminatorIndex, grain);
+        if (rowUsable(scene, centerY - x))
+            shadeSpan(scene, centerX - y + 1, centerX + y - 1, centerY - x, firstIndex, lastIndex, terminatorIndex, grain);
+        if (x != 0 && rowUsable(scene, centerY + x))
+            shadeSpan(scene, centerX - y + 1, centerX + y - 1, centerY + x, firstIndex, lastIndex, terminatorIndex, grain);
 
         err += 2 * x + 1;
         x += 1;
@@ -190,10 +188,10 @@ void shadeSphere(int32_t centerX, int32_t centerY, int32_t radius, int32_t first
                 widen /= 2;
             err += 1 - 2 * y;
             y -= 1;
-            if (rowUsable(centerY - y))
-                shadeSpan(centerX - x + 1, centerX + x - 1, centerY - y, leftPole, rightPole, terminatorIndex, grain);
-            if (y != 0 && rowUsable(centerY + y))
-                shadeSpan(centerX - x + 1, centerX + x - 1, centerY + y, leftPole, rightPole, terminatorIndex, grain);
+            if (rowUsable(scene, centerY - y))
+                shadeSpan(scene, centerX - x + 1, centerX + x - 1, centerY - y, leftPole, rightPole, terminatorIndex, grain);
+            if (y != 0 && rowUsable(scene, centerY + y))
+                shadeSpan(scene, centerX - x + 1, centerX + x - 1, centerY + y, leftPole, rightPole, terminatorIndex, grain);
         }
     }
 }

@@ -2,4 +2,6 @@
 // Bright jittered bands across the large planet.
 #include <cstdint>
 
-void drawSurfaceBands(int32_t centerX, int32_t centerY, int32_t radius, int32_t rotation);
+struct Scene;
+
+void drawSurfaceBands(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius, int32_t rotation);

@@ -5,12 +5,11 @@
 #include <utility>
 
 #include "engine/grey_map.h"
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
+#include "engine/scene.h"
 
 WarpGrid::~WarpGrid() = default;
 
-int WarpGrid::build(int32_t newCellsX, int32_t newCellsY)
+int WarpGrid::build(RandomGenerator& generator, int32_t newCellsX, int32_t newCellsY)
 {
     const size_t count = size_t(newCellsX + 1) * size_t(newCellsY + 1);
     // The grid is rebuilt every pass at the same size: keep the buffer then.
@@ -27,9 +26,9 @@ int WarpGrid::build(int32_t newCellsX, int32_t newCellsY)
     for (int32_t i = 0; i <= cellsY; ++i) {
         for (int32_t j = 0; j <= cellsX; ++j, ++p) {
             // Both draws are made for every point, also those pinned to the border.
-            const int32_t a = nextRandom();
+            const int32_t a = generator.next();
             p->x = a % 2652 + 4096 * j - 2176;
-            const int32_t b = nextRandom();
+            const int32_t b = generator.next();
             p->y = b % 2652 + 4096 * i - 2176;
             // Border points slide only along the border, so every sample stays inside the map.
             if (j == 0)
@@ -80,7 +79,7 @@ void WarpGrid::warp(const uint8_t* source, int32_t sourceStride, uint8_t* destin
     }
 }
 
-std::unique_ptr<uint8_t[]> makeWarpedNoise(int32_t cells)
+std::unique_ptr<uint8_t[]> makeWarpedNoise(Scene& scene, int32_t cells)
 {
     if (cells < 1)
         return nullptr;
@@ -92,9 +91,9 @@ std::unique_ptr<uint8_t[]> makeWarpedNoise(int32_t cells)
     if (!a || !b)
         return nullptr;
 
-    fillRandomBytes(a.get(), int32_t(bytes));
+    fillRandomBytes(scene.random, a.get(), int32_t(bytes));
     for (int pass = 0; pass < 6; ++pass) {
-        if (grid.build(cells, cells) != 0)
+        if (grid.build(scene.random, cells, cells) != 0)
             return nullptr;
         // The same grid drags the map four times in a row.
         for (int n = 0; n < 4; ++n) {
@@ -167,13 +166,13 @@ void cutToDisc(uint8_t* texture, int32_t g, int32_t radius)
 
 } // namespace
 
-void drawSurfaceTexture(int32_t centerX, int32_t centerY, int32_t radius, uint32_t colour)
+void drawSurfaceTexture(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius, uint32_t colour)
 {
     // A disc without pixels has no texture (and no map to build one in).
     if (radius < 1)
         return;
     const int32_t e = textureCells(radius);
-    std::unique_ptr<uint8_t[]> noise = makeWarpedNoise(e);
+    std::unique_ptr<uint8_t[]> noise = makeWarpedNoise(scene, e);
     if (!noise)
         return;
     const int32_t g = 32 * e;
@@ -184,5 +183,5 @@ void drawSurfaceTexture(int32_t centerX, int32_t centerY, int32_t radius, uint32
     noise.reset();
 
     cutToDisc(texture.get(), g, radius);
-    sceneImage.blendMask(centerX - radius + 1, centerY - radius + 1, g, 2 * radius - 1, texture.get(), colour);
+    scene.image.blendMask(centerX - radius + 1, centerY - radius + 1, g, 2 * radius - 1, texture.get(), colour);
 }

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-void drawSurfaceTexture(int32_t centerX, int32_t centerY, int32_t radius, uint32_t colour);
+struct RandomGenerator;
+struct Scene;
+
+void drawSurfaceTexture(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius, uint32_t colour);
 
 // A control point in 1/256 pixel; 4096 is one 16-pixel cell.
 struct WarpPoint {
@@ -25,7 +28,7 @@ public:
     virtual ~WarpGrid();
 
     // Places fresh jittered points (two draws each); 0, or -1 when they cannot be allocated.
-    int build(int32_t cellsX, int32_t cellsY);
+    int build(RandomGenerator& generator, int32_t cellsX, int32_t cellsY);
     // Fills the 16 cellsX x 16 cellsY destination from the source, cell by cell.
     void warp(const uint8_t* source, int32_t sourceStride, uint8_t* destination, int32_t destinationStride) const;
     // Stretches the source quad with the given corners onto a 16 x 16 block.
@@ -36,7 +39,7 @@ public:
 };
 
 // A 16 cells x 16 cells byte map of noise swirled through six grids; empty when memory runs out.
-std::unique_ptr<uint8_t[]> makeWarpedNoise(int32_t cells);
+std::unique_ptr<uint8_t[]> makeWarpedNoise(Scene& scene, int32_t cells);
 
 // Cells per side of the noise behind the texture of a disc.
 inline int32_t textureCells(int32_t radius) { return (((radius + 1) / 2) * 2 + 14) / 16; }

@@ -4,9 +4,7 @@
 #include <new>
 
 #include "engine/grey_map.h"
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 
 namespace {
 
@@ -14,10 +12,10 @@ constexpr int32_t mapSide = 256;
 // The widest coverage row: 256 map columns plus a widening of at most 398.
 constexpr int32_t maxCoverage = 656;
 
-void fillOctave(uint8_t* map, int32_t n, int32_t range)
+void fillOctave(Scene& scene, uint8_t* map, int32_t n, int32_t range)
 {
     for (int32_t i = 0; i < n; ++i)
-        map[i] = uint8_t(nextRandom() % range);
+        map[i] = uint8_t(scene.nextRandom() % range);
 }
 
 } // namespace
@@ -49,7 +47,7 @@ void buildCloudCurve(int32_t threshold, int32_t density, uint8_t curve[256])
     }
 }
 
-std::unique_ptr<uint8_t[]> makeCloudMap()
+std::unique_ptr<uint8_t[]> makeCloudMap(Scene& scene)
 {
     std::unique_ptr<uint8_t[]> m16(new (std::nothrow) uint8_t[16 * 16]);
     if (!m16)
@@ -69,24 +67,24 @@ std::unique_ptr<uint8_t[]> makeCloudMap()
 
     // Four octaves of value noise, each half the amplitude and twice the frequency
     // of the one before.
-    fillOctave(m16.get(), 256, 136);
+    fillOctave(scene, m16.get(), 256, 136);
     doubleWrap(m16.get(), 16, 16, m32.get());
     doubleWrap(m32.get(), 32, 32, m64.get());
     doubleWrap(m64.get(), 64, 64, m128.get());
-    fillOctave(m16.get(), 256, 68);
+    fillOctave(scene, m16.get(), 256, 68);
     doubleWrap(m16.get(), 16, 16, m32.get());
     doubleWrap(m32.get(), 32, 32, m64.get());
-    fillOctave(m16.get(), 256, 34);
+    fillOctave(scene, m16.get(), 256, 34);
     doubleWrap(m16.get(), 16, 16, m32.get());
-    fillOctave(m16.get(), 256, 17);
+    fillOctave(scene, m16.get(), 256, 17);
 
     addTiled(m32.get(), 32, 32, m16.get(), 16, 16);
     addTiled(m64.get(), 64, 64, m32.get(), 32, 32);
     addTiled(m128.get(), 128, 128, m64.get(), 64, 64);
     doubleWrap(m128.get(), 128, 128, result.get());
 
-    const int32_t threshold = nextRandom() % 110 + 80;
-    const int32_t density = nextRandom() % 40;
+    const int32_t threshold = scene.nextRandom() % 110 + 80;
+    const int32_t density = scene.nextRandom() % 40;
     uint8_t curve[256];
     buildCloudCurve(threshold, density, curve);
     uint8_t* r = result.get();
@@ -95,20 +93,20 @@ std::unique_ptr<uint8_t[]> makeCloudMap()
     return result;
 }
 
-void drawClouds()
+void drawClouds(Scene& scene)
 {
-    if (!scene.isDay)
+    if (!scene.state.isDay)
         return;
-    if (poolNext() & 1)
+    if (scene.poolNext() & 1)
         return;
-    const std::unique_ptr<uint8_t[]> map = makeCloudMap();
-    uint32_t colour = (poolNext() & 1) ? palette.colour(42) : palette.colour(63);
-    if (nextRandom() % 3 == 0)
+    const std::unique_ptr<uint8_t[]> map = makeCloudMap(scene);
+    uint32_t colour = (scene.poolNext() & 1) ? scene.palette.colour(42) : scene.palette.colour(63);
+    if (scene.nextRandom() % 3 == 0)
         colour = 0xFFFFFF;
 
-    const int32_t rows = scene.horizonY - 1;
-    const int32_t fadeStart = (3 * scene.horizonY) / 4;
-    const int32_t zoom = nextRandom() % 250 + 150;
+    const int32_t rows = scene.state.horizonY - 1;
+    const int32_t fadeStart = (3 * scene.state.horizonY) / 4;
+    const int32_t zoom = scene.nextRandom() % 250 + 150;
     if (rows <= 0 || !map)
         return;
 
@@ -131,11 +129,11 @@ void drawClouds()
             coverage[k] = value[uint32_t(k - half) & (mapSide - 1)];
 
         if (y >= fadeStart) {
-            const int32_t remaining = scene.horizonY - y - 1;
-            const int32_t fadeRows = scene.horizonY - fadeStart - 1;
+            const int32_t remaining = scene.state.horizonY - y - 1;
+            const int32_t fadeRows = scene.state.horizonY - fadeStart - 1;
             for (int32_t k = 0; k < length; ++k)
                 coverage[k] = uint8_t((coverage[k] * remaining) / fadeRows);
         }
-        sceneImage.blendSpanStretched(0, y, sceneWidth, coverage, length, colour);
+        scene.image.blendSpanStretched(0, y, scene.width, coverage, length, colour);
     }
 }

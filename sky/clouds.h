@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-void drawClouds();
+struct Scene;
+
+void drawClouds(Scene& scene);
 
 // The 256 x 256 wrap-around cloud density map (1,026 draws); empty, without any
 // draw, when memory is short.
-std::unique_ptr<uint8_t[]> makeCloudMap();
+std::unique_ptr<uint8_t[]> makeCloudMap(Scene& scene);
 
 // dst[y][x] += src[y mod srcHeight][x mod srcWidth] over the whole destination,
 // wrapping modulo 256.

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "sky/comet.h"
 #include "sky/glow.h"
 
@@ -19,10 +17,10 @@ constexpr float coreShare = 1.0f / 3.0f;
 int32_t rounded(double v) { return int32_t(v + 0.5); }
 
 // Adds a (2 * radius - 1) square sprite centred on (x, y).
-void addCentred(const uint8_t* sprite, int32_t radius, int32_t x, int32_t y)
+void addCentred(Scene& scene, const uint8_t* sprite, int32_t radius, int32_t x, int32_t y)
 {
     const int32_t side = 2 * radius - 1;
-    sceneImage.addSpriteSaturated(x - radius + 1, y - radius + 1, side, side, sprite);
+    scene.image.addSpriteSaturated(x - radius + 1, y - radius + 1, side, side, sprite);
 }
 
 int32_t offsetX(int32_t angle, int32_t dist) { return (cosine(angle) * dist) >> 15; }
@@ -30,7 +28,7 @@ int32_t offsetY(int32_t angle, int32_t dist) { return (sine(angle) * dist) >> 15
 
 // Hundreds of faint sprites, uniform along the radius and so crowding towards
 // the centre; every 8 share one slightly varied colour.
-void drawGlowCloud(const GalaxyShape& shape)
+void drawGlowCloud(Scene& scene, const GalaxyShape& shape)
 {
     const int32_t inner = (2 * shape.coreRadius) / 3;
     const int32_t count = (shape.outerRadius * shape.outerRadius) / 20;
@@ -42,23 +40,23 @@ void drawGlowCloud(const GalaxyShape& shape)
             int32_t red = int32_t(shape.red);
             int32_t green = int32_t(shape.green);
             int32_t blue = int32_t(shape.blue);
-            jitterColour(red, green, blue);
+            jitterColour(scene, red, green, blue);
             red = scaledChannel(red, cloudShare);
             green = scaledChannel(green, cloudShare);
             blue = scaledChannel(blue, cloudShare);
-            radius = ((nextRandom() % 40 + 80) * shape.coreRadius) / 100;
+            radius = ((scene.nextRandom() % 40 + 80) * shape.coreRadius) / 100;
             sprite = makeGlowSprite(radius, 0, red, 0, green, 0, blue);
         }
-        const int32_t dist = inner + nextRandom() % (shape.outerRadius - inner);
-        const int32_t angle = nextRandom();
+        const int32_t dist = inner + scene.nextRandom() % (shape.outerRadius - inner);
+        const int32_t angle = scene.nextRandom();
         if (sprite)
-            addCentred(sprite.get(), radius, shape.centreX + offsetX(angle, dist),
+            addCentred(scene, sprite.get(), radius, shape.centreX + offsetX(angle, dist),
                        shape.centreY + offsetY(angle, dist));
     }
 }
 
 // A soft haze of 15 core sprites scattered within a core radius of the centre.
-void drawCoreHaze(const GalaxyShape& shape)
+void drawCoreHaze(Scene& scene, const GalaxyShape& shape)
 {
     const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(shape.coreRadius, 0, scaledChannel(shape.red, hazeShare), 0,
                                                              scaledChannel(shape.green, hazeShare), 0,
@@ -66,46 +64,46 @@ void drawCoreHaze(const GalaxyShape& shape)
     if (!sprite)
         return;
     for (int32_t n = 0; n < 15; ++n) {
-        const int32_t dx = ((nextRandom() % 200 - 100) * shape.coreRadius) / 100;
-        const int32_t dy = ((nextRandom() % 200 - 100) * shape.coreRadius) / 100;
-        addCentred(sprite.get(), shape.coreRadius, shape.centreX + dx, shape.centreY + dy);
+        const int32_t dx = ((scene.nextRandom() % 200 - 100) * shape.coreRadius) / 100;
+        const int32_t dy = ((scene.nextRandom() % 200 - 100) * shape.coreRadius) / 100;
+        addCentred(scene, sprite.get(), shape.coreRadius, shape.centreX + dx, shape.centreY + dy);
     }
 }
 
 // At night the light is pushed further in a few round patches and at the core.
-void drawNightBursts(const GalaxyShape& shape)
+void drawNightBursts(Scene& scene, const GalaxyShape& shape)
 {
-    const int32_t n = (nextRandom() & 3) + 2;
+    const int32_t n = (scene.nextRandom() & 3) + 2;
     for (int32_t k = 0; k < n; ++k) {
-        const int32_t dist = 2 * shape.coreRadius + nextRandom() % (shape.outerRadius - 2 * shape.coreRadius);
-        const int32_t angle = nextRandom();
-        glowBurst(shape.centreX + offsetX(angle, dist), shape.centreY + offsetY(angle, dist), 0, shape.coreRadius,
+        const int32_t dist = 2 * shape.coreRadius + scene.nextRandom() % (shape.outerRadius - 2 * shape.coreRadius);
+        const int32_t angle = scene.nextRandom();
+        glowBurst(scene, shape.centreX + offsetX(angle, dist), shape.centreY + offsetY(angle, dist), 0, shape.coreRadius,
                   265);
     }
-    glowBurst(shape.centreX, shape.centreY, 0, shape.coreRadius, 267);
+    glowBurst(scene, shape.centreX, shape.centreY, 0, shape.coreRadius, 267);
 }
 
-void drawCore(const GalaxyShape& shape)
+void drawCore(Scene& scene, const GalaxyShape& shape)
 {
     const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(shape.coreRadius, 0, scaledChannel(shape.red, coreShare), 0,
                                                              scaledChannel(shape.green, coreShare), 0,
                                                              scaledChannel(shape.blue, coreShare));
     if (sprite)
-        addCentred(sprite.get(), shape.coreRadius, shape.centreX, shape.centreY);
+        addCentred(scene, sprite.get(), shape.coreRadius, shape.centreX, shape.centreY);
 }
 
 } // namespace
 
 // A star-like colour, each channel 50..140, redrawn until the three sum below
 // 350 so that no colour gets too close to white; half strength by day.
-void drawStarColour(int32_t& red, int32_t& green, int32_t& blue)
+void drawStarColour(Scene& scene, int32_t& red, int32_t& green, int32_t& blue)
 {
     do {
-        red = nextRandom() % 91 + 50;
-        green = nextRandom() % 91 + 50;
-        blue = nextRandom() % 91 + 50;
+        red = scene.nextRandom() % 91 + 50;
+        green = scene.nextRandom() % 91 + 50;
+        blue = scene.nextRandom() % 91 + 50;
     } while (red + green + blue >= 350);
-    if (scene.isDay) {
+    if (scene.state.isDay) {
         red >>= 1;
         green >>= 1;
         blue >>= 1;
@@ -114,22 +112,22 @@ void drawStarColour(int32_t& red, int32_t& green, int32_t& blue)
 
 int32_t scaledChannel(double value, float share) { return rounded(value * double(share)); }
 
-void jitterColour(int32_t& red, int32_t& green, int32_t& blue)
+void jitterColour(Scene& scene, int32_t& red, int32_t& green, int32_t& blue)
 {
-    const int32_t r = nextRandom() % 60 + 70;
-    const int32_t g = nextRandom() % 60 + 70;
-    const int32_t b = nextRandom() % 60 + 70;
+    const int32_t r = scene.nextRandom() % 60 + 70;
+    const int32_t g = scene.nextRandom() % 60 + 70;
+    const int32_t b = scene.nextRandom() % 60 + 70;
     red = std::min<int32_t>(255, (r * red) / 100);
     green = std::min<int32_t>(255, (g * green) / 100);
     blue = std::min<int32_t>(255, (b * blue) / 100);
 }
 
-void drawSpiralArms(const GalaxyShape& shape)
+void drawSpiralArms(Scene& scene, const GalaxyShape& shape)
 {
     const int32_t tintRed = scaledChannel(shape.red, armShare);
     const int32_t tintGreen = scaledChannel(shape.green, armShare);
     const int32_t tintBlue = scaledChannel(shape.blue, armShare);
-    const int32_t a0 = nextRandom();
+    const int32_t a0 = scene.nextRandom();
     const int32_t reach = shape.outerRadius - shape.coreRadius;
     for (int32_t s = 0; s < 1600; s += 15) {
         const int32_t a = a0 + s;
@@ -137,10 +135,10 @@ void drawSpiralArms(const GalaxyShape& shape)
         const int32_t u = dist / 15 + 1;
 
         int32_t red = tintRed, green = tintGreen, blue = tintBlue;
-        jitterColour(red, green, blue);
+        jitterColour(scene, red, green, blue);
         const std::unique_ptr<uint8_t[]> large = makeGlowSprite(3 * u, 0, red, 0, green, 0, blue);
         red = tintRed, green = tintGreen, blue = tintBlue;
-        jitterColour(red, green, blue);
+        jitterColour(scene, red, green, blue);
         const std::unique_ptr<uint8_t[]> small = makeGlowSprite(u, 0, red, 0, green, 0, blue);
 
         for (int32_t k = 0; k < 3; ++k) {
@@ -150,23 +148,23 @@ void drawSpiralArms(const GalaxyShape& shape)
             // The large sprites keep close to the arm, the small ones blur it widely.
             if (large) {
                 for (int32_t n = 0; n < 3; ++n) {
-                    const int32_t jx = nextRandom() % (dist / 3);
-                    const int32_t jy = nextRandom() % (dist / 3);
-                    addCentred(large.get(), 3 * u, x + dist / 6 - jx, y + dist / 6 - jy);
+                    const int32_t jx = scene.nextRandom() % (dist / 3);
+                    const int32_t jy = scene.nextRandom() % (dist / 3);
+                    addCentred(scene, large.get(), 3 * u, x + dist / 6 - jx, y + dist / 6 - jy);
                 }
             }
             if (small) {
                 for (int32_t n = 0; n < 8; ++n) {
-                    const int32_t jx = nextRandom() % (2 * dist);
-                    const int32_t jy = nextRandom() % (2 * dist);
-                    addCentred(small.get(), u, x + dist - jx, y + dist - jy);
+                    const int32_t jx = scene.nextRandom() % (2 * dist);
+                    const int32_t jy = scene.nextRandom() % (2 * dist);
+                    addCentred(scene, small.get(), u, x + dist - jx, y + dist - jy);
                 }
             }
         }
     }
 }
 
-void scatterGalaxyStars(const GalaxyShape& shape)
+void scatterGalaxyStars(Scene& scene, const GalaxyShape& shape)
 {
     const int32_t baseRed = rounded(shape.red);
     const int32_t baseGreen = rounded(shape.green);
@@ -174,59 +172,59 @@ void scatterGalaxyStars(const GalaxyShape& shape)
     const int32_t count = (shape.outerRadius * shape.outerRadius) / 100;
     const int32_t reach = (11 * shape.outerRadius) / 10;
     for (int32_t n = 0; n < count; ++n) {
-        const int32_t dist = nextRandom() % reach;
-        const int32_t angle = nextRandom();
+        const int32_t dist = scene.nextRandom() % reach;
+        const int32_t angle = scene.nextRandom();
         const int32_t x = shape.centreX + offsetX(angle, dist);
         const int32_t y = shape.centreY + offsetY(angle, dist);
 
         int32_t red, green, blue;
-        drawStarColour(red, green, blue);
+        drawStarColour(scene, red, green, blue);
         const int32_t fr = (baseRed + red) / 2, fg = (baseGreen + green) / 2, fb = (baseBlue + blue) / 2;
         const int32_t hr = fr / 2, hg = fg / 2, hb = fb / 2;
-        const int32_t kind = nextRandom() % 100;
+        const int32_t kind = scene.nextRandom() % 100;
         if (kind < 40) {
-            sceneImage.addPixelSaturated(x, y, fr, fg, fb);
+            scene.image.addPixelSaturated(x, y, fr, fg, fb);
         } else if (kind < 80) {
-            sceneImage.addPixelSaturated(x, y - 1, hr, hg, hb);
-            sceneImage.addPixelSaturated(x - 1, y, hr, hg, hb);
-            sceneImage.addPixelSaturated(x, y, fr, fg, fb);
-            sceneImage.addPixelSaturated(x + 1, y, hr, hg, hb);
-            sceneImage.addPixelSaturated(x, y + 1, hr, hg, hb);
+            scene.image.addPixelSaturated(x, y - 1, hr, hg, hb);
+            scene.image.addPixelSaturated(x - 1, y, hr, hg, hb);
+            scene.image.addPixelSaturated(x, y, fr, fg, fb);
+            scene.image.addPixelSaturated(x + 1, y, hr, hg, hb);
+            scene.image.addPixelSaturated(x, y + 1, hr, hg, hb);
         } else {
             // A star that falls between pixels: two columns lit, fading sideways.
             const int32_t qr = hr / 2, qg = hg / 2, qb = hb / 2;
             const int32_t tr = (3 * hr) / 2, tg = (3 * hg) / 2, tb = (3 * hb) / 2;
-            sceneImage.addPixelSaturated(x, y - 1, hr, hg, hb);
-            sceneImage.addPixelSaturated(x + 1, y - 1, hr, hg, hb);
-            sceneImage.addPixelSaturated(x - 1, y, qr, qg, qb);
-            sceneImage.addPixelSaturated(x, y, tr, tg, tb);
-            sceneImage.addPixelSaturated(x + 1, y, tr, tg, tb);
-            sceneImage.addPixelSaturated(x + 2, y, qr, qg, qb);
-            sceneImage.addPixelSaturated(x, y + 1, hr, hg, hb);
-            sceneImage.addPixelSaturated(x + 1, y + 1, hr, hg, hb);
+            scene.image.addPixelSaturated(x, y - 1, hr, hg, hb);
+            scene.image.addPixelSaturated(x + 1, y - 1, hr, hg, hb);
+            scene.image.addPixelSaturated(x - 1, y, qr, qg, qb);
+            scene.image.addPixelSaturated(x, y, tr, tg, tb);
+            scene.image.addPixelSaturated(x + 1, y, tr, tg, tb);
+            scene.image.addPixelSaturated(x + 2, y, qr, qg, qb);
+            scene.image.addPixelSaturated(x, y + 1, hr, hg, hb);
+            scene.image.addPixelSaturated(x + 1, y + 1, hr, hg, hb);
         }
     }
 }
 
-void drawGalaxy()
+void drawGalaxy(Scene& scene)
 {
     GalaxyShape shape;
-    shape.centreX = nextRandom() % scene.sunX - scene.sunX / 20;
-    shape.centreY = nextRandom() % ((6 * scene.horizonY) / 5) - scene.horizonY / 10;
+    shape.centreX = scene.nextRandom() % scene.state.sunX - scene.state.sunX / 20;
+    shape.centreY = scene.nextRandom() % ((6 * scene.state.horizonY) / 5) - scene.state.horizonY / 10;
     int32_t red, green, blue;
-    drawStarColour(red, green, blue);
+    drawStarColour(scene, red, green, blue);
     shape.red = float(red);
     shape.green = float(green);
     shape.blue = float(blue);
-    shape.coreRadius = sceneHeight / 30 + 1;
-    shape.outerRadius = ((nextRandom() % 20 + 20) * sceneHeight) / 100;
+    shape.coreRadius = scene.height / 30 + 1;
+    shape.outerRadius = ((scene.nextRandom() % 20 + 20) * scene.height) / 100;
 
-    drawGlowCloud(shape);
-    if (nextRandom() & 3)
-        drawSpiralArms(shape);
-    scatterGalaxyStars(shape);
-    drawCoreHaze(shape);
-    if (!scene.isDay)
-        drawNightBursts(shape);
-    drawCore(shape);
+    drawGlowCloud(scene, shape);
+    if (scene.nextRandom() & 3)
+        drawSpiralArms(scene, shape);
+    scatterGalaxyStars(scene, shape);
+    drawCoreHaze(scene, shape);
+    if (!scene.state.isDay)
+        drawNightBursts(scene, shape);
+    drawCore(scene, shape);
 }

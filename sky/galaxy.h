@@ -2,7 +2,9 @@
 // A tinted galaxy of glow sprites with spiral arms and a bright core.
 #include <cstdint>
 
-void drawGalaxy();
+struct Scene;
+
+void drawGalaxy(Scene& scene);
 
 // Where the galaxy lies and its tint; lives only during one drawGalaxy call.
 struct GalaxyShape {
@@ -17,12 +19,12 @@ struct GalaxyShape {
 
 // A star-like colour: channels 50..140 drawn red first, redrawn until they sum
 // below 350; halved in a day sky.
-void drawStarColour(int32_t& red, int32_t& green, int32_t& blue);
+void drawStarColour(Scene& scene, int32_t& red, int32_t& green, int32_t& blue);
 // value times a single-precision share, multiplied in double and rounded.
 int32_t scaledChannel(double value, float share);
 // Varies each channel to 70..129 percent (capped at 255); three draws, red first.
-void jitterColour(int32_t& red, int32_t& green, int32_t& blue);
+void jitterColour(Scene& scene, int32_t& red, int32_t& green, int32_t& blue);
 // Three arms of glow sprites winding out from the core.
-void drawSpiralArms(const GalaxyShape& shape);
+void drawSpiralArms(Scene& scene, const GalaxyShape& shape);
 // Dots, crosses and double crosses over and a little beyond the galaxy.
-void scatterGalaxyStars(const GalaxyShape& shape);
+void scatterGalaxyStars(Scene& scene, const GalaxyShape& shape);

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/scene_buffers.h"
+#include "engine/scene.h"
+
 
 std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32_t centreRed, int32_t edgeGreen,
                                           int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue)
@@ -73,7 +74,7 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32
     return sprite;
 }
 
-void drawGlow(int32_t x, int32_t y, int32_t radius, double red, double green, double blue)
+void drawGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, double red, double green, double blue)
 {
     const int32_t r = int32_t(red + 0.5);
     const int32_t g = int32_t(green + 0.5);
@@ -82,16 +83,16 @@ void drawGlow(int32_t x, int32_t y, int32_t radius, double red, double green, do
     if (!sprite)
         return;
     const int32_t side = 2 * radius - 1;
-    sceneImage.addSpriteSaturated(x - radius + 1, y - radius + 1, side, side, sprite.get());
+    scene.image.addSpriteSaturated(x - radius + 1, y - radius + 1, side, side, sprite.get());
 }
 
-void drawDisc(int32_t x, int32_t y, int32_t n, int32_t red, int32_t green, int32_t blue)
+void drawDisc(Scene& scene, int32_t x, int32_t y, int32_t n, int32_t red, int32_t green, int32_t blue)
 {
     if (n < 1)
         return;
     const uint32_t colour = (uint32_t(red & 255) << 16) | (uint32_t(green & 255) << 8) | uint32_t(blue & 255);
     if (n == 1) {
-        sceneImage.putPixelClipped(x, y, colour);
+        scene.image.putPixelClipped(x, y, colour);
         return;
     }
 
@@ -107,17 +108,17 @@ void drawDisc(int32_t x, int32_t y, int32_t n, int32_t red, int32_t green, int32
     do {
         // The outline pixels take the part of the pixel the circle still covers.
         const int32_t alpha = (256 * (d - err)) / d;
-        sceneImage.blendPixelClipped(x - j, top, colour, alpha);
-        sceneImage.blendPixelClipped(x + j, top, colour, alpha);
-        sceneImage.blendPixelClipped(x - j, bottom, colour, alpha);
-        sceneImage.blendPixelClipped(x + j, bottom, colour, alpha);
-        sceneImage.blendPixelClipped(left - 1, y - j, colour, alpha);
-        sceneImage.blendPixelClipped(right + 1, y - j, colour, alpha);
-        sceneImage.blendPixelClipped(left - 1, y + j, colour, alpha);
-        sceneImage.blendPixelClipped(right + 1, y + j, colour, alpha);
+        scene.image.blendPixelClipped(x - j, top, colour, alpha);
+        scene.image.blendPixelClipped(x + j, top, colour, alpha);
+        scene.image.blendPixelClipped(x - j, bottom, colour, alpha);
+        scene.image.blendPixelClipped(x + j, bottom, colour, alpha);
+        scene.image.blendPixelClipped(left - 1, y - j, colour, alpha);
+        scene.image.blendPixelClipped(right + 1, y - j, colour, alpha);
+        scene.image.blendPixelClipped(left - 1, y + j, colour, alpha);
+        scene.image.blendPixelClipped(right + 1, y + j, colour, alpha);
         if (left <= right) {
-            sceneImage.fillSpan(left, right, y - j, colour);
-            sceneImage.fillSpan(left, right, y + j, colour);
+            scene.image.fillSpan(left, right, y - j, colour);
+            scene.image.fillSpan(left, right, y + j, colour);
         }
         err += 2 * j + 1;
         j += 1;
@@ -128,8 +129,8 @@ void drawDisc(int32_t x, int32_t y, int32_t n, int32_t red, int32_t green, int32
             left += 1;
             top += 1;
             bottom -= 1;
-            sceneImage.fillSpan(x - j + 1, x + j - 1, top, colour);
-            sceneImage.fillSpan(x - j + 1, x + j - 1, bottom, colour);
+            scene.image.fillSpan(x - j + 1, x + j - 1, top, colour);
+            scene.image.fillSpan(x - j + 1, x + j - 1, bottom, colour);
         }
     } while (right - x + 1 >= j);
 }

@@ -1,3 +1,5 @@
 #pragma once
+
+struct Scene;
 // One or two suns; also moves the planets aside.
-void drawSuns();
+void drawSuns(Scene& scene);

@@ -1,0 +1,79 @@
+#pragma once
+// Skyvale's public face: everything a front end needs to paint, describe, digest and
+// save pictures. Picture N (0..32767) at 640 x 480 is the same picture, byte for
+// byte, on every compiler and platform.
+//
+// A Scene holds all the state of one picture (generator, noise pool, parameters,
+// palette, image); nothing is shared between scenes, so each thread that renders
+// owns one and needs no locks. A scene is reused from picture to picture: create it
+// once, then render into it as often as wanted.
+//
+//     Scene scene;
+//     if (createScene(scene) != 0) { /* out of memory */ }
+//     int32_t n = 12345;
+//     generateScene(scene, n);              // scene.image holds picture 12345
+//     saveBmp(scene, "Skyvale12345.bmp");
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/border_tile.h"
+#include "engine/scene.h"
+
+// The catalogue: pictures 0..largestImageNumber at catalogueWidth x catalogueHeight.
+inline constexpr int32_t catalogueWidth = 640;
+inline constexpr int32_t catalogueHeight = 480;
+inline constexpr int32_t largestImageNumber = 32767;
+// What to say of an image number outside 0..largestImageNumber.
+inline constexpr const char* imageRangeMessage = "Image number must be in the range of [0,32767].";
+
+// Creates the scene's image (24-bit, top-down, rows padded to 4 bytes): 0, or -1 when
+// it cannot be allocated or the scene already has one.
+int createScene(Scene& scene, int32_t width = catalogueWidth, int32_t height = catalogueHeight);
+
+// Called with a step name after set-up ("setup"), after the composition draws
+// ("compose") and after each layer that ran ("sky", "galaxy", "comet1", "suns",
+// "bigplanet", "moons", "clouds", "comet2", "landscape").
+using StepObserver = std::function<void(const char* step)>;
+// A millisecond tick count.
+using TickSource = uint32_t (*)();
+
+struct RenderOptions {
+    // Bit 0 of *cancelFlags, set by another thread, stops the picture at the next of
+    // its six checks (at most one layer away); the picture is then incomplete.
+    const std::atomic<int32_t>* cancelFlags = nullptr;
+    // Sees the scene after every step; for tracing and tests.
+    const StepObserver* observer = nullptr;
+    // The clock behind image number -1; nullptr is a steady millisecond clock.
+    TickSource ticks = nullptr;
+};
+
+// Paints picture imageNumber into scene.image. The number -1 asks for a number made
+// from the tick count (its low 15 bits rotated right by 5); it is written back.
+// Does nothing when the scene has no image.
+void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options = {});
+
+// What set-up draws for a picture and the two composition draws after it, without
+// painting: d (0..2) chooses galaxy (d != 0) and planets (d != 2), e whether the suns
+// come after (1: before) the planets.
+struct PictureDescription {
+    int32_t imageNumber = 0;
+    SceneState state;
+    int32_t poolCursor = 0; // after set-up
+    int32_t d = 0;
+    int32_t e = 0;
+};
+// false when the scene's working memory (no image) cannot be allocated.
+bool describePicture(int32_t imageNumber, PictureDescription& description, int32_t width = catalogueWidth,
+                     int32_t height = catalogueHeight);
+
+// FNV-1a 64 over the image's pixel rows as they are in memory (top row first, each
+// padded to a multiple of 4 bytes): how pictures are compared.
+uint64_t fnv1a64(const uint8_t* data, size_t n);
+uint64_t pictureDigest(const DibImage& image);
+
+// Writes the scene's picture as a bottom-up 24-bit BMP file: 0, or -1 on any failure
+// (errno tells why); never leaves a partial file, and keeps an existing one on failure.
+int saveBmp(const Scene& scene, const char* path);
