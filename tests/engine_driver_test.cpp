@@ -3,15 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/image_digest.h"
 #include "engine/random.h"
-#include "engine/scene_driver.h"
-#include "engine/scene_state.h"
-#include "engine/tick_count.h"
+#include "driver/scene_driver.h"
+#include "engine/scene.h"
 
 namespace {
 
-struct Driver : ::testing::Test {
+struct Driver : SceneTest {
     static void SetUpTestSuite() { ASSERT_EQ(initSceneBuffers(640, 480), 0); }
     static void TearDownTestSuite() { freeSceneBuffers(); }
     void TearDown() override { setTickSource(nullptr); }
@@ -36,13 +34,13 @@ TEST(TickRule, RotatesLow15BitsRightByFive)
 TEST_F(Driver, SameNumberSamePicture)
 {
     int32_t n = 4711;
-    generateScene(n);
-    const uint64_t first = imageDigest(sceneImage);
+    generateScene(scene, n);
+    const uint64_t first = pictureDigest(scene.image);
     n = 1234;
-    generateScene(n);
+    generateScene(scene, n);
     n = 4711;
-    generateScene(n);
-    EXPECT_EQ(imageDigest(sceneImage), first);
+    generateScene(scene, n);
+    EXPECT_EQ(pictureDigest(scene.image), first);
     EXPECT_EQ(n, 4711);
 }
 
@@ -51,24 +49,24 @@ TEST_F(Driver, MinusOneTakesTheTickCount)
     fakeTicks = 0xABC00021; // low 15 bits 33
     setTickSource(fakeTickSource);
     int32_t n = -1;
-    generateScene(n, nullptr, &recorder);
+    generateScene(scene, n, nullptr, &recorder);
     EXPECT_EQ(n, 1025);
-    const uint64_t viaTicks = imageDigest(sceneImage);
+    const uint64_t viaTicks = pictureDigest(scene.image);
     int32_t direct = 1025;
-    generateScene(direct);
-    EXPECT_EQ(imageDigest(sceneImage), viaTicks);
+    generateScene(scene, direct);
+    EXPECT_EQ(pictureDigest(scene.image), viaTicks);
 }
 
 TEST_F(Driver, StepsFollowTheComposition)
 {
     // 12345 draws d = 0, e = 0; 32767 draws d = 2, e = 1.
     int32_t n = 12345;
-    generateScene(n, nullptr, &recorder);
+    generateScene(scene, n, nullptr, &recorder);
     EXPECT_EQ(steps, (std::vector<std::string>{"setup", "compose", "sky", "comet1", "bigplanet", "moons", "clouds",
                                                "suns", "comet2", "landscape"}));
     steps.clear();
     n = 32767;
-    generateScene(n, nullptr, &recorder);
+    generateScene(scene, n, nullptr, &recorder);
     EXPECT_EQ(steps, (std::vector<std::string>{"setup", "compose", "sky", "galaxy", "comet1", "suns", "clouds",
                                                "comet2", "landscape"}));
 }
@@ -78,30 +76,30 @@ TEST_F(Driver, ComposeStepFollowsTwoDraws)
     uint32_t atSetup = 0, atCompose = 0;
     StepObserver probe = [&](const char* s) {
         if (std::string(s) == "setup")
-            atSetup = randomGenerator.state;
+            atSetup = scene.random.state;
         if (std::string(s) == "compose")
-            atCompose = randomGenerator.state;
+            atCompose = scene.random.state;
     };
     int32_t n = 12345;
-    generateScene(n, nullptr, &probe);
-    randomGenerator.state = atSetup;
-    nextRandom();
-    nextRandom();
-    EXPECT_EQ(randomGenerator.state, atCompose);
+    generateScene(scene, n, nullptr, &probe);
+    scene.random.state = atSetup;
+    scene.nextRandom();
+    scene.nextRandom();
+    EXPECT_EQ(scene.random.state, atCompose);
 }
 
 TEST_F(Driver, CancelBeforeStartLeavesBlackAndNumber)
 {
-    std::memset(sceneImage.pixels, 0x55, size_t(sceneImage.stride) * sceneImage.height);
+    std::memset(scene.image.pixels, 0x55, size_t(scene.image.stride) * scene.image.height);
     std::atomic<int32_t> flags{1};
-    seedRandom(777);
+    scene.seedRandom(777);
     int32_t n = -1;
-    generateScene(n, &flags, &recorder);
+    generateScene(scene, n, &flags, &recorder);
     EXPECT_EQ(n, -1);
     EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(randomGenerator.state, 777u);
-    for (size_t i = 0; i < size_t(sceneImage.stride) * sceneImage.height; ++i)
-        ASSERT_EQ(sceneImage.pixels[i], 0) << i;
+    EXPECT_EQ(scene.random.state, 777u);
+    for (size_t i = 0; i < size_t(scene.image.stride) * scene.image.height; ++i)
+        ASSERT_EQ(scene.image.pixels[i], 0) << i;
 }
 
 TEST_F(Driver, CancelDuringSkyStillDrawsGalaxyThenStops)
@@ -113,11 +111,11 @@ TEST_F(Driver, CancelDuringSkyStillDrawsGalaxyThenStops)
             flags.store(1);
     };
     int32_t n = 32767; // d = 2: the galaxy is chosen
-    generateScene(n, &flags, &cancelAfterSky);
+    generateScene(scene, n, &flags, &cancelAfterSky);
     EXPECT_EQ(steps, (std::vector<std::string>{"setup", "compose", "sky", "galaxy"}));
     steps.clear();
     flags.store(2); // only bit 0 cancels
-    generateScene(n, &flags, &recorder);
+    generateScene(scene, n, &flags, &recorder);
     EXPECT_EQ(steps.back(), "landscape");
 }
 
@@ -125,12 +123,12 @@ TEST(DriverWithoutBuffers, ReturnsAtOnce)
 {
     freeSceneBuffers();
     int32_t n = 5;
-    generateScene(n);
-    EXPECT_EQ(sceneImage.pixels, nullptr);
+    generateScene(scene, n);
+    EXPECT_EQ(scene.image.pixels, nullptr);
     EXPECT_EQ(initSceneBuffers(640, 480), 0);
     EXPECT_EQ(initSceneBuffers(640, 480), -1); // already has pixels
-    EXPECT_EQ(scene.xMax, 639);
-    EXPECT_EQ(scene.yMax, 479);
+    EXPECT_EQ(scene.state.xMax, 639);
+    EXPECT_EQ(scene.state.yMax, 479);
     EXPECT_EQ(freeSceneBuffers(), 0);
     EXPECT_EQ(freeSceneBuffers(), 0);
 }

@@ -6,10 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/image_digest.h"
 #include "engine/random.h"
-#include "engine/scene_driver.h"
-#include "engine/scene_state.h"
+#include "driver/scene_driver.h"
+#include "engine/scene.h"
 
 namespace {
 
@@ -46,11 +45,11 @@ TEST(Golden, ManifestCoversTheCatalogue)
     std::set<int32_t> numbers, kinds, compositions, days;
     for (const auto& e : entries) {
         numbers.insert(e.imageNumber);
-        seedRandom(uint32_t(e.imageNumber));
-        setupScene();
-        kinds.insert(scene.landKind);
-        days.insert(scene.isDay);
-        compositions.insert(drawComposition().d);
+        scene.seedRandom(uint32_t(e.imageNumber));
+        setupScene(scene);
+        kinds.insert(scene.state.landKind);
+        days.insert(scene.state.isDay);
+        compositions.insert(drawComposition(scene).d);
     }
     freeSceneBuffers();
     for (int32_t n : {0, 1, 12345, 32767})
@@ -68,8 +67,8 @@ TEST(Golden, PicturesMatchTheManifest)
     int mismatches = 0;
     for (const auto& e : entries) {
         int32_t n = e.imageNumber;
-        generateScene(n);
-        const uint64_t digest = imageDigest(sceneImage);
+        generateScene(scene, n);
+        const uint64_t digest = pictureDigest(scene.image);
         if (digest != e.digest && ++mismatches <= 10)
             ADD_FAILURE() << "picture " << e.imageNumber << ": digest " << std::hex << digest << ", recorded "
                           << e.digest << " (skyvale trace " << std::dec << e.imageNumber

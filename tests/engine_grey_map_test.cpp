@@ -63,30 +63,30 @@ TEST(DoubleWrap, Interpolates)
 
 TEST(FillRandomBytes, LowBytesOfDrawsAndNothingForZero)
 {
-    seedRandom(1);
+    scene.seedRandom(1);
     Map b(3, 0xAA);
-    fillRandomBytes(b.data(), 0);
-    EXPECT_EQ(randomGenerator.state, 1u);
+    fillRandomBytes(scene.random, b.data(), 0);
+    EXPECT_EQ(scene.random.state, 1u);
     EXPECT_EQ(b, Map(3, 0xAA));
-    fillRandomBytes(b.data(), 3);
-    seedRandom(1);
+    fillRandomBytes(scene.random, b.data(), 3);
+    scene.seedRandom(1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(b[i], nextRandom() & 0xFF);
+        EXPECT_EQ(b[i], scene.nextRandom() & 0xFF);
 }
 
 TEST(BorderTile, DrawsAndReadsAndSpansFullRange)
 {
-    seedRandom(4242);
-    fillNoisePool();
-    noisePool.poolCursor = 100;
-    auto tile = makeBorderTile();
+    scene.seedRandom(4242);
+    scene.fillNoisePool();
+    scene.noise.poolCursor = 100;
+    auto tile = makeBorderTile(scene);
     ASSERT_TRUE(tile);
-    const uint32_t after = randomGenerator.state;
-    EXPECT_EQ(noisePool.poolCursor, 100 + 32 * 64);
-    seedRandom(4242);
+    const uint32_t after = scene.random.state;
+    EXPECT_EQ(scene.noise.poolCursor, 100 + 32 * 64);
+    scene.seedRandom(4242);
     for (int i = 0; i < 16384 + 32; ++i)
-        nextRandom();
-    EXPECT_EQ(randomGenerator.state, after);
+        scene.nextRandom();
+    EXPECT_EQ(scene.random.state, after);
     int lo = 255, hi = 0;
     for (int i = 0; i < 4096; ++i) {
         lo = std::min<int>(lo, tile[i]);

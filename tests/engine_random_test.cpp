@@ -6,17 +6,17 @@
 
 TEST(Generator, FirstDrawsFollowTheSeed)
 {
-    seedRandom(1);
-    EXPECT_EQ(nextRandom(), 41);
-    seedRandom(0);
-    EXPECT_EQ(nextRandom(), 38);
+    scene.seedRandom(1);
+    EXPECT_EQ(scene.nextRandom(), 41);
+    scene.seedRandom(0);
+    EXPECT_EQ(scene.nextRandom(), 38);
 }
 
 TEST(Generator, ValuesStayIn15Bits)
 {
-    seedRandom(0xDEADBEEF);
+    scene.seedRandom(0xDEADBEEF);
     for (int i = 0; i < 100000; ++i) {
-        int32_t v = nextRandom();
+        int32_t v = scene.nextRandom();
         ASSERT_GE(v, 0);
         ASSERT_LE(v, 32767);
     }
@@ -24,44 +24,44 @@ TEST(Generator, ValuesStayIn15Bits)
 
 TEST(NoisePool, FillTakesTheNextDrawsInOrder)
 {
-    seedRandom(1);
-    EXPECT_EQ(fillNoisePool(), 0);
-    EXPECT_EQ(noisePool.pool[0], 41);
-    EXPECT_EQ(noisePool.poolCursor, 0);
-    const uint32_t after = randomGenerator.state;
-    seedRandom(1);
+    scene.seedRandom(1);
+    EXPECT_EQ(scene.fillNoisePool(), 0);
+    EXPECT_EQ(scene.noise.pool[0], 41);
+    EXPECT_EQ(scene.noise.poolCursor, 0);
+    const uint32_t after = scene.random.state;
+    scene.seedRandom(1);
     int32_t last = 0;
     for (int i = 0; i < poolSize; ++i)
-        last = nextRandom();
-    EXPECT_EQ(randomGenerator.state, after);
-    EXPECT_EQ(noisePool.pool[poolSize - 1], last);
+        last = scene.nextRandom();
+    EXPECT_EQ(scene.random.state, after);
+    EXPECT_EQ(scene.noise.pool[poolSize - 1], last);
 }
 
 TEST(NoisePool, CursorRunsOnAndReadsWrap)
 {
-    seedRandom(7);
-    fillNoisePool();
-    noisePool.poolCursor = 16383;
-    EXPECT_EQ(poolNext(), noisePool.pool[16383]);
-    EXPECT_EQ(noisePool.poolCursor, 16384);
-    EXPECT_EQ(poolNext(), noisePool.pool[0]);
-    poolSkip(5);
-    EXPECT_EQ(noisePool.poolCursor, 16390);
-    EXPECT_EQ(poolNext(), noisePool.pool[6]);
+    scene.seedRandom(7);
+    scene.fillNoisePool();
+    scene.noise.poolCursor = 16383;
+    EXPECT_EQ(scene.poolNext(), scene.noise.pool[16383]);
+    EXPECT_EQ(scene.noise.poolCursor, 16384);
+    EXPECT_EQ(scene.poolNext(), scene.noise.pool[0]);
+    scene.poolSkip(5);
+    EXPECT_EQ(scene.noise.poolCursor, 16390);
+    EXPECT_EQ(scene.poolNext(), scene.noise.pool[6]);
 }
 
 TEST(NoisePool, ReseekMakesOneDrawAndStaysInRange)
 {
-    seedRandom(99);
-    fillNoisePool();
+    scene.seedRandom(99);
+    scene.fillNoisePool();
     for (int i = 0; i < 1000; ++i) {
-        uint32_t before = randomGenerator.state;
-        poolReseek();
-        ASSERT_GE(noisePool.poolCursor, 0);
-        ASSERT_LE(noisePool.poolCursor, 16383);
-        randomGenerator.state = before;
-        int32_t expected = nextRandom() & 0x3FFF;
-        ASSERT_EQ(noisePool.poolCursor, expected);
+        uint32_t before = scene.random.state;
+        scene.poolReseek();
+        ASSERT_GE(scene.noise.poolCursor, 0);
+        ASSERT_LE(scene.noise.poolCursor, 16383);
+        scene.random.state = before;
+        int32_t expected = scene.nextRandom() & 0x3FFF;
+        ASSERT_EQ(scene.noise.poolCursor, expected);
     }
 }
 
@@ -83,14 +83,14 @@ TEST(SineTable, Samples)
 TEST(Generator, BlockDrawsEqualSingleDraws)
 {
     for (int n : {0, 1, 7, 8, 9, 11, 12, 640, 16384}) {
-        seedRandom(0x1234567u + n);
+        scene.seedRandom(0x1234567u + n);
         std::vector<int32_t> block(size_t(n) + 1, -1);
-        nextRandomBlock(block.data(), n);
-        const uint32_t after = randomGenerator.state;
-        seedRandom(0x1234567u + n);
+        scene.nextRandomBlock(block.data(), n);
+        const uint32_t after = scene.random.state;
+        scene.seedRandom(0x1234567u + n);
         for (int i = 0; i < n; ++i)
-            ASSERT_EQ(block[size_t(i)], nextRandom()) << "n " << n << " at " << i;
+            ASSERT_EQ(block[size_t(i)], scene.nextRandom()) << "n " << n << " at " << i;
         EXPECT_EQ(block[size_t(n)], -1);
-        EXPECT_EQ(after, randomGenerator.state) << n;
+        EXPECT_EQ(after, scene.random.state) << n;
     }
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/random.h"
-#include "engine/scene_driver.h"
-#include "engine/scene_state.h"
+#include "driver/scene_driver.h"
+#include "engine/scene.h"
 
 namespace {
 
@@ -11,19 +11,19 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-Rgb entry(int i) { return {palette.entries[i][2], palette.entries[i][1], palette.entries[i][0]}; }
+Rgb entry(int i) { return {scene.palette.entries[i][2], scene.palette.entries[i][1], scene.palette.entries[i][0]}; }
 
 void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 
-struct Setup : ::testing::Test {
+struct Setup : SceneTest {
     static void SetUpTestSuite() { initSceneBuffers(640, 480); }
     static void TearDownTestSuite() { freeSceneBuffers(); }
     Composition prepare(int32_t n)
     {
-        seedRandom(uint32_t(n));
-        setupScene();
-        cursor = noisePool.poolCursor;
-        return drawComposition();
+        scene.seedRandom(uint32_t(n));
+        setupScene(scene);
+        cursor = scene.noise.poolCursor;
+        return drawComposition(scene);
     }
     int32_t cursor = 0;
 };
@@ -33,7 +33,7 @@ struct Setup : ::testing::Test {
 TEST_F(Setup, Picture12345)
 {
     const Composition c = prepare(12345);
-    const SceneState& s = scene;
+    const SceneState& s = scene.state;
     EXPECT_EQ(s.planetRadiusLimit, 159);
     EXPECT_EQ(s.landKind, 3);
     EXPECT_EQ(s.horizonY, 354);
@@ -74,7 +74,7 @@ TEST_F(Setup, Picture12345)
 TEST_F(Setup, Picture32767)
 {
     const Composition c = prepare(32767);
-    const SceneState& s = scene;
+    const SceneState& s = scene.state;
     const int32_t got[] = {s.landKind, s.horizonY, s.giantPlanet, s.isDay, s.noiseLevel, s.hasSun, s.sunRadius,
                            s.sunCount, s.lightAngle, s.sunX, s.sunY, s.planetOriginX, s.planetOriginY, cursor,
                            c.d, c.e};
@@ -94,13 +94,13 @@ TEST_F(Setup, Picture32767)
 TEST_F(Setup, Picture0HasNoSun)
 {
     const Composition c = prepare(0);
-    EXPECT_EQ(scene.landKind, 1);
-    EXPECT_EQ(scene.horizonY, 349);
-    EXPECT_EQ(scene.hasSun, 0);
-    EXPECT_EQ(scene.sunX, 639);
-    EXPECT_EQ(scene.sunY, 174);
-    EXPECT_EQ(scene.lightAngle, -63);
-    EXPECT_EQ(scene.planetOriginY, 68);
+    EXPECT_EQ(scene.state.landKind, 1);
+    EXPECT_EQ(scene.state.horizonY, 349);
+    EXPECT_EQ(scene.state.hasSun, 0);
+    EXPECT_EQ(scene.state.sunX, 639);
+    EXPECT_EQ(scene.state.sunY, 174);
+    EXPECT_EQ(scene.state.lightAngle, -63);
+    EXPECT_EQ(scene.state.planetOriginY, 68);
     EXPECT_EQ(c.d, 2);
     EXPECT_EQ(c.e, 1);
 }
@@ -108,16 +108,16 @@ TEST_F(Setup, Picture0HasNoSun)
 TEST_F(Setup, DrawCountsAndRangesOverManyPictures)
 {
     for (int32_t n = 0; n < 32768; n += 97) {
-        seedRandom(uint32_t(n));
-        setupScene();
-        const uint32_t after = randomGenerator.state;
-        const SceneState& s = scene;
+        scene.seedRandom(uint32_t(n));
+        setupScene(scene);
+        const uint32_t after = scene.random.state;
+        const SceneState& s = scene.state;
         const int draws = 16384 + (s.giantPlanet ? 16 : 18);
-        seedRandom(uint32_t(n));
+        scene.seedRandom(uint32_t(n));
         for (int i = 0; i < draws; ++i)
-            nextRandom();
-        ASSERT_EQ(randomGenerator.state, after) << n;
-        ASSERT_EQ(noisePool.poolCursor, (s.giantPlanet ? 25 : 31) + (s.landKind == 3 ? 1 : 0)) << n;
+            scene.nextRandom();
+        ASSERT_EQ(scene.random.state, after) << n;
+        ASSERT_EQ(scene.noise.poolCursor, (s.giantPlanet ? 25 : 31) + (s.landKind == 3 ? 1 : 0)) << n;
         if (s.landKind == 3) {
             ASSERT_GE(s.horizonY, 239);
             ASSERT_LE(s.horizonY, 378);
@@ -142,15 +142,15 @@ TEST_F(Setup, DrawCountsAndRangesOverManyPictures)
 
 TEST(BuildRamp, EndsAndTruncatedStep)
 {
-    for (auto& e : palette.entries)
+    for (auto& e : scene.palette.entries)
         e = {0, 0, 0, 0};
-    buildRamp(32, 63, 15u << 16, 61u << 16);
-    EXPECT_EQ(palette.entries[32][2], 60);
-    EXPECT_EQ(palette.entries[63][2], 243);
-    EXPECT_EQ(palette.entries[63][3], 0);
-    EXPECT_EQ(palette.entries[64][2], 0);
-    buildRamp(96, 127, 0x3F0000, 0x000010); // falling channel ends exactly at 4 x B
-    EXPECT_EQ(palette.entries[96][2], 252);
-    EXPECT_EQ(palette.entries[127][2], 0);
-    EXPECT_EQ(palette.entries[127][0], 63); // rising: 4 x B - 1 after the truncated steps
+    buildRamp(scene.palette, 32, 63, 15u << 16, 61u << 16);
+    EXPECT_EQ(scene.palette.entries[32][2], 60);
+    EXPECT_EQ(scene.palette.entries[63][2], 243);
+    EXPECT_EQ(scene.palette.entries[63][3], 0);
+    EXPECT_EQ(scene.palette.entries[64][2], 0);
+    buildRamp(scene.palette, 96, 127, 0x3F0000, 0x000010); // falling channel ends exactly at 4 x B
+    EXPECT_EQ(scene.palette.entries[96][2], 252);
+    EXPECT_EQ(scene.palette.entries[127][2], 0);
+    EXPECT_EQ(scene.palette.entries[127][0], 63); // rising: 4 x B - 1 after the truncated steps
 }

@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "landscape/crater_field.h"
 #include "tests/scene_fixture.h"
 
@@ -19,16 +18,16 @@ uint32_t seedFor(int32_t divisor, int32_t remainder)
     return firstSeedFrom(1, [=](int32_t draw) { return draw % divisor == remainder; });
 }
 
-struct Craters : ::testing::Test {
+struct Craters : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(389, background)); // 90 rows below the horizon
-        fillPoolWith(0);
+        ASSERT_TRUE(prepareTestScene(scene, 389, background)); // 90 rows below the horizon
+        fillPoolWith(scene, 0);
     }
     // Changed pixels in rows y0..y1 and columns x0..x1.
     static int changed(int32_t x0, int32_t x1, int32_t y0, int32_t y1)
     {
-        return countPixelsOtherThan(background, x0, x1, y0, y1);
+        return countPixelsOtherThan(scene, background, x0, x1, y0, y1);
     }
 };
 
@@ -42,25 +41,25 @@ TEST_F(Craters, TooSmallCratersStopBeforeAnyRead)
     const std::array<Case, 4> cases{{{1, 0, 0}, {2, 0, 0}, {3, 1, 2}, {-4, 0, 0}}};
     for (const Case& c : cases) {
         SetUp();
-        seedRandom(5);
+        scene.seedRandom(5);
         ReplayGenerator g{5};
         for (int i = 0; i < c.ellipses; ++i)
             g.ellipse();
-        drawCrater(c.radius, 300, 420, 0);
-        EXPECT_EQ(noisePool.poolCursor, c.reads) << c.radius;
-        EXPECT_EQ(randomGenerator.state, g.state) << c.radius;
+        drawCrater(scene, c.radius, 300, 420, 0);
+        EXPECT_EQ(scene.noise.poolCursor, c.reads) << c.radius;
+        EXPECT_EQ(scene.random.state, g.state) << c.radius;
     }
 }
 
 TEST_F(Craters, InnerRingAddsAnEllipse)
 {
-    seedRandom(9);
+    scene.seedRandom(9);
     ReplayGenerator g{9};
     for (int i = 0; i < 3; ++i)
         g.ellipse();
-    drawCrater(10, 300, 420, 1);
-    EXPECT_EQ(noisePool.poolCursor, 1);
-    EXPECT_EQ(randomGenerator.state, g.state);
+    drawCrater(scene, 10, 300, 420, 1);
+    EXPECT_EQ(scene.noise.poolCursor, 1);
+    EXPECT_EQ(scene.random.state, g.state);
     EXPECT_GT(changed(0, 639, 389, 479), 0);
 }
 
@@ -68,7 +67,7 @@ TEST_F(Craters, ThreeRowsOverNinetyGroundRows)
 {
     // n = 3: B starts at 10 and doubles to 20, 40, 80 for rows at horizon + 0, 13, 53.
     const uint32_t seed = seedFor(3, 0);
-    auto& p = noisePool.pool;
+    auto& p = scene.noise.pool;
     // Row 0: two craters of radius 3, one per half of the picture.
     p[0] = 2;
     p[1] = 10, p[2] = 20, p[3] = 1, p[4] = 0;  // x 10; 20 mod 20 = 0: radius 3
@@ -80,15 +79,15 @@ TEST_F(Craters, ThreeRowsOverNinetyGroundRows)
     p[11] = 320, p[12] = 79, p[13] = 16, p[14] = 1;
     p[15] = 99; // never read
 
-    seedRandom(seed);
+    scene.seedRandom(seed);
     ReplayGenerator g{seed};
     g.next();
     for (int i = 0; i < 2 + 2 + 3; ++i)
         g.ellipse();
-    drawCraterField();
+    drawCraterField(scene);
 
-    EXPECT_EQ(noisePool.poolCursor, 15);
-    EXPECT_EQ(randomGenerator.state, g.state);
+    EXPECT_EQ(scene.noise.poolCursor, 15);
+    EXPECT_EQ(scene.random.state, g.state);
 
     // Nothing above the horizon, even from the first row's upper halves.
     EXPECT_EQ(changed(0, 639, 0, 388), 0);
@@ -107,11 +106,11 @@ TEST_F(Craters, FieldDrawsBeforeItReads)
 {
     // A field of five rows whose counts are all 0: one draw, five reads, nothing painted.
     const uint32_t seed = seedFor(3, 2);
-    seedRandom(seed);
+    scene.seedRandom(seed);
     ReplayGenerator g{seed};
     g.next();
-    drawCraterField();
-    EXPECT_EQ(noisePool.poolCursor, 5);
-    EXPECT_EQ(randomGenerator.state, g.state);
+    drawCraterField(scene);
+    EXPECT_EQ(scene.noise.poolCursor, 5);
+    EXPECT_EQ(scene.random.state, g.state);
     EXPECT_EQ(changed(0, 639, 0, 479), 0);
 }

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "landscape/crater_field.h"
 #include "landscape/height_field.h"
 #include "landscape/landscape.h"
@@ -31,39 +30,39 @@ struct Snapshot {
     int32_t cursor;
 };
 
-Snapshot take() { return {imageBytes(), randomGenerator.state, noisePool.poolCursor}; }
+Snapshot take() { return {imageBytes(scene), scene.random.state, scene.noise.poolCursor}; }
 
 void restore(const Snapshot& s)
 {
-    std::copy(s.pixels.begin(), s.pixels.end(), sceneImage.pixels);
-    randomGenerator.state = s.state;
-    noisePool.poolCursor = s.cursor;
+    std::copy(s.pixels.begin(), s.pixels.end(), scene.image.pixels);
+    scene.random.state = s.state;
+    scene.noise.poolCursor = s.cursor;
 }
 
-struct LandscapeDriver : ::testing::Test {
+struct LandscapeDriver : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(360, background));
-        scene.noiseLevel = 2;
-        scene.landKind = 99;
-        setPaletteRange(128, 159, groundColour);
+        ASSERT_TRUE(prepareTestScene(scene, 360, background));
+        scene.state.noiseLevel = 2;
+        scene.state.landKind = 99;
+        setPaletteRange(scene, 128, 159, groundColour);
         ReplayGenerator g{4242};
-        for (auto& v : noisePool.pool)
+        for (auto& v : scene.noise.pool)
             v = g.next();
-        noisePool.poolCursor = 0;
-        seedRandom(777);
+        scene.noise.poolCursor = 0;
+        scene.seedRandom(777);
     }
     static std::set<int32_t> rowIndices(int32_t y)
     {
         std::set<int32_t> s;
-        for (int32_t x = scene.xMin; x <= scene.xMax; ++x)
-            s.insert(indexOf(sceneImage.getPixel(x, y)));
+        for (int32_t x = scene.state.xMin; x <= scene.state.xMax; ++x)
+            s.insert(indexOf(scene.image.getPixel(x, y)));
         return s;
     }
     static int32_t changedOutside(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn)
     {
-        return countPixelsOtherThan(background) -
-               countPixelsOtherThan(background, firstColumn, lastColumn, firstRow, lastRow);
+        return countPixelsOtherThan(scene, background) -
+               countPixelsOtherThan(scene, background, firstColumn, lastColumn, firstRow, lastRow);
     }
 };
 
@@ -83,9 +82,9 @@ TEST_F(LandscapeDriver, GroundGradientRampsAndDithers)
     };
     for (const Case& c : cases) {
         SetUp();
-        scene.xMin = 10;
-        scene.xMax = 629;
-        drawGroundGradient(155, 132, 2, c.growingGrain);
+        scene.state.xMin = 10;
+        scene.state.xMax = 629;
+        drawGroundGradient(scene, 155, 132, 2, c.growingGrain);
         EXPECT_EQ(rowIndices(360), c.firstRow) << c.growingGrain;
         EXPECT_EQ(rowIndices(479), c.lastRow) << c.growingGrain;
         EXPECT_EQ(changedOutside(360, 479, 10, 629), 0);
@@ -95,20 +94,20 @@ TEST_F(LandscapeDriver, GroundGradientRampsAndDithers)
         int32_t last = 0;
         for (int32_t y = 360; y <= 479; ++y)
             last = g.next();
-        EXPECT_EQ(randomGenerator.state, g.state);
-        EXPECT_EQ(noisePool.poolCursor, (last & poolMask) + 620);
+        EXPECT_EQ(scene.random.state, g.state);
+        EXPECT_EQ(scene.noise.poolCursor, (last & poolMask) + 620);
     }
 }
 
 TEST_F(LandscapeDriver, GroundGradientWithoutGroundRowsDoesNothing)
 {
-    scene.horizonY = 480;
-    drawGroundGradient(155, 132, 2, 1);
-    scene.horizonY = 481;
-    drawGroundGradient(155, 132, 2, 0);
+    scene.state.horizonY = 480;
+    drawGroundGradient(scene, 155, 132, 2, 1);
+    scene.state.horizonY = 481;
+    drawGroundGradient(scene, 155, 132, 2, 0);
     EXPECT_EQ(changedOutside(0, -1, 0, -1), 0);
-    EXPECT_EQ(randomGenerator.state, 777u);
-    EXPECT_EQ(noisePool.poolCursor, 0);
+    EXPECT_EQ(scene.random.state, 777u);
+    EXPECT_EQ(scene.noise.poolCursor, 0);
 }
 
 TEST_F(LandscapeDriver, UnknownKindPaintsOnlyTheHazeLine)
@@ -120,16 +119,16 @@ TEST_F(LandscapeDriver, UnknownKindPaintsOnlyTheHazeLine)
     const Case cases[] = {{10, 0, 128}, {11, 84, 168}};
     for (const Case& c : cases) {
         SetUp();
-        noisePool.pool[0] = c.firstRead;
-        drawLandscape();
+        scene.noise.pool[0] = c.firstRead;
+        drawLandscape(scene);
         const uint32_t haze = groundColour(155);
         for (int32_t x : {0, 321, 639}) {
-            EXPECT_EQ(sceneImage.getPixel(x, 358), c.rowTwoAbove ? mixed(background, haze, c.rowTwoAbove) : background);
-            EXPECT_EQ(sceneImage.getPixel(x, 359), mixed(background, haze, c.rowOneAbove));
+            EXPECT_EQ(scene.image.getPixel(x, 358), c.rowTwoAbove ? mixed(background, haze, c.rowTwoAbove) : background);
+            EXPECT_EQ(scene.image.getPixel(x, 359), mixed(background, haze, c.rowOneAbove));
         }
         EXPECT_EQ(changedOutside(358, 359, 0, 639), 0);
-        EXPECT_EQ(randomGenerator.state, 777u);
-        EXPECT_EQ(noisePool.poolCursor, 1);
+        EXPECT_EQ(scene.random.state, 777u);
+        EXPECT_EQ(scene.noise.poolCursor, 1);
     }
 }
 
@@ -142,30 +141,30 @@ int32_t paintKindByHand(int32_t kind)
     int32_t coin = -1;
     int32_t nearIndex = 132;
     if (kind == 0)
-        nearIndex = 147 - (nextRandom() & 7);
-    scene.landKind = 99; // the haze line alone
-    drawLandscape();
-    scene.landKind = kind;
+        nearIndex = 147 - (scene.nextRandom() & 7);
+    scene.state.landKind = 99; // the haze line alone
+    drawLandscape(scene);
+    scene.state.landKind = kind;
     if (kind <= 2)
-        drawGroundGradient(155, nearIndex, scene.noiseLevel, poolNext() & 1);
+        drawGroundGradient(scene, 155, nearIndex, scene.state.noiseLevel, scene.poolNext() & 1);
     switch (kind) {
     case 0:
-        drawRidges(155, nearIndex, scene.noiseLevel, 32767);
+        drawRidges(scene, 155, nearIndex, scene.state.noiseLevel, 32767);
         break;
     case 1:
-        drawHeightField();
-        drawRockField();
+        drawHeightField(scene);
+        drawRockField(scene);
         break;
     case 2:
-        drawCraterField();
-        coin = nextRandom() & 1;
+        drawCraterField(scene);
+        coin = scene.nextRandom() & 1;
         if (coin)
-            drawRiver();
-        drawRockField();
+            drawRiver(scene);
+        drawRockField(scene);
         break;
     case 3:
-        drawRidges(155, 132, scene.noiseLevel, 2);
-        drawWaterReflection();
+        drawRidges(scene, 155, 132, scene.state.noiseLevel, 2);
+        drawWaterReflection(scene);
         break;
     }
     return coin;
@@ -183,13 +182,13 @@ TEST_F(LandscapeDriver, EachKindCallsItsPaintersInOrder)
     const Case cases[] = {{4, 0}, {6, 0}, {0, 1}, {8, 1}, {2, 2}, {7, 2}, {9, 2}, {3, 3}, {1, 3}};
     std::set<int32_t> riverCoins;
     for (const Case& c : cases) {
-        fillTestImage(background);
-        seedRandom(uint32_t(c.image));
-        setupScene();
-        ASSERT_EQ(scene.landKind, c.kind) << c.image;
+        fillTestImage(scene, background);
+        scene.seedRandom(uint32_t(c.image));
+        setupScene(scene);
+        ASSERT_EQ(scene.state.landKind, c.kind) << c.image;
         const Snapshot before = take();
 
-        drawLandscape();
+        drawLandscape(scene);
         const Snapshot viaDriver = take();
 
         restore(before);

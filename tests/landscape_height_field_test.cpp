@@ -7,8 +7,7 @@
 
 #include "engine/grey_map.h"
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "landscape/height_field.h"
 
 namespace {
@@ -123,17 +122,17 @@ namespace {
 constexpr uint32_t skyMarker = 0x0000FF;
 constexpr uint32_t groundGrey = 0x646464;
 
-struct HeightField : ::testing::Test {
+struct HeightField : SceneTest {
     static void SetUpTestSuite() { initSceneBuffers(640, 480); }
     static void TearDownTestSuite() { freeSceneBuffers(); }
     void SetUp() override
     {
-        scene.horizonY = 360;
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, y < 360 ? skyMarker : groundGrey);
-        noisePool.poolCursor = 123;
-        seedRandom(5);
+        scene.state.horizonY = 360;
+        for (int32_t y = 0; y < scene.height; ++y)
+            for (int32_t x = 0; x < scene.width; ++x)
+                scene.image.putPixel(x, y, y < 360 ? skyMarker : groundGrey);
+        scene.noise.poolCursor = 123;
+        scene.seedRandom(5);
     }
 };
 
@@ -143,13 +142,13 @@ bool isGrey(uint32_t c) { return (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) =
 
 TEST_F(HeightField, TerrainShadesWhatLiesBelowAndDrawsAboveTheGround)
 {
-    drawHeightField();
-    EXPECT_EQ(noisePool.poolCursor, 123);
+    drawHeightField(scene);
+    EXPECT_EQ(scene.noise.poolCursor, 123);
 
     // Below the horizon every pixel is the grey ground shaded: 50 (s = 0) .. 176.
     for (int32_t y = 361; y < 480; ++y)
         for (int32_t x = 0; x < 640; ++x) {
-            const uint32_t c = sceneImage.getPixel(x, y);
+            const uint32_t c = scene.image.getPixel(x, y);
             ASSERT_TRUE(isGrey(c)) << x << " " << y;
             ASSERT_GE(c & 0xFF, 50u);
             ASSERT_LE(c & 0xFF, 176u);
@@ -161,12 +160,12 @@ TEST_F(HeightField, TerrainShadesWhatLiesBelowAndDrawsAboveTheGround)
     int32_t paintedAbove = 0, columnsWithSky = 0, columnsWithoutSky = 0;
     for (int32_t x = 0; x < 640; ++x) {
         int32_t top = 360;
-        while (top > 0 && sceneImage.getPixel(x, top - 1) != skyMarker)
+        while (top > 0 && scene.image.getPixel(x, top - 1) != skyMarker)
             --top;
         for (int32_t y = 0; y < top; ++y)
-            ASSERT_EQ(sceneImage.getPixel(x, y), skyMarker) << x << " " << y;
+            ASSERT_EQ(scene.image.getPixel(x, y), skyMarker) << x << " " << y;
         for (int32_t y = top; y < 360; ++y) {
-            const uint32_t c = sceneImage.getPixel(x, y);
+            const uint32_t c = scene.image.getPixel(x, y);
             ASSERT_EQ(c >> 16, (c >> 8) & 0xFF) << x << " " << y;
             if (y > top) {
                 ASSERT_TRUE(isGrey(c)) << x << " " << y;
@@ -187,11 +186,11 @@ TEST_F(HeightField, TerrainShadesWhatLiesBelowAndDrawsAboveTheGround)
     for (int32_t i = 0; i < 4096 + paintedAbove; ++i)
         g.next();
     int32_t extra = 0;
-    while (g.state != randomGenerator.state && extra <= columnsWithoutSky) {
+    while (g.state != scene.random.state && extra <= columnsWithoutSky) {
         g.next();
         ++extra;
     }
-    EXPECT_EQ(g.state, randomGenerator.state);
+    EXPECT_EQ(g.state, scene.random.state);
     EXPECT_LE(extra, columnsWithoutSky);
 }
 
@@ -201,13 +200,13 @@ TEST_F(HeightField, TerrainAboveTheGroundTakesTheHorizonColours)
     // above the horizon shows it shaded (blue stays below red), never the sky above
     // it nor the grey ground below.
     for (int32_t x = 0; x < 640; ++x)
-        sceneImage.putPixel(x, 360, 0x808000);
-    drawHeightField();
+        scene.image.putPixel(x, 360, 0x808000);
+    drawHeightField(scene);
     int32_t painted = 0;
     for (int32_t x = 0; x < 640; ++x)
         for (int32_t y = 1; y < 360; ++y) {
-            const uint32_t c = sceneImage.getPixel(x, y);
-            if (sceneImage.getPixel(x, y - 1) == skyMarker)
+            const uint32_t c = scene.image.getPixel(x, y);
+            if (scene.image.getPixel(x, y - 1) == skyMarker)
                 continue; // sky, or the blended top pixel of the column
             const uint32_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
             ASSERT_EQ(r, g) << x << " " << y;
@@ -224,16 +223,16 @@ namespace {
 void drawHeightFieldPlainly()
 {
     std::vector<uint8_t> map(4096);
-    fillRandomBytes(map.data(), 4096);
+    fillRandomBytes(scene.random, map.data(), 4096);
     for (int32_t k = 0; k < 15; ++k)
         smoothWrap(map.data(), 64, 64);
     normalizeRange(map.data(), 4096, 0, 255);
 
-    const int32_t width = sceneWidth, height = sceneHeight, horizonY = scene.horizonY;
+    const int32_t width = scene.width, height = scene.height, horizonY = scene.state.horizonY;
     const HeightFieldView view = heightFieldView(width, height, horizonY);
     std::vector<uint32_t> horizon(static_cast<size_t>(width));
     for (int32_t x = 0; x < width; ++x)
-        horizon[x] = sceneImage.getPixel(x, horizonY);
+        horizon[x] = scene.image.getPixel(x, horizonY);
 
     for (int32_t x = 0; x < width; ++x) {
         const int32_t dirX = rayStepX(x, width, view.viewDistance);
@@ -269,17 +268,17 @@ void drawHeightFieldPlainly()
                 lastNum = num;
                 lastZ = d.z;
                 if (topRow <= paintRow) {
-                    topColour = sceneImage.getPixel(x, topRow);
+                    topColour = scene.image.getPixel(x, topRow);
                     for (int32_t y = paintRow; y >= topRow; --y) {
                         uint32_t base;
                         if (y > horizonY) {
-                            base = sceneImage.getPixel(x, y);
+                            base = scene.image.getPixel(x, y);
                         } else {
-                            int32_t c = x + (nextRandom() % 5) - 3;
+                            int32_t c = x + (scene.nextRandom() % 5) - 3;
                             c = c < 0 ? 0 : (c > width - 1 ? width - 1 : c);
                             base = horizon[c];
                         }
-                        sceneImage.putPixel(x, y, shadeByHeight(base, (sample >> 16) & 255));
+                        scene.image.putPixel(x, y, shadeByHeight(base, (sample >> 16) & 255));
                     }
                 }
                 paintRow = topRow - 1;
@@ -298,13 +297,13 @@ void drawHeightFieldPlainly()
         if (Z <= 0 || y >= height)
             continue;
         const int32_t frac = (num >> 4) % Z;
-        const uint32_t c = sceneImage.getPixel(x, y);
+        const uint32_t c = scene.image.getPixel(x, y);
         uint32_t blended = 0;
         for (int32_t k = 0; k < 24; k += 8) {
             const int32_t under = int32_t((c >> k) & 0xFF), over = int32_t((topColour >> k) & 0xFF);
             blended |= uint32_t((under * (Z - frac) + over * frac) / Z) << k;
         }
-        sceneImage.putPixel(x, y, blended);
+        scene.image.putPixel(x, y, blended);
     }
 }
 
@@ -328,24 +327,24 @@ TEST(HeightFieldScenes, SameAsPaintingStepByStep)
         cases.push_back({640, 480, 280 + int32_t(seed * 37 % 120), seed});
     for (const Case& c : cases) {
         ASSERT_EQ(initSceneBuffers(c.width, c.height), 0);
-        scene.horizonY = c.horizonY;
+        scene.state.horizonY = c.horizonY;
         Generator pattern{c.seed * 7919u};
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x)
-                sceneImage.putPixel(x, y, uint32_t(pattern.next()) << 9 ^ uint32_t(pattern.next()));
-        const std::vector<uint8_t> before(sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * c.height);
+                scene.image.putPixel(x, y, uint32_t(pattern.next()) << 9 ^ uint32_t(pattern.next()));
+        const std::vector<uint8_t> before(scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * c.height);
 
-        seedRandom(c.seed);
+        scene.seedRandom(c.seed);
         drawHeightFieldPlainly();
-        const std::vector<uint8_t> expected(sceneImage.pixels, sceneImage.pixels + before.size());
-        const uint32_t expectedState = randomGenerator.state;
+        const std::vector<uint8_t> expected(scene.image.pixels, scene.image.pixels + before.size());
+        const uint32_t expectedState = scene.random.state;
 
-        std::copy(before.begin(), before.end(), sceneImage.pixels);
-        seedRandom(c.seed);
-        drawHeightField();
-        EXPECT_EQ(randomGenerator.state, expectedState) << c.width << "x" << c.height << " " << c.horizonY;
+        std::copy(before.begin(), before.end(), scene.image.pixels);
+        scene.seedRandom(c.seed);
+        drawHeightField(scene);
+        EXPECT_EQ(scene.random.state, expectedState) << c.width << "x" << c.height << " " << c.horizonY;
         EXPECT_NE(expected, before) << c.width << "x" << c.height << " " << c.horizonY;
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sceneImage.pixels))
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), scene.image.pixels))
             << c.width << "x" << c.height << " " << c.horizonY;
         freeSceneBuffers();
     }

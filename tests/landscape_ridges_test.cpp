@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "landscape/ridges.h"
 #include "tests/scene_fixture.h"
 
@@ -17,26 +16,26 @@ uint32_t groundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_
 // With every pool value the same, the walk and the raggedness are fixed: value v
 // picks F = v mod 3 + 2 and G = v mod 3, and every column of layer i steps by
 // (v mod o) - i sub-rows.
-struct Ridges : ::testing::Test {
+struct Ridges : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(360, background));
-        setPaletteRange(128, 159, groundColour);
-        noisePool.poolCursor = 0;
-        seedRandom(2024);
+        ASSERT_TRUE(prepareTestScene(scene, 360, background));
+        setPaletteRange(scene, 128, 159, groundColour);
+        scene.noise.poolCursor = 0;
+        scene.seedRandom(2024);
     }
     static int32_t topChangedRow(int32_t x)
     {
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            if (sceneImage.getPixel(x, y) != background)
+        for (int32_t y = 0; y < scene.height; ++y)
+            if (scene.image.getPixel(x, y) != background)
                 return y;
         return -1;
     }
     static int32_t deepestChangedRow()
     {
-        for (int32_t y = sceneHeight - 1; y >= 0; --y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                if (sceneImage.getPixel(x, y) != background)
+        for (int32_t y = scene.height - 1; y >= 0; --y)
+            for (int32_t x = 0; x < scene.width; ++x)
+                if (scene.image.getPixel(x, y) != background)
                     return y;
         return -1;
     }
@@ -57,15 +56,15 @@ TEST_F(Ridges, SetUpFromTheFirstTwoReads)
         {16, 0, 0, 3, {2, 4, 136, 0, 360}},   // base line on the horizon
     };
     for (const Case& c : cases) {
-        scene.yMax = scene.horizonY + c.ground;
-        const RidgeSetup s = ridgeSetup(c.first, c.second, c.grain);
+        scene.state.yMax = scene.state.horizonY + c.ground;
+        const RidgeSetup s = ridgeSetup(scene, c.first, c.second, c.grain);
         EXPECT_EQ(s.layersWanted, c.expected.layersWanted);
         EXPECT_EQ(s.depth, c.expected.depth);
         EXPECT_EQ(s.crestIndex, c.expected.crestIndex);
         EXPECT_EQ(s.subRowBits, c.expected.subRowBits);
         EXPECT_EQ(s.baseLine, c.expected.baseLine);
         // The first layer's foot lies 2..4 rows below the horizon.
-        EXPECT_EQ(s.baseLine + s.depth, scene.horizonY - s.subRowBits + 4);
+        EXPECT_EQ(s.baseLine + s.depth, scene.state.horizonY - s.subRowBits + 4);
     }
 }
 
@@ -85,12 +84,12 @@ TEST_F(Ridges, LayerCountAndDepths)
     };
     for (const Case& c : cases) {
         SetUp();
-        noisePool.pool.fill(c.value);
-        drawRidges(155, 132, 3, c.maxLayers);
+        scene.noise.pool.fill(c.value);
+        drawRidges(scene, 155, 132, 3, c.maxLayers);
         ReplayGenerator g{2024};
         for (int32_t i = 0; i < c.layers * 640; ++i)
             g.next();
-        EXPECT_EQ(randomGenerator.state, g.state) << c.value << " " << c.maxLayers;
+        EXPECT_EQ(scene.random.state, g.state) << c.value << " " << c.maxLayers;
         if (c.deepestRow != -2) {
             EXPECT_EQ(deepestChangedRow(), c.deepestRow) << c.maxLayers;
         }
@@ -99,10 +98,10 @@ TEST_F(Ridges, LayerCountAndDepths)
 
 TEST_F(Ridges, NoLayersWantedReadsOnlyTheSetUp)
 {
-    noisePool.pool.fill(2);
-    drawRidges(155, 132, 3, 0);
-    EXPECT_EQ(noisePool.poolCursor, 2);
-    EXPECT_EQ(randomGenerator.state, 2024u);
+    scene.noise.pool.fill(2);
+    drawRidges(scene, 155, 132, 3, 0);
+    EXPECT_EQ(scene.noise.poolCursor, 2);
+    EXPECT_EQ(scene.random.state, 2024u);
     EXPECT_EQ(deepestChangedRow(), -1);
 }
 
@@ -115,16 +114,16 @@ TEST_F(Ridges, FirstColumnOfTheFirstLayer)
     // body covers rows 358..360 (R + 0 - 2) at J + ((n - 2) >> 8), n = (y - L) * 548.
     for (int32_t maxLayers : {2, 32767}) {
         SetUp();
-        noisePool.pool.fill(2);
-        drawRidges(155, 132, 3, maxLayers);
-        EXPECT_EQ(sceneImage.getPixel(0, 354), background);
-        EXPECT_EQ(sceneImage.getPixel(0, 355), mixed(background, groundColour(140), 62));
-        EXPECT_EQ(sceneImage.getPixel(0, 356), mixed(background, groundColour(142), 146));
-        EXPECT_EQ(sceneImage.getPixel(0, 357), mixed(background, groundColour(144), 230));
-        EXPECT_EQ(sceneImage.getPixel(0, 358), groundColour(146));
-        EXPECT_EQ(sceneImage.getPixel(0, 359), groundColour(148));
-        EXPECT_EQ(sceneImage.getPixel(0, 360), groundColour(150));
-        EXPECT_EQ(sceneImage.getPixel(0, 361), background); // the second layer starts at 362
+        scene.noise.pool.fill(2);
+        drawRidges(scene, 155, 132, 3, maxLayers);
+        EXPECT_EQ(scene.image.getPixel(0, 354), background);
+        EXPECT_EQ(scene.image.getPixel(0, 355), mixed(background, groundColour(140), 62));
+        EXPECT_EQ(scene.image.getPixel(0, 356), mixed(background, groundColour(142), 146));
+        EXPECT_EQ(scene.image.getPixel(0, 357), mixed(background, groundColour(144), 230));
+        EXPECT_EQ(scene.image.getPixel(0, 358), groundColour(146));
+        EXPECT_EQ(scene.image.getPixel(0, 359), groundColour(148));
+        EXPECT_EQ(scene.image.getPixel(0, 360), groundColour(150));
+        EXPECT_EQ(scene.image.getPixel(0, 361), background); // the second layer starts at 362
     }
 }
 
@@ -143,9 +142,9 @@ TEST_F(Ridges, BaseLineAboveTheHorizonRaisesTheFirstStep)
     };
     for (const Case& c : cases) {
         SetUp();
-        scene.yMax = scene.horizonY + c.ground;
-        noisePool.pool.fill(c.value);
-        drawRidges(155, 132, 2, 1);
+        scene.state.yMax = scene.state.horizonY + c.ground;
+        scene.noise.pool.fill(c.value);
+        drawRidges(scene, 155, 132, 2, 1);
         EXPECT_EQ(topChangedRow(0), c.firstTop) << c.value;
         EXPECT_EQ(topChangedRow(1), c.secondTop) << c.value;
     }
@@ -155,14 +154,14 @@ TEST_F(Ridges, ColumnBelowItsLayerOnlyWalks)
 {
     // One layer (F = 4, G = 2) sinking a row every four columns: the last columns
     // lie below R = 362 and make just the re-seek and the walk's read.
-    noisePool.pool.fill(2);
-    drawRidges(155, 132, 3, 1);
+    scene.noise.pool.fill(2);
+    drawRidges(scene, 155, 132, 3, 1);
     ReplayGenerator g{2024};
     int32_t last = 0;
     for (int32_t i = 0; i < 640; ++i)
         last = g.next();
-    EXPECT_EQ(randomGenerator.state, g.state);
-    EXPECT_EQ(noisePool.poolCursor, (last & poolMask) + 1);
+    EXPECT_EQ(scene.random.state, g.state);
+    EXPECT_EQ(scene.noise.poolCursor, (last & poolMask) + 1);
     EXPECT_EQ(topChangedRow(639), -1);
     EXPECT_EQ(deepestChangedRow(), 362);
 }
@@ -173,10 +172,10 @@ TEST_F(Ridges, ShallowGroundStaysAboveItsLastRow)
     // paint, and nothing lands below yMax.
     for (int32_t value : {0, 1, 2}) {
         SetUp();
-        scene.horizonY = 440;
-        scene.yMax = 449;
-        noisePool.pool.fill(value);
-        drawRidges(155, 132, 2, 32767);
+        scene.state.horizonY = 440;
+        scene.state.yMax = 449;
+        scene.noise.pool.fill(value);
+        drawRidges(scene, 155, 132, 2, 32767);
         EXPECT_GE(deepestChangedRow(), 440) << value;
         EXPECT_LE(deepestChangedRow(), 449) << value;
     }

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "landscape/river.h"
 #include "tests/scene_fixture.h"
 
@@ -35,13 +34,13 @@ Pixel interior(ReplayGenerator& g)
     return {r, gr, b};
 }
 
-struct River : ::testing::Test {
-    void SetUp() override { ASSERT_TRUE(prepareTestScene(360, background)); }
+struct River : SceneTest {
+    void SetUp() override { ASSERT_TRUE(prepareTestScene(scene, 360, background)); }
     static int changedInRow(int32_t y, int32_t* first = nullptr, int32_t* last = nullptr)
     {
         int count = 0;
-        for (int32_t x = 0; x < sceneWidth; ++x) {
-            if (pixelAt(x, y) != split(background)) {
+        for (int32_t x = 0; x < scene.width; ++x) {
+            if (pixelAt(scene, x, y) != split(background)) {
                 if (count == 0 && first)
                     *first = x;
                 if (last)
@@ -115,9 +114,9 @@ TEST_F(River, SpanWidthsAndSoftEnds)
     };
     for (const Case& c : cases) {
         SetUp();
-        seedRandom(777);
+        scene.seedRandom(777);
         ReplayGenerator g{777};
-        drawRiverSpan(100, 200, c.width, riverColour);
+        drawRiverSpan(scene, 100, 200, c.width, riverColour);
         const int32_t left = 100 - (c.width >> 1);
         // Interior pixels draw in order from left to right.
         std::vector<Pixel> expected(c.weights.size());
@@ -132,11 +131,11 @@ TEST_F(River, SpanWidthsAndSoftEnds)
             expected[i] = p;
         }
         for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(pixelAt(left + int32_t(i), 200), expected[i]) << "width " << c.width << " pixel " << i;
-        EXPECT_EQ(pixelAt(left - 1, 200), split(background)) << c.width;
-        EXPECT_EQ(pixelAt(left + c.width, 200), split(background)) << c.width;
+            EXPECT_EQ(pixelAt(scene, left + int32_t(i), 200), expected[i]) << "width " << c.width << " pixel " << i;
+        EXPECT_EQ(pixelAt(scene, left - 1, 200), split(background)) << c.width;
+        EXPECT_EQ(pixelAt(scene, left + c.width, 200), split(background)) << c.width;
         EXPECT_EQ(changedInRow(199) + changedInRow(201), 0);
-        EXPECT_EQ(randomGenerator.state, g.state) << "width " << c.width;
+        EXPECT_EQ(scene.random.state, g.state) << "width " << c.width;
     }
 }
 
@@ -147,12 +146,12 @@ TEST_F(River, SpeckleScalesChannels)
     EXPECT_EQ(speckle(29, 192), 219);
     // A span wide enough to hold speckles: every interior pixel is the river colour or
     // a speckle within 85 % .. 114 % per channel.
-    seedRandom(99);
-    drawRiverSpan(320, 100, 300, riverColour);
+    scene.seedRandom(99);
+    drawRiverSpan(scene, 320, 100, 300, riverColour);
     const Pixel river = split(riverColour);
     int speckled = 0;
     for (int32_t x = 320 - 150 + 3; x <= 320 + 149 - 3; ++x) {
-        const Pixel p = pixelAt(x, 100);
+        const Pixel p = pixelAt(scene, x, 100);
         if (p != river)
             ++speckled;
         EXPECT_GE(p.r * 100, river.r * 85 - 50) << x;
@@ -168,33 +167,33 @@ TEST_F(River, SpanClipsToThePicture)
 {
     // Left end off the picture: the soft ends outside are skipped, the interior is
     // clamped to column 0 and draws only for the pixels it stores.
-    seedRandom(5);
+    scene.seedRandom(5);
     ReplayGenerator g{5};
-    drawRiverSpan(2, 50, 20, riverColour); // columns -8 .. 11
+    drawRiverSpan(scene, 2, 50, 20, riverColour); // columns -8 .. 11
     for (int32_t x = 0; x <= 8; ++x)
-        EXPECT_EQ(pixelAt(x, 50), interior(g)) << x;
-    EXPECT_EQ(pixelAt(9, 50), mixed(split(background), 170));
-    EXPECT_EQ(pixelAt(10, 50), mixed(split(background), 85));
-    EXPECT_EQ(pixelAt(11, 50), split(background));
-    EXPECT_EQ(randomGenerator.state, g.state);
+        EXPECT_EQ(pixelAt(scene, x, 50), interior(g)) << x;
+    EXPECT_EQ(pixelAt(scene, 9, 50), mixed(split(background), 170));
+    EXPECT_EQ(pixelAt(scene, 10, 50), mixed(split(background), 85));
+    EXPECT_EQ(pixelAt(scene, 11, 50), split(background));
+    EXPECT_EQ(scene.random.state, g.state);
 
     // Rows outside the picture paint nothing and draw nothing.
     SetUp();
-    seedRandom(5);
-    drawRiverSpan(300, -1, 50, riverColour);
-    drawRiverSpan(300, 480, 50, riverColour);
-    EXPECT_EQ(randomGenerator.state, 5u);
+    scene.seedRandom(5);
+    drawRiverSpan(scene, 300, -1, 50, riverColour);
+    drawRiverSpan(scene, 300, 480, 50, riverColour);
+    EXPECT_EQ(scene.random.state, 5u);
     // A span wholly right of the picture keeps its draws to none.
-    drawRiverSpan(700, 10, 50, riverColour);
-    EXPECT_EQ(randomGenerator.state, 5u);
+    drawRiverSpan(scene, 700, 10, 50, riverColour);
+    EXPECT_EQ(scene.random.state, 5u);
     EXPECT_EQ(changedInRow(10), 0);
 }
 
 TEST_F(River, OneSpanPerRowFromHorizonToBottom)
 {
     const uint32_t seed = 4242;
-    seedRandom(seed);
-    drawRiver();
+    scene.seedRandom(seed);
+    drawRiver(scene);
 
     // The course's first control value comes from the third draw.
     ReplayGenerator h{seed};
@@ -232,5 +231,5 @@ TEST_F(River, OneSpanPerRowFromHorizonToBottom)
             replay.next(); // the meander frequency
     }
     EXPECT_EQ(changedInRow(479), 104);
-    EXPECT_EQ(randomGenerator.state, replay.state);
+    EXPECT_EQ(scene.random.state, replay.state);
 }

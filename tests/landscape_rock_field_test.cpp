@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "landscape/rock_field.h"
 #include "tests/scene_fixture.h"
 
@@ -14,20 +13,20 @@ namespace {
 
 constexpr uint32_t background = 0x0AC81E;
 
-struct RockField : ::testing::Test {
+struct RockField : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(359, background)); // 120 rows below the horizon
+        ASSERT_TRUE(prepareTestScene(scene, 359, background)); // 120 rows below the horizon
         // Red falls, green and blue rise with the index.
-        setPaletteRange(128, 159, [](int32_t i) { return packed({255 - i, i - 100, i}); });
-        fillPoolWith(0);
-        seedRandom(77);
+        setPaletteRange(scene, 128, 159, [](int32_t i) { return packed({255 - i, i - 100, i}); });
+        fillPoolWith(scene, 0);
+        scene.seedRandom(77);
     }
     static std::set<int32_t> changedColumns(int32_t y)
     {
         std::set<int32_t> columns;
-        for (int32_t x = 0; x < sceneWidth; ++x)
-            if (sceneImage.getPixel(x, y) != background)
+        for (int32_t x = 0; x < scene.width; ++x)
+            if (scene.image.getPixel(x, y) != background)
                 columns.insert(x);
         return columns;
     }
@@ -56,15 +55,15 @@ TEST_F(RockField, ClusterOfSpread20ClosesInByFive)
     // o = 3, rowStep 1, t 4: pairs at y + 1 (x -/+ 10) and y + 2 (x -/+ 5). With size
     // ranges of 1 every boulder and satellite is a pebble of three pixels on its row;
     // satellites stand one column outside and one row below.
-    drawRockCluster(300, 200, 1, 1, 20, 128, 159);
+    drawRockCluster(scene, 300, 200, 1, 1, 20, 128, 159);
     EXPECT_EQ(changedColumns(200), std::set<int32_t>{});
     EXPECT_EQ(changedColumns(201), around({290, 310}));
     EXPECT_EQ(changedColumns(202), around({289, 311, 295, 305}));
     EXPECT_EQ(changedColumns(203), around({294, 306}));
     EXPECT_EQ(changedColumns(204), std::set<int32_t>{});
     // 1 for o; per boulder 3, its pebble's 5, 1 for m = 3 and 3 x (3 + 5) for the satellites.
-    EXPECT_EQ(noisePool.poolCursor, 1 + 4 * (3 + 5 + 1 + 3 * 8));
-    EXPECT_EQ(randomGenerator.state, 77u);
+    EXPECT_EQ(scene.noise.poolCursor, 1 + 4 * (3 + 5 + 1 + 3 * 8));
+    EXPECT_EQ(scene.random.state, 77u);
 }
 
 TEST_F(RockField, ClustersBelowThePictureStillRead)
@@ -80,10 +79,10 @@ TEST_F(RockField, ClustersBelowThePictureStillRead)
     };
     for (const Case& c : cases) {
         SetUp();
-        noisePool.pool[1] = c.secondRead;
-        drawRockCluster(300, 600, 40, 40, c.spread, 128, 159);
-        EXPECT_EQ(noisePool.poolCursor, c.reads) << c.spread << "/" << c.secondRead;
-        EXPECT_EQ(randomGenerator.state, 77u);
+        scene.noise.pool[1] = c.secondRead;
+        drawRockCluster(scene, 300, 600, 40, 40, c.spread, 128, 159);
+        EXPECT_EQ(scene.noise.poolCursor, c.reads) << c.spread << "/" << c.secondRead;
+        EXPECT_EQ(scene.random.state, 77u);
         EXPECT_EQ(changedRows(0, 479), 0);
     }
 }
@@ -107,12 +106,12 @@ TEST_F(RockField, ThreeRowsOverOneHundredTwentyGroundRows)
                 g.ellipse();
         }
 
-    seedRandom(seed);
-    drawRockField();
-    EXPECT_EQ(randomGenerator.state, g.state);
+    scene.seedRandom(seed);
+    drawRockField(scene);
+    EXPECT_EQ(scene.random.state, g.state);
     // The last cluster, below the picture, still made its 2 + 27 + 1 reads after its re-seek:
     // spread 31 gives one pair row of two boulders with three satellites each.
-    EXPECT_EQ(noisePool.poolCursor, (lastReseek & poolMask) + 30);
+    EXPECT_EQ(scene.noise.poolCursor, (lastReseek & poolMask) + 30);
 
     // Rocks stand on their rows: the first row's boulders (bases 388, 389) and the
     // second's (446, 447), with their shadows; the ground between stays bare.

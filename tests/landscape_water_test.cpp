@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "landscape/water.h"
 #include "tests/scene_fixture.h"
 
@@ -17,17 +16,17 @@ uint32_t rowColour(int32_t y) { return (uint32_t(y & 0xFF) << 16) | (uint32_t(y 
 
 int32_t rowOf(uint32_t rgb) { return int32_t(((rgb >> 8) & 0xFF) << 8 | ((rgb >> 16) & 0xFF)); }
 
-struct Water : ::testing::Test {
+struct Water : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(ensureTestImage());
-        scene.horizonY = 240;
-        scene.isDay = 1;
-        for (int32_t y = 0; y < sceneHeight; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, rowColour(y));
-        fillPoolWith(3); // no jitter
-        seedRandom(99);
+        ASSERT_TRUE(ensureTestImage(scene));
+        scene.state.horizonY = 240;
+        scene.state.isDay = 1;
+        for (int32_t y = 0; y < scene.height; ++y)
+            for (int32_t x = 0; x < scene.width; ++x)
+                scene.image.putPixel(x, y, rowColour(y));
+        fillPoolWith(scene, 3); // no jitter
+        scene.seedRandom(99);
     }
 };
 
@@ -47,11 +46,11 @@ TEST(WaveAmplitude, GrowsStepwiseTowardTheBottom)
 TEST_F(Water, MirrorFollowsTheWave)
 {
     const WaveShape wave{6000, 4, 1234};
-    mirrorWater(wave, WaterFloor{});
+    mirrorWater(scene, wave, WaterFloor{});
     int32_t movedRows = 0;
     for (int32_t i = 0; i < 240; ++i) {
         const int32_t mirror = 240 - i - 1;
-        const int32_t shown = rowOf(sceneImage.getPixel(100, 240 + i));
+        const int32_t shown = rowOf(scene.image.getPixel(100, 240 + i));
         if (i <= 58) {
             EXPECT_EQ(shown, mirror) << i; // flat near the horizon
         } else if (mirror - 4 > 0) {
@@ -59,34 +58,34 @@ TEST_F(Water, MirrorFollowsTheWave)
             movedRows += shown != mirror;
         }
         // No jitter: the whole row shows one source row.
-        EXPECT_EQ(rowOf(sceneImage.getPixel(0, 240 + i)), shown) << i;
-        EXPECT_EQ(rowOf(sceneImage.getPixel(639, 240 + i)), shown) << i;
+        EXPECT_EQ(rowOf(scene.image.getPixel(0, 240 + i)), shown) << i;
+        EXPECT_EQ(rowOf(scene.image.getPixel(639, 240 + i)), shown) << i;
     }
     EXPECT_GT(movedRows, 60);
-    EXPECT_EQ(noisePool.poolCursor, 240 * 640);
+    EXPECT_EQ(scene.noise.poolCursor, 240 * 640);
 }
 
 TEST_F(Water, SourceRowsStayAboveTheHorizonAndInThePicture)
 {
     const WaveShape wave{6000, 4, 0};
     // Jitter +3 near the horizon would reach the water itself: row 239 instead.
-    noisePool.pool.fill(0);
-    mirrorWater(wave, WaterFloor{});
+    scene.noise.pool.fill(0);
+    mirrorWater(scene, wave, WaterFloor{});
     for (int32_t i = 0; i <= 3; ++i)
-        EXPECT_EQ(rowOf(sceneImage.getPixel(5, 240 + i)), 239) << i;
-    EXPECT_EQ(rowOf(sceneImage.getPixel(5, 244)), 238);
+        EXPECT_EQ(rowOf(scene.image.getPixel(5, 240 + i)), 239) << i;
+    EXPECT_EQ(rowOf(scene.image.getPixel(5, 244)), 238);
 
     // Jitter -4 at the bottom would reach above the picture: row 0 repeated.
     SetUp();
-    noisePool.pool.fill(7);
-    mirrorWater(wave, WaterFloor{});
+    scene.noise.pool.fill(7);
+    mirrorWater(scene, wave, WaterFloor{});
     for (int32_t x : {0, 320, 639})
-        EXPECT_EQ(rowOf(sceneImage.getPixel(x, 479)), 0) << x;
+        EXPECT_EQ(rowOf(scene.image.getPixel(x, 479)), 0) << x;
 }
 
 TEST_F(Water, NightFloorIsCrossed)
 {
-    palette.entries[132] = {50, 100, 200, 0}; // red 200, green 100, blue 50
+    scene.palette.entries[132] = {50, 100, 200, 0}; // red 200, green 100, blue 50
     struct Case {
         int32_t isDay;
         uint32_t sky, water;
@@ -99,32 +98,32 @@ TEST_F(Water, NightFloorIsCrossed)
     };
     for (const Case& c : cases) {
         SetUp();
-        scene.isDay = c.isDay;
+        scene.state.isDay = c.isDay;
         for (int32_t y = 0; y < 240; ++y)
-            for (int32_t x = 0; x < sceneWidth; ++x)
-                sceneImage.putPixel(x, y, c.sky);
-        mirrorWater(WaveShape{6000, 4, 0}, waterFloor());
+            for (int32_t x = 0; x < scene.width; ++x)
+                scene.image.putPixel(x, y, c.sky);
+        mirrorWater(scene, WaveShape{6000, 4, 0}, waterFloor(scene));
         for (int32_t y : {240, 300, 479})
-            EXPECT_EQ(sceneImage.getPixel(17, y), c.water) << c.isDay << " " << y;
+            EXPECT_EQ(scene.image.getPixel(17, y), c.water) << c.isDay << " " << y;
     }
 }
 
 TEST_F(Water, SmoothingRunsDownEachColumn)
 {
-    for (int32_t x = 0; x < sceneWidth; ++x) {
-        sceneImage.putPixel(x, 239, 0xC8C8C8);
+    for (int32_t x = 0; x < scene.width; ++x) {
+        scene.image.putPixel(x, 239, 0xC8C8C8);
         for (int32_t y = 240; y < 480; ++y)
-            sceneImage.putPixel(x, y, 0x646464);
+            scene.image.putPixel(x, y, 0x646464);
     }
-    sceneImage.putPixel(3, 240, 0x000000);
-    smoothWater();
-    EXPECT_EQ(sceneImage.getPixel(0, 239), 0xC8C8C8u); // the row above stays
-    EXPECT_EQ(sceneImage.getPixel(0, 240), 0x969696u); // (200 + 100) / 2
-    EXPECT_EQ(sceneImage.getPixel(0, 241), 0x7D7D7Du); // (150 + 100) / 2
-    EXPECT_EQ(sceneImage.getPixel(0, 242), 0x707070u); // (125 + 100) / 2, rounded down
-    EXPECT_EQ(sceneImage.getPixel(3, 240), 0x646464u); // (200 + 0) / 2
-    EXPECT_EQ(sceneImage.getPixel(3, 241), 0x646464u);
-    EXPECT_EQ(sceneImage.getPixel(639, 479), 0x646464u);
+    scene.image.putPixel(3, 240, 0x000000);
+    smoothWater(scene);
+    EXPECT_EQ(scene.image.getPixel(0, 239), 0xC8C8C8u); // the row above stays
+    EXPECT_EQ(scene.image.getPixel(0, 240), 0x969696u); // (200 + 100) / 2
+    EXPECT_EQ(scene.image.getPixel(0, 241), 0x7D7D7Du); // (150 + 100) / 2
+    EXPECT_EQ(scene.image.getPixel(0, 242), 0x707070u); // (125 + 100) / 2, rounded down
+    EXPECT_EQ(scene.image.getPixel(3, 240), 0x646464u); // (200 + 0) / 2
+    EXPECT_EQ(scene.image.getPixel(3, 241), 0x646464u);
+    EXPECT_EQ(scene.image.getPixel(639, 479), 0x646464u);
 }
 
 TEST_F(Water, FourDrawsThenOneReadPerWaterPixel)
@@ -135,15 +134,15 @@ TEST_F(Water, FourDrawsThenOneReadPerWaterPixel)
     const Case cases[] = {{240, 240 * 640}, {379, 101 * 640}, {480, 0}};
     for (const Case& c : cases) {
         SetUp();
-        scene.horizonY = c.horizonY;
-        const std::vector<uint8_t> before(sceneImage.pixels, sceneImage.pixels + sceneImage.stride * 480);
-        drawWaterReflection();
+        scene.state.horizonY = c.horizonY;
+        const std::vector<uint8_t> before(scene.image.pixels, scene.image.pixels + scene.image.stride * 480);
+        drawWaterReflection(scene);
         ReplayGenerator g{99};
         for (int32_t i = 0; i < 4; ++i)
             g.next();
-        EXPECT_EQ(randomGenerator.state, g.state) << c.horizonY;
-        EXPECT_EQ(noisePool.poolCursor, c.reads) << c.horizonY;
-        const bool unchanged = std::equal(before.begin(), before.end(), sceneImage.pixels);
+        EXPECT_EQ(scene.random.state, g.state) << c.horizonY;
+        EXPECT_EQ(scene.noise.poolCursor, c.reads) << c.horizonY;
+        const bool unchanged = std::equal(before.begin(), before.end(), scene.image.pixels);
         EXPECT_EQ(unchanged, c.reads == 0) << c.horizonY;
     }
 }

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "planets/surface_bands.h"
 #include "tests/scene_fixture.h"
 
@@ -16,16 +15,16 @@ class BandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(300, grey * 0x010101u));
-        scene.bands[2].lastRow = 479; // band 2 covers every row, not just the sky
-        seedRandom(4321);
+        ASSERT_TRUE(prepareTestScene(scene, 300, grey * 0x010101u));
+        scene.state.bands[2].lastRow = 479; // band 2 covers every row, not just the sky
+        scene.seedRandom(4321);
     }
     static int32_t changedPixels()
     {
         int32_t n = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                n += sceneImage.at(x, y)[0] != grey;
+                n += scene.image.at(x, y)[0] != grey;
         return n;
     }
 };
@@ -46,11 +45,11 @@ int32_t sweepSteps(int32_t start, int32_t end, int32_t step)
 // jitter draw per arc step), taking them from the generator as it goes and putting it back.
 int32_t bandDrawsOffTheRows(int32_t radius)
 {
-    const uint32_t saved = randomGenerator.state;
+    const uint32_t saved = scene.random.state;
     int32_t n = 0;
     auto draw = [&] {
         ++n;
-        return nextRandom();
+        return scene.nextRandom();
     };
     auto arc = [&](int32_t start, int32_t end, int32_t jitterRadius) {
         const int32_t step = std::max(1, 57 / jitterRadius);
@@ -66,7 +65,7 @@ int32_t bandDrawsOffTheRows(int32_t radius)
         const int32_t divisor = (draw() & 1) ? 14999 : 9999;
         for (int32_t d = start; d < end; ++d) {
             if (d >= limit) {
-                randomGenerator.state = saved;
+                scene.random.state = saved;
                 return n;
             }
             const int32_t strokes = sine(((end - d) * 1024) / width) / divisor + 1;
@@ -83,22 +82,22 @@ int32_t bandDrawsOffTheRows(int32_t radius)
         }
         h = end;
     }
-    randomGenerator.state = saved;
+    scene.random.state = saved;
     return n;
 }
 
 TEST_F(BandsTest, ArcsOffTheBandsRowsStillMakeTheirJitterDraws)
 {
     // The planet sits low, band 2 covers only the top rows: nothing may be painted.
-    scene.bands[2].firstRow = 0;
-    scene.bands[2].lastRow = 10;
+    scene.state.bands[2].firstRow = 0;
+    scene.state.bands[2].lastRow = 10;
     for (int32_t radius : {4, 10, 31, 77, 158}) {
         for (uint32_t seed : {1u, 2u, 3u}) {
-            seedRandom(seed * 7919u + uint32_t(radius));
+            scene.seedRandom(seed * 7919u + uint32_t(radius));
             const int32_t draws = bandDrawsOffTheRows(radius);
-            const uint32_t expected = stateAfter(draws);
-            drawSurfaceBands(320, 400 + radius / 2, radius, 0);
-            EXPECT_EQ(randomGenerator.state, expected) << "radius " << radius << " seed " << seed;
+            const uint32_t expected = stateAfter(scene, draws);
+            drawSurfaceBands(scene, 320, 400 + radius / 2, radius, 0);
+            EXPECT_EQ(scene.random.state, expected) << "radius " << radius << " seed " << seed;
             EXPECT_GT(draws, 0);
         }
     }
@@ -111,13 +110,13 @@ TEST_F(BandsTest, StrokesStayOffTheEquatorAndInsideTheDisc)
         int32_t centerX, centerY, radius;
     };
     for (const Planet p : {Planet{320, 240, 31}, Planet{300, 230, 90}, Planet{320, 240, 158}}) {
-        fillTestImage(grey * 0x010101u);
-        drawSurfaceBands(p.centerX, p.centerY, p.radius, 0);
+        fillTestImage(scene, grey * 0x010101u);
+        drawSurfaceBands(scene, p.centerX, p.centerY, p.radius, 0);
         ASSERT_GT(changedPixels(), 50) << p.radius;
         const int32_t limit = (7 * p.radius) / 8;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
-                const uint8_t v = sceneImage.at(x, y)[0];
+                const uint8_t v = scene.image.at(x, y)[0];
                 if (v == grey)
                     continue;
                 const int dx = x - p.centerX, dy = y - p.centerY;
@@ -131,7 +130,7 @@ TEST_F(BandsTest, StrokesStayOffTheEquatorAndInsideTheDisc)
         int above = 0, below = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                if (sceneImage.at(x, y)[0] != grey)
+                if (scene.image.at(x, y)[0] != grey)
                     (y < p.centerY ? above : below) += 1;
         EXPECT_GT(above, 0);
         EXPECT_GT(below, 0);
@@ -141,12 +140,12 @@ TEST_F(BandsTest, StrokesStayOffTheEquatorAndInsideTheDisc)
 TEST_F(BandsTest, BandsAreHeldToTheBandsRows)
 {
     // A planet straddling the horizon: its lower part lies below band 2's rows.
-    scene.bands[2].lastRow = 250;
-    drawSurfaceBands(320, 240, 120, 0);
+    scene.state.bands[2].lastRow = 250;
+    drawSurfaceBands(scene, 320, 240, 120, 0);
     EXPECT_GT(changedPixels(), 0);
     for (int y = 251; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            ASSERT_EQ(sceneImage.at(x, y)[0], grey) << x << "," << y;
+            ASSERT_EQ(scene.image.at(x, y)[0], grey) << x << "," << y;
 }
 
 } // namespace

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "planets/big_planet.h"
 #include "planets/surface_texture.h"
 #include "tests/scene_fixture.h"
@@ -17,20 +16,20 @@ protected:
     void SetUp() override
     {
         scene = SceneState{};
-        ASSERT_TRUE(prepareTestScene(300, 0));
-        scene.planetRadiusLimit = 159;
-        scene.isDay = 0;
-        scene.noiseLevel = 2;
-        scene.sunRadius = 10;
-        scene.planetOriginX = 600;
-        scene.planetOriginY = 150;
-        scene.lightAngle = 10;
-        seedAndFillPool(555);
+        ASSERT_TRUE(prepareTestScene(scene, 300, 0));
+        scene.state.planetRadiusLimit = 159;
+        scene.state.isDay = 0;
+        scene.state.noiseLevel = 2;
+        scene.state.sunRadius = 10;
+        scene.state.planetOriginX = 600;
+        scene.state.planetOriginY = 150;
+        scene.state.lightAngle = 10;
+        seedAndFillPool(scene, 555);
         // Entry i holds i in its blue byte; the texture colour (entry 2) is black.
-        setPaletteRange(0, 255, [](int32_t i) { return uint32_t(i); });
-        setPaletteColour(2, 0);
+        setPaletteRange(scene, 0, 255, [](int32_t i) { return uint32_t(i); });
+        setPaletteColour(scene, 2, 0);
     }
-    static bool imageIsBlack() { return imageIsUniform(0); }
+    static bool imageIsBlack() { return imageIsUniform(scene, 0); }
 };
 
 // What the layer will do, read from a copy of the generator's next draws.
@@ -46,46 +45,46 @@ struct PlanetPlan {
 
 PlanetPlan planAhead()
 {
-    const uint32_t saved = randomGenerator.state;
+    const uint32_t saved = scene.random.state;
     PlanetPlan plan;
     auto draw = [&] {
         ++plan.draws;
-        return nextRandom();
+        return scene.nextRandom();
     };
-    const int32_t limit = scene.planetRadiusLimit, minRadius = limit / 5;
+    const int32_t limit = scene.state.planetRadiusLimit, minRadius = limit / 5;
     plan.radius = std::max(4, minRadius + draw() % (limit - minRadius));
     plan.banded = (draw() & 3) != 0;
     plan.ring = draw() % 15 != 0;
-    if (scene.hasSun)
+    if (scene.state.hasSun)
         plan.ring = false;
     else if ((draw() & 3) != 0)
         plan.ring = false;
-    const int32_t distance = plan.radius + (5 * (draw() % (scene.planetOriginX - plan.radius))) / 4;
-    plan.x = std::clamp(scene.planetOriginX - ((distance * cosine(scene.lightAngle)) >> 15), scene.xMin, scene.xMax);
-    const int32_t y = scene.planetOriginY - ((distance * sine(scene.lightAngle)) >> 15) + draw() % 5 - 2;
-    plan.y = std::clamp(y, scene.yMin, scene.yMax);
+    const int32_t distance = plan.radius + (5 * (draw() % (scene.state.planetOriginX - plan.radius))) / 4;
+    plan.x = std::clamp(scene.state.planetOriginX - ((distance * cosine(scene.state.lightAngle)) >> 15), scene.state.xMin, scene.state.xMax);
+    const int32_t y = scene.state.planetOriginY - ((distance * sine(scene.state.lightAngle)) >> 15) + draw() % 5 - 2;
+    plan.y = std::clamp(y, scene.state.yMin, scene.state.yMax);
     if (plan.ring)
         plan.draws += 142;
     for (int32_t i = plan.ring ? 142 : 0; i > 0; --i)
-        nextRandom();
+        scene.nextRandom();
     draw(); // grain
     plan.textured = (draw() & 1) != 0;
     if (plan.textured) {
         const int32_t e = textureCells(plan.radius);
         plan.draws += 256 * e * e + 12 * (e + 1) * (e + 1);
     }
-    randomGenerator.state = saved;
+    scene.random.state = saved;
     return plan;
 }
 
 TEST_F(BigPlanetTest, GiantSceneMakesNoDrawAndPaintsNothing)
 {
-    scene.giantPlanet = 1;
-    const uint32_t state = randomGenerator.state;
-    const int32_t cursor = noisePool.poolCursor;
-    drawBigPlanet();
-    EXPECT_EQ(randomGenerator.state, state);
-    EXPECT_EQ(noisePool.poolCursor, cursor);
+    scene.state.giantPlanet = 1;
+    const uint32_t state = scene.random.state;
+    const int32_t cursor = scene.noise.poolCursor;
+    drawBigPlanet(scene);
+    EXPECT_EQ(scene.random.state, state);
+    EXPECT_EQ(scene.noise.poolCursor, cursor);
     EXPECT_TRUE(imageIsBlack());
 }
 
@@ -96,9 +95,9 @@ TEST_F(BigPlanetTest, RingPassDrawsButNeverPaints)
         int32_t draws;
     };
     for (const RingCase c : {RingCase{-1, 0}, RingCase{4, 0}, RingCase{5, 142}, RingCase{158, 142}}) {
-        const uint32_t expected = stateAfter(c.draws);
-        ringPass(320, 150, c.radius);
-        EXPECT_EQ(randomGenerator.state, expected) << c.radius;
+        const uint32_t expected = stateAfter(scene, c.draws);
+        ringPass(scene, 320, 150, c.radius);
+        EXPECT_EQ(scene.random.state, expected) << c.radius;
     }
     EXPECT_TRUE(imageIsBlack());
 }
@@ -119,15 +118,15 @@ TEST_F(BigPlanetTest, PlaceBodyGoesAgainstTheLightAndStaysInTheImage)
         {300, 20, 600, 150, -100, 600 - ((300 * cosine(-100)) >> 15), 150 - ((300 * sine(-100)) >> 15)},
     };
     for (const auto& c : cases) {
-        scene.planetOriginX = c.originX;
-        scene.planetOriginY = c.originY;
-        scene.lightAngle = c.lightAngle;
-        const uint32_t saved = randomGenerator.state;
-        const int32_t jitter = nextRandom() % 5 - 2;
-        const uint32_t after = randomGenerator.state;
-        randomGenerator.state = saved;
-        const BodyCentre centre = placeBody(c.distance, c.radius);
-        EXPECT_EQ(randomGenerator.state, after);
+        scene.state.planetOriginX = c.originX;
+        scene.state.planetOriginY = c.originY;
+        scene.state.lightAngle = c.lightAngle;
+        const uint32_t saved = scene.random.state;
+        const int32_t jitter = scene.nextRandom() % 5 - 2;
+        const uint32_t after = scene.random.state;
+        scene.random.state = saved;
+        const BodyCentre centre = placeBody(scene, c.distance, c.radius);
+        EXPECT_EQ(scene.random.state, after);
         EXPECT_EQ(centre.x, std::clamp(c.x, 0, 639)) << c.distance << " " << c.lightAngle;
         EXPECT_EQ(centre.y, std::clamp(c.y + jitter, 0, 479)) << c.distance << " " << c.lightAngle;
     }
@@ -141,25 +140,25 @@ TEST_F(BigPlanetTest, LayerDrawsInItsOrderAndPaintsTheDisc)
     int tried = 0;
     for (uint32_t seed = 1; seed < 4000; ++seed) {
         for (int32_t hasSun : {0, 1}) {
-            scene.hasSun = hasSun;
-            seedRandom(seed);
+            scene.state.hasSun = hasSun;
+            scene.seedRandom(seed);
             const PlanetPlan plan = planAhead();
             if (plan.banded || covered[hasSun][plan.ring][plan.textured] >= 2)
                 continue;
             ++covered[hasSun][plan.ring][plan.textured];
             ++tried;
-            fillTestImage(0);
-            const uint32_t expected = stateAfter(plan.draws);
-            const int32_t cursor = noisePool.poolCursor;
-            drawBigPlanet();
-            EXPECT_EQ(randomGenerator.state, expected) << "seed " << seed << " sun " << hasSun;
-            EXPECT_GT(noisePool.poolCursor, cursor);
+            fillTestImage(scene, 0);
+            const uint32_t expected = stateAfter(scene, plan.draws);
+            const int32_t cursor = scene.noise.poolCursor;
+            drawBigPlanet(scene);
+            EXPECT_EQ(scene.random.state, expected) << "seed " << seed << " sun " << hasSun;
+            EXPECT_GT(scene.noise.poolCursor, cursor);
             // Radius and place: painted just inside the rim on the lit side, nothing beyond it.
             ASSERT_GE(plan.radius, 31);
             ASSERT_LE(plan.radius, 158);
             if (plan.y < 300 && plan.x + plan.radius + 1 < 640) {
-                EXPECT_NE(sceneImage.at(plan.x + plan.radius - 3, plan.y)[0], 0) << "seed " << seed;
-                EXPECT_EQ(sceneImage.at(plan.x + plan.radius + 1, plan.y)[0], 0) << "seed " << seed;
+                EXPECT_NE(scene.image.at(plan.x + plan.radius - 3, plan.y)[0], 0) << "seed " << seed;
+                EXPECT_EQ(scene.image.at(plan.x + plan.radius + 1, plan.y)[0], 0) << "seed " << seed;
             }
         }
     }
@@ -174,16 +173,16 @@ TEST_F(BigPlanetTest, LayerDrawsInItsOrderAndPaintsTheDisc)
 TEST_F(BigPlanetTest, NothingBelowTheHorizon)
 {
     // A planet straddling the horizon, with bands and textures in some of the scenes.
-    scene.horizonY = 160;
-    scene.bands[2].lastRow = 160;
+    scene.state.horizonY = 160;
+    scene.state.bands[2].lastRow = 160;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
-        fillTestImage(0);
-        seedRandom(seed);
-        drawBigPlanet();
+        fillTestImage(scene, 0);
+        scene.seedRandom(seed);
+        drawBigPlanet(scene);
         EXPECT_FALSE(imageIsBlack());
         for (int y = 160; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                ASSERT_EQ(sceneImage.getPixel(x, y), 0u) << x << "," << y << " seed " << seed;
+                ASSERT_EQ(scene.image.getPixel(x, y), 0u) << x << "," << y << " seed " << seed;
     }
 }
 

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "planets/ellipse.h"
 
 namespace {
@@ -21,46 +20,46 @@ class EllipseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sceneImage.pixels) {
+        if (!scene.image.pixels) {
             ASSERT_EQ(initSceneBuffers(640, 480), 0);
         }
-        std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
-        scene.xMin = 0;
-        scene.xMax = 639;
-        scene.yMin = 0;
-        scene.yMax = 479;
-        scene.bands[2].firstRow = 0;
-        scene.bands[2].lastRow = 479;
-        scene.bands[3].firstRow = 100;
-        scene.bands[3].lastRow = 300;
-        seedRandom(99);
+        std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+        scene.state.xMin = 0;
+        scene.state.xMax = 639;
+        scene.state.yMin = 0;
+        scene.state.yMax = 479;
+        scene.state.bands[2].firstRow = 0;
+        scene.state.bands[2].lastRow = 479;
+        scene.state.bands[3].firstRow = 100;
+        scene.state.bands[3].lastRow = 300;
+        scene.seedRandom(99);
     }
 
     // Generator state after n more draws, counted on a copy.
-    static uint32_t stateAfter(int32_t n)
+    static uint32_t stateAfter(scene, int32_t n)
     {
-        const uint32_t saved = randomGenerator.state;
+        const uint32_t saved = scene.random.state;
         for (int32_t i = 0; i < n; ++i)
-            nextRandom();
-        const uint32_t result = randomGenerator.state;
-        randomGenerator.state = saved;
+            scene.nextRandom();
+        const uint32_t result = scene.random.state;
+        scene.random.state = saved;
         return result;
     }
     // The next draw, without taking it.
     static int32_t peek(int32_t ahead = 0)
     {
-        const uint32_t saved = randomGenerator.state;
+        const uint32_t saved = scene.random.state;
         int32_t v = 0;
         for (int32_t i = 0; i <= ahead; ++i)
-            v = nextRandom();
-        randomGenerator.state = saved;
+            v = scene.nextRandom();
+        scene.random.state = saved;
         return v;
     }
     // Seeds the generator so that brightenEllipse picks the outline (0) or filled (1) form.
     static void seedForForm(int32_t form)
     {
         for (uint32_t s = 1;; ++s) {
-            seedRandom(s);
+            scene.seedRandom(s);
             if ((peek() & 1) == form)
                 return;
         }
@@ -70,7 +69,7 @@ protected:
         std::set<std::pair<int, int>> changed;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                if (sceneImage.at(x, y)[0] != grey)
+                if (scene.image.at(x, y)[0] != grey)
                     changed.insert({x, y});
         return changed;
     }
@@ -78,7 +77,7 @@ protected:
     {
         int n = 0;
         for (int x = 0; x < 640; ++x)
-            n += sceneImage.at(x, y)[0] != grey;
+            n += scene.image.at(x, y)[0] != grey;
         return n;
     }
     static uint8_t scaled(int32_t factor) { return uint8_t((grey * factor + 128) >> 8); }
@@ -92,41 +91,41 @@ TEST_F(EllipseTest, ExactArcStepFollowsTheXHalfAxis)
         int32_t step;
     };
     for (const StepCase c : {StepCase{10, 5}, StepCase{20, 2}, StepCase{29, 1}, StepCase{57, 1}, StepCase{100, 1}}) {
-        std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
-        const uint32_t state = randomGenerator.state;
-        brightenEllipseArc(300, 100, c.radiusX, 2000, 0, 0, 20, 2, 0, 0, 0, 32767);
-        EXPECT_EQ(randomGenerator.state, state) << "exact arcs make no draw";
+        std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+        const uint32_t state = scene.random.state;
+        brightenEllipseArc(scene, 300, 100, c.radiusX, 2000, 0, 0, 20, 2, 0, 0, 0, 32767);
+        EXPECT_EQ(scene.random.state, state) << "exact arcs make no draw";
 
         std::set<std::pair<int, int>> expected;
         for (int32_t t = 0; t <= 20; t += c.step)
             expected.insert({300 + ((c.radiusX * cosine(t)) >> 15), 100 + ((2000 * sine(t)) >> 15)});
         EXPECT_EQ(changedPixels(), expected) << "radiusX " << c.radiusX;
         for (const auto& [x, y] : expected)
-            EXPECT_EQ(sceneImage.at(x, y)[0], scaled(260));
+            EXPECT_EQ(scene.image.at(x, y)[0], scaled(260));
     }
 }
 
 TEST_F(EllipseTest, ArcStartsFromThePreviousPointAtTheOrigin)
 {
     // At t = 1024 the point lies radiusX to the left of the centre on its row.
-    brightenEllipseArc(10, 0, 10, 10, 0, 1024, 1024, 2, 0, 0, 0, 32767);
+    brightenEllipseArc(scene, 10, 0, 10, 10, 0, 1024, 1024, 2, 0, 0, 0, 32767);
     EXPECT_TRUE(changedPixels().empty());
-    brightenEllipseArc(11, 0, 10, 10, 0, 1024, 1024, 2, 0, 0, 0, 32767);
+    brightenEllipseArc(scene, 11, 0, 10, 10, 0, 1024, 1024, 2, 0, 0, 0, 32767);
     EXPECT_EQ(changedPixels(), (std::set<std::pair<int, int>>{{1, 0}}));
 }
 
 TEST_F(EllipseTest, ArcNeverRestsOnAQuarterTurn)
 {
     // A sweep of 512..512 visits 513, whose point lies one column left of the centre.
-    brightenEllipseArc(200, 200, 10, 30, 0, 512, 512, 2, 0, 0, 0, 32767);
+    brightenEllipseArc(scene, 200, 200, 10, 30, 0, 512, 512, 2, 0, 0, 0, 32767);
     EXPECT_EQ(changedPixels(), (std::set<std::pair<int, int>>{{199, 230}}));
     // So does -512 (a signed remainder).
-    std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
-    brightenEllipseArc(200, 200, 10, 30, 0, -512, -512, 2, 0, 0, 0, 32767);
+    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+    brightenEllipseArc(scene, 200, 200, 10, 30, 0, -512, -512, 2, 0, 0, 0, 32767);
     EXPECT_EQ(changedPixels(), (std::set<std::pair<int, int>>{{200, 170}}));
     // An empty range does nothing.
-    std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
-    brightenEllipseArc(200, 200, 10, 30, 0, 600, 599, 2, 57, 0, 0, 32767);
+    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+    brightenEllipseArc(scene, 200, 200, 10, 30, 0, 600, 599, 2, 57, 0, 0, 32767);
     EXPECT_TRUE(changedPixels().empty());
 }
 
@@ -146,9 +145,9 @@ TEST_F(EllipseTest, JitteredArcDrawsOncePerStepOutsideTheBandAndTwiceInside)
         {200, 19, 2, 34},
     };
     for (const auto& c : cases) {
-        const uint32_t expected = stateAfter(c.drawsPerStep * c.steps);
-        brightenEllipseArc(320, c.centerY, 40, 20, 0, 0, 99, 3, c.jitterRadius, 0, 0, 32767);
-        EXPECT_EQ(randomGenerator.state, expected) << c.centerY << " " << c.jitterRadius;
+        const uint32_t expected = stateAfter(scene, c.drawsPerStep * c.steps);
+        brightenEllipseArc(scene, 320, c.centerY, 40, 20, 0, 0, 99, 3, c.jitterRadius, 0, 0, 32767);
+        EXPECT_EQ(scene.random.state, expected) << c.centerY << " " << c.jitterRadius;
     }
     // Nothing is touched outside the band's rows.
     for (int y = 0; y < 480; ++y)
@@ -159,8 +158,8 @@ TEST_F(EllipseTest, JitteredArcDrawsOncePerStepOutsideTheBandAndTwiceInside)
     bool sawBright = false;
     for (int x = 0; x < 640; ++x)
         for (int y = 100; y <= 300; ++y)
-            if (sceneImage.at(x, y)[0] != grey) {
-                EXPECT_GE(sceneImage.at(x, y)[0], scaled(265));
+            if (scene.image.at(x, y)[0] != grey) {
+                EXPECT_GE(scene.image.at(x, y)[0], scaled(265));
                 sawBright = true;
             }
     EXPECT_TRUE(sawBright);
@@ -168,17 +167,17 @@ TEST_F(EllipseTest, JitteredArcDrawsOncePerStepOutsideTheBandAndTwiceInside)
 
 TEST_F(EllipseTest, ArcIsHeldInsideTheClipCircleAndTheColumns)
 {
-    brightenEllipseArc(320, 200, 20, 20, 0, 0, 2047, 2, 0, 320, 200, 15);
+    brightenEllipseArc(scene, 320, 200, 20, 20, 0, 0, 2047, 2, 0, 320, 200, 15);
     EXPECT_TRUE(changedPixels().empty());
-    brightenEllipseArc(320, 200, 20, 20, 0, 0, 2047, 2, 0, 320, 200, 20);
+    brightenEllipseArc(scene, 320, 200, 20, 20, 0, 0, 2047, 2, 0, 320, 200, 20);
     EXPECT_FALSE(changedPixels().empty());
     for (const auto& [x, y] : changedPixels())
         EXPECT_LE((x - 320) * (x - 320) + (y - 200) * (y - 200), 400);
 
-    std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
-    scene.xMin = 310;
-    scene.xMax = 330;
-    brightenEllipseArc(320, 200, 20, 20, 0, 0, 2047, 2, 0, 0, 0, 32767);
+    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+    scene.state.xMin = 310;
+    scene.state.xMax = 330;
+    brightenEllipseArc(scene, 320, 200, 20, 20, 0, 0, 2047, 2, 0, 0, 0, 32767);
     for (const auto& [x, y] : changedPixels()) {
         EXPECT_GE(x, 310);
         EXPECT_LE(x, 330);
@@ -188,45 +187,45 @@ TEST_F(EllipseTest, ArcIsHeldInsideTheClipCircleAndTheColumns)
 TEST_F(EllipseTest, OutlineFormIsTwoExactHalvesWithOneDraw)
 {
     seedForForm(0);
-    const uint32_t expected = stateAfter(1);
-    brightenEllipse(320, 200, 30, 10, 20, 3, 0, -5, 0, 0, 32767);
-    EXPECT_EQ(randomGenerator.state, expected);
+    const uint32_t expected = stateAfter(scene, 1);
+    brightenEllipse(scene, 320, 200, 30, 10, 20, 3, 0, -5, 0, 0, 32767);
+    EXPECT_EQ(scene.random.state, expected);
     // The first half axis below the centre (0..1023), the second above it.
     int top = 480, bottom = -1;
     for (const auto& [x, y] : changedPixels()) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
         if (x != 290 || y != 200) {
-            EXPECT_EQ(sceneImage.at(x, y)[0], scaled(260)) << "strength is ignored";
+            EXPECT_EQ(scene.image.at(x, y)[0], scaled(260)) << "strength is ignored";
         }
     }
     EXPECT_EQ(top, 180);
     EXPECT_EQ(bottom, 210);
     // Each half starts afresh, so the point where they meet is brightened twice.
-    EXPECT_EQ(sceneImage.at(290, 200)[0], uint8_t((scaled(260) * 260 + 128) >> 8));
+    EXPECT_EQ(scene.image.at(290, 200)[0], uint8_t((scaled(260) * 260 + 128) >> 8));
 }
 
 TEST_F(EllipseTest, FilledFormScalesByTheDrawnFactor)
 {
     for (int32_t strength : {-1, 1, -3, 4}) {
-        std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
+        std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
         seedForForm(1);
         const int32_t j = peek(1) & 31;
         const int32_t factor = 256 + ((j + 24) * strength) / 8;
-        const uint32_t expected = stateAfter(2);
-        brightenEllipse(320, 200, 30, 20, 20, 3, 0, strength, 0, 0, 32767);
-        EXPECT_EQ(randomGenerator.state, expected);
+        const uint32_t expected = stateAfter(scene, 2);
+        brightenEllipse(scene, 320, 200, 30, 20, 20, 3, 0, strength, 0, 0, 32767);
+        EXPECT_EQ(scene.random.state, expected);
         const auto changed = changedPixels();
         ASSERT_GT(changed.size(), 1000u) << strength;
         for (const auto& [x, y] : changed)
-            ASSERT_EQ(sceneImage.at(x, y)[0], scaled(factor)) << x << "," << y;
+            ASSERT_EQ(scene.image.at(x, y)[0], scaled(factor)) << x << "," << y;
     }
     // strength 0 keeps every pixel but still makes both draws.
-    std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
+    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
     seedForForm(1);
-    const uint32_t expected = stateAfter(2);
-    brightenEllipse(320, 200, 30, 20, 20, 3, 0, 0, 0, 0, 32767);
-    EXPECT_EQ(randomGenerator.state, expected);
+    const uint32_t expected = stateAfter(scene, 2);
+    brightenEllipse(scene, 320, 200, 30, 20, 20, 3, 0, 0, 0, 0, 32767);
+    EXPECT_EQ(scene.random.state, expected);
     EXPECT_TRUE(changedPixels().empty());
 }
 
@@ -234,7 +233,7 @@ TEST_F(EllipseTest, FilledFormIsCutFlatBelowTheBandsFirstRow)
 {
     // Band 3 begins at row 100; the ellipse's top would be at row 75.
     seedForForm(1);
-    brightenEllipse(320, 105, 40, 30, 30, 3, 0, 8, 0, 0, 32767);
+    brightenEllipse(scene, 320, 105, 40, 30, 30, 3, 0, 8, 0, 0, 32767);
     for (int y = 0; y <= 101; ++y)
         EXPECT_EQ(changedInRow(y), 0) << y;
     // The cut row itself and the next stay untouched; then the full width follows.
@@ -242,9 +241,9 @@ TEST_F(EllipseTest, FilledFormIsCutFlatBelowTheBandsFirstRow)
     EXPECT_LE(changedInRow(102), 81);
 
     // The outline form is cut at the band's first row itself.
-    std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
+    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
     seedForForm(0);
-    brightenEllipse(320, 105, 40, 30, 30, 3, 0, 8, 0, 0, 32767);
+    brightenEllipse(scene, 320, 105, 40, 30, 30, 3, 0, 8, 0, 0, 32767);
     for (int y = 0; y < 100; ++y)
         EXPECT_EQ(changedInRow(y), 0) << y;
     EXPECT_GT(changedInRow(100), 0);
@@ -267,9 +266,9 @@ TEST_F(EllipseTest, FilledFormsThatAreTooFlatDrawNothing)
     };
     for (const auto& c : cases) {
         seedForForm(1);
-        const uint32_t expected = stateAfter(2);
-        brightenEllipse(320, c.centerY, 30, c.radiusYFirst, c.radiusYSecond, 3, 0, 8, 0, 0, 32767);
-        EXPECT_EQ(randomGenerator.state, expected) << c.what;
+        const uint32_t expected = stateAfter(scene, 2);
+        brightenEllipse(scene, 320, c.centerY, 30, c.radiusYFirst, c.radiusYSecond, 3, 0, 8, 0, 0, 32767);
+        EXPECT_EQ(scene.random.state, expected) << c.what;
         EXPECT_TRUE(changedPixels().empty()) << c.what;
     }
 }
@@ -292,9 +291,9 @@ TEST_F(EllipseTest, FilledFormChoosesItsHalfOnTheRunningAngle)
         {1536, 30, 10, 170, 230, 310, 330},
     };
     for (const auto& c : cases) {
-        std::memset(sceneImage.pixels, grey, size_t(sceneImage.stride) * sceneImage.height);
+        std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
         seedForForm(1);
-        brightenEllipse(320, 200, 30, c.radiusYFirst, c.radiusYSecond, 3, c.rotation, 8, 0, 0, 32767);
+        brightenEllipse(scene, 320, 200, 30, c.radiusYFirst, c.radiusYSecond, 3, c.rotation, 8, 0, 0, 32767);
         int top = 480, bottom = -1, left = 640, right = -1;
         for (const auto& [x, y] : changedPixels()) {
             top = std::min(top, y);
@@ -329,21 +328,21 @@ void plainArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY
         const int32_t q = (radiusY * sine(t)) >> 15;
         int32_t y = centerY + ((q * cosR) >> 15) + ((p * sinR) >> 15);
         if (jitterRadius != 0)
-            y += (nextRandom() & 3) - 1;
-        if (y < scene.bands[band].firstRow || y > scene.bands[band].lastRow)
+            y += (scene.nextRandom() & 3) - 1;
+        if (y < scene.state.bands[band].firstRow || y > scene.state.bands[band].lastRow)
             continue;
         int32_t x = centerX + ((p * cosR) >> 15) - ((q * sinR) >> 15);
         if (jitterRadius != 0)
-            x += (nextRandom() & 3) - 1;
+            x += (scene.nextRandom() & 3) - 1;
         if (x == lastX && y == lastY)
             continue;
         lastX = x;
         lastY = y;
-        if (x < scene.xMin || x > scene.xMax)
+        if (x < scene.state.xMin || x > scene.state.xMax)
             continue;
         if ((y - clipY) * (y - clipY) + (x - clipX) * (x - clipX) > clipRadius * clipRadius)
             continue;
-        sceneImage.scalePixel(x, y, jitterRadius != 0 ? 265 : 260);
+        scene.image.scalePixel(x, y, jitterRadius != 0 ? 265 : 260);
     }
 }
 
@@ -351,9 +350,9 @@ void plainArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY
 void plainFill(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
                int32_t band, int32_t rotation, int32_t factor)
 {
-    const int32_t firstRow = scene.bands[band].firstRow;
-    const int32_t lastRow = scene.bands[band].lastRow;
-    nextRandom();
+    const int32_t firstRow = scene.state.bands[band].firstRow;
+    const int32_t lastRow = scene.state.bands[band].lastRow;
+    scene.nextRandom();
     const int32_t cosR = cosine(rotation);
     const int32_t sinR = sine(rotation);
     radiusX = std::max(radiusX, 1);
@@ -367,7 +366,7 @@ void plainFill(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radius
         if (y < firstRow || y > lastRow)
             continue;
         const int32_t x = centerX + ((p * cosR) >> 15) - ((q * sinR) >> 15);
-        points.push_back({std::clamp(x, scene.xMin, scene.xMax), y});
+        points.push_back({std::clamp(x, scene.state.xMin, scene.state.xMax), y});
     }
     if (points.empty())
         return;
@@ -388,7 +387,7 @@ void plainFill(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radius
         const int32_t xr = points[right].first;
         if (xl != xr)
             for (int32_t x = std::min(xl, xr); x <= std::max(xl, xr); ++x)
-                sceneImage.scalePixel(x, y, factor);
+                scene.image.scalePixel(x, y, factor);
         while (points[left].second < y)
             left = (left + 1) % points.size();
         while (points[right].second < y)
@@ -402,12 +401,12 @@ void paintPattern()
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             for (int c = 0; c < 3; ++c)
-                sceneImage.at(x, y)[c] = uint8_t(x * 3 + c * 85 + y * 7);
+                scene.image.at(x, y)[c] = uint8_t(x * 3 + c * 85 + y * 7);
 }
 
 std::vector<uint8_t> pixelBytes()
 {
-    return std::vector<uint8_t>(sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height);
+    return std::vector<uint8_t>(scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * scene.image.height);
 }
 
 TEST_F(EllipseTest, ArcsMatchThePlainWalk)
@@ -438,20 +437,20 @@ TEST_F(EllipseTest, ArcsMatchThePlainWalk)
     };
     for (const auto& c : cases) {
         for (const bool narrowColumns : {false, true}) {
-            scene.xMin = narrowColumns ? 200 : 0;
-            scene.xMax = narrowColumns ? 450 : 639;
+            scene.state.xMin = narrowColumns ? 200 : 0;
+            scene.state.xMax = narrowColumns ? 450 : 639;
             paintPattern();
-            seedRandom(seed);
+            scene.seedRandom(seed);
             plainArc(c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
                      c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
             const auto expected = pixelBytes();
-            const uint32_t expectedState = randomGenerator.state;
+            const uint32_t expectedState = scene.random.state;
 
             paintPattern();
-            seedRandom(seed);
-            brightenEllipseArc(c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
+            scene.seedRandom(seed);
+            brightenEllipseArc(scene, c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
                                c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
-            EXPECT_EQ(randomGenerator.state, expectedState) << c.what;
+            EXPECT_EQ(scene.random.state, expectedState) << c.what;
             EXPECT_TRUE(pixelBytes() == expected) << c.what << (narrowColumns ? ", narrow columns" : "");
         }
     }
@@ -481,19 +480,19 @@ TEST_F(EllipseTest, FilledFormsMatchThePlainScan)
     for (const auto& c : cases) {
         paintPattern();
         seedForForm(1);
-        const uint32_t seed = randomGenerator.state;
+        const uint32_t seed = scene.random.state;
         const int32_t j = peek(1) & 31;
-        nextRandom();
+        scene.nextRandom();
         plainFill(c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
                   256 + ((j + 24) * c.strength) / 8);
         const auto expected = pixelBytes();
-        const uint32_t expectedState = randomGenerator.state;
+        const uint32_t expectedState = scene.random.state;
 
         paintPattern();
-        randomGenerator.state = seed;
-        brightenEllipse(c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
+        scene.random.state = seed;
+        brightenEllipse(scene, c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
                         c.strength, 0, 0, 32767);
-        EXPECT_EQ(randomGenerator.state, expectedState) << c.what;
+        EXPECT_EQ(scene.random.state, expectedState) << c.what;
         EXPECT_TRUE(pixelBytes() == expected) << c.what;
     }
 }

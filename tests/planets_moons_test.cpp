@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "planets/moons.h"
 #include "planets/surface_texture.h"
 #include "tests/scene_fixture.h"
@@ -19,24 +18,24 @@ protected:
     void SetUp() override
     {
         scene = SceneState{};
-        ASSERT_TRUE(prepareTestScene(400, 0));
-        scene.planetRadiusLimit = 159;
-        scene.noiseLevel = 2;
-        scene.sunRadius = 10;
-        scene.planetOriginX = 600;
-        scene.planetOriginY = 240;
-        seedAndFillPool(2024);
+        ASSERT_TRUE(prepareTestScene(scene, 400, 0));
+        scene.state.planetRadiusLimit = 159;
+        scene.state.noiseLevel = 2;
+        scene.state.sunRadius = 10;
+        scene.state.planetOriginX = 600;
+        scene.state.planetOriginY = 240;
+        seedAndFillPool(scene, 2024);
         // Entry i holds i in its blue byte; the texture colour (entry 3) is black.
-        setPaletteRange(0, 255, [](int32_t i) { return uint32_t(i); });
-        setPaletteColour(3, 0);
+        setPaletteRange(scene, 0, 255, [](int32_t i) { return uint32_t(i); });
+        setPaletteColour(scene, 3, 0);
     }
-    static void fillGrey() { fillTestImage(grey * 0x010101u); }
+    static void fillGrey() { fillTestImage(scene, grey * 0x010101u); }
 };
 
 // Draws of one brightenEllipse call: the form, and the factor for the filled one.
 int32_t ellipseDraws()
 {
-    return (nextRandom() & 1) ? (nextRandom(), 2) : 1;
+    return (scene.nextRandom() & 1) ? (scene.nextRandom(), 2) : 1;
 }
 
 int32_t textureDraws(int32_t radius)
@@ -61,19 +60,19 @@ TEST_F(MoonsTest, CraterSkipsAfterItsFourDrawsOrMakesItsEllipses)
     };
     for (const auto& c : cases) {
         for (uint32_t seed : {1u, 2u, 3u, 4u}) {
-            seedRandom(seed);
+            scene.seedRandom(seed);
             int32_t draws = 0;
             if (c.ellipses > 0) {
-                const uint32_t saved = randomGenerator.state;
-                nextRandom(); // strength
+                const uint32_t saved = scene.random.state;
+                scene.nextRandom(); // strength
                 draws = 1;
                 for (int32_t i = 0; i < c.ellipses; ++i)
                     draws += ellipseDraws();
-                randomGenerator.state = saved;
+                scene.random.state = saved;
             }
-            const uint32_t expected = stateAfter(draws);
-            drawMoonCrater(c.distance, 100, c.size, c.radius, 320, 200, c.rim, 3);
-            EXPECT_EQ(randomGenerator.state, expected) << c.distance << " " << c.size << " " << c.radius;
+            const uint32_t expected = stateAfter(scene, draws);
+            drawMoonCrater(scene, c.distance, 100, c.size, c.radius, 320, 200, c.rim, 3);
+            EXPECT_EQ(scene.random.state, expected) << c.distance << " " << c.size << " " << c.radius;
         }
     }
 }
@@ -83,19 +82,19 @@ TEST_F(MoonsTest, GrainOneCratersMayLeaveThePixelsAlone)
     // With grain 1 the strength is 0 or 1: a 0 on two filled forms changes nothing.
     int unchanged = 0, changed = 0;
     for (uint32_t seed = 1; seed < 200; ++seed) {
-        seedRandom(seed);
-        const uint32_t saved = randomGenerator.state;
-        const bool zero = (nextRandom() & 1) == 0;
-        const bool filledFirst = (nextRandom() & 1) == 1;
-        nextRandom(); // the first filled form's factor (only read when it is filled)
-        const bool filledSecond = (nextRandom() & 1) == 1;
-        randomGenerator.state = saved;
+        scene.seedRandom(seed);
+        const uint32_t saved = scene.random.state;
+        const bool zero = (scene.nextRandom() & 1) == 0;
+        const bool filledFirst = (scene.nextRandom() & 1) == 1;
+        scene.nextRandom(); // the first filled form's factor (only read when it is filled)
+        const bool filledSecond = (scene.nextRandom() & 1) == 1;
+        scene.random.state = saved;
         fillGrey();
-        drawMoonCrater(0, 100, 6, 20, 320, 200, 0, 1);
+        drawMoonCrater(scene, 0, 100, 6, 20, 320, 200, 0, 1);
         bool same = true;
         for (int y = 190; y <= 210 && same; ++y)
             for (int x = 310; x <= 330; ++x)
-                same = same && sceneImage.at(x, y)[0] == grey;
+                same = same && scene.image.at(x, y)[0] == grey;
         if (zero && filledFirst && filledSecond) {
             EXPECT_TRUE(same) << seed;
             ++unchanged;
@@ -111,36 +110,36 @@ TEST_F(MoonsTest, GrainOneCratersMayLeaveThePixelsAlone)
 TEST_F(MoonsTest, SmallDiscsSkipTheirCratersByTheRules)
 {
     // Radius 4: no craters, no draw.
-    const uint32_t state = randomGenerator.state;
-    drawMoonCraters(320, 200, 4, 2);
-    EXPECT_EQ(randomGenerator.state, state);
+    const uint32_t state = scene.random.state;
+    drawMoonCraters(scene, 320, 200, 4, 2);
+    EXPECT_EQ(scene.random.state, state);
 
     // Radius 5: sizes are held to 2, so a crater off the centre is foreshortened to a
     // half axis of 1 (four draws) and one with a chord of 1 or less stops after two.
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-        seedRandom(seed);
-        const uint32_t saved = randomGenerator.state;
+        scene.seedRandom(seed);
+        const uint32_t saved = scene.random.state;
         int32_t draws = 1;
-        const int32_t count = (3 * (nextRandom() % 2 + 5)) / 4;
+        const int32_t count = (3 * (scene.nextRandom() % 2 + 5)) / 4;
         for (int32_t i = 0; i < count; ++i) {
-            nextRandom();
-            const int32_t s = nextRandom() % 25;
+            scene.nextRandom();
+            const int32_t s = scene.nextRandom() % 25;
             draws += 2;
             if (s >= 22)
                 continue; // chord of 1
-            nextRandom();
-            nextRandom();
+            scene.nextRandom();
+            scene.nextRandom();
             draws += 2;
             if (s == 0) {
                 // At the centre: a size of 2 is above radius / 4, so a rim comes first.
-                nextRandom();
+                scene.nextRandom();
                 draws += 1 + ellipseDraws() + ellipseDraws() + ellipseDraws();
             }
         }
-        randomGenerator.state = saved;
-        const uint32_t expected = stateAfter(draws);
-        drawMoonCraters(320, 200, 5, 2);
-        EXPECT_EQ(randomGenerator.state, expected) << seed;
+        scene.random.state = saved;
+        const uint32_t expected = stateAfter(scene, draws);
+        drawMoonCraters(scene, 320, 200, 5, 2);
+        EXPECT_EQ(scene.random.state, expected) << seed;
     }
 }
 
@@ -148,13 +147,13 @@ TEST_F(MoonsTest, CratersStayOnTheDisc)
 {
     fillGrey();
     for (uint32_t seed = 1; seed <= 5; ++seed) {
-        seedRandom(seed);
-        drawMoonCraters(320, 200, 60, 5);
+        scene.seedRandom(seed);
+        drawMoonCraters(scene, 320, 200, 60, 5);
     }
     int marked = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            if (sceneImage.at(x, y)[0] != grey) {
+            if (scene.image.at(x, y)[0] != grey) {
                 ++marked;
                 // The filled forms are not clipped, but a crater's size is held within the
                 // half-chord and its half axes within the gap to the limb.
@@ -175,52 +174,52 @@ BodyPlan planBody(int32_t n, bool giant)
     BodyPlan b;
     auto draw = [&] {
         ++b.draws;
-        return nextRandom();
+        return scene.nextRandom();
     };
     int32_t distance;
     if (giant) {
-        const int32_t big = (7 * scene.planetRadiusLimit) / 8;
+        const int32_t big = (7 * scene.state.planetRadiusLimit) / 8;
         b.radius = big - (draw() % (big - 4)) / 2;
-        distance = b.radius + (3 * (draw() % (scene.planetOriginX - b.radius))) / 4;
+        distance = b.radius + (3 * (draw() % (scene.state.planetOriginX - b.radius))) / 4;
     } else {
-        b.radius = (draw() % 16) / n + 2 * scene.hasSun + 4;
-        distance = b.radius + draw() % (scene.planetOriginX - b.radius);
+        b.radius = (draw() % 16) / n + 2 * scene.state.hasSun + 4;
+        distance = b.radius + draw() % (scene.state.planetOriginX - b.radius);
     }
     draw(); // grain
-    b.x = std::clamp(scene.planetOriginX - distance, scene.xMin, scene.xMax);
-    b.y = std::clamp(scene.planetOriginY + draw() % 5 - 2, scene.yMin, scene.yMax);
-    b.y += draw() % (scene.yMax / 2) - scene.yMax / 4;
+    b.x = std::clamp(scene.state.planetOriginX - distance, scene.state.xMin, scene.state.xMax);
+    b.y = std::clamp(scene.state.planetOriginY + draw() % 5 - 2, scene.state.yMin, scene.state.yMax);
+    b.y += draw() % (scene.state.yMax / 2) - scene.state.yMax / 4;
     b.textured = (draw() & 1) != 0;
     if (b.textured) {
         b.draws += textureDraws(b.radius);
         for (int32_t i = textureDraws(b.radius); i > 0; --i)
-            nextRandom();
+            scene.nextRandom();
     }
     return b;
 }
 
 TEST_F(MoonsTest, GiantBodyIsOneLargeDiscWithoutACountDraw)
 {
-    scene.giantPlanet = 1;
+    scene.state.giantPlanet = 1;
     int32_t smallest = 1000, largest = 0, checked = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
-        seedRandom(seed);
-        const uint32_t saved = randomGenerator.state;
+        scene.seedRandom(seed);
+        const uint32_t saved = scene.random.state;
         const BodyPlan b = planBody(1, true);
-        randomGenerator.state = saved;
+        scene.random.state = saved;
         smallest = std::min(smallest, b.radius);
         largest = std::max(largest, b.radius);
         if (b.textured)
             continue; // a black texture could hide the disc's edge
-        fillTestImage(0);
-        drawMoons();
+        fillTestImage(scene, 0);
+        drawMoons(scene);
         ++checked;
         // The disc of the planned radius at the planned place, lit from band 3.
-        const uint8_t inside = sceneImage.at(b.x + b.radius - 3, b.y)[0];
+        const uint8_t inside = scene.image.at(b.x + b.radius - 3, b.y)[0];
         EXPECT_GE(inside, 90) << seed;
         EXPECT_LE(inside, 140) << seed; // craters brighten by a few percent
-        EXPECT_EQ(sceneImage.at(b.x + b.radius + 1, b.y)[0], 0) << seed;
-        EXPECT_NE(sceneImage.at(b.x, b.y)[0], 0) << seed;
+        EXPECT_EQ(scene.image.at(b.x + b.radius + 1, b.y)[0], 0) << seed;
+        EXPECT_NE(scene.image.at(b.x, b.y)[0], 0) << seed;
     }
     EXPECT_GE(smallest, 72);
     EXPECT_LE(largest, 139);
@@ -233,9 +232,9 @@ TEST_F(MoonsTest, MoonsOfRadiusFourHaveNoCraters)
     // body's six, and its texture's.
     int found = 0;
     for (uint32_t seed = 1; seed < 3000 && found < 6; ++seed) {
-        seedRandom(seed);
-        const uint32_t saved = randomGenerator.state;
-        const int32_t n = nextRandom() % 5 + 1;
+        scene.seedRandom(seed);
+        const uint32_t saved = scene.random.state;
+        const int32_t n = scene.nextRandom() % 5 + 1;
         int32_t draws = 1;
         bool allFour = true;
         for (int32_t i = 0; i < n && allFour; ++i) {
@@ -243,13 +242,13 @@ TEST_F(MoonsTest, MoonsOfRadiusFourHaveNoCraters)
             allFour = b.radius == 4;
             draws += b.draws;
         }
-        randomGenerator.state = saved;
+        scene.random.state = saved;
         if (!allFour)
             continue;
         ++found;
-        const uint32_t expected = stateAfter(draws);
-        drawMoons();
-        EXPECT_EQ(randomGenerator.state, expected) << seed << " with " << n << " moons";
+        const uint32_t expected = stateAfter(scene, draws);
+        drawMoons(scene);
+        EXPECT_EQ(scene.random.state, expected) << seed << " with " << n << " moons";
     }
     EXPECT_EQ(found, 6);
 }

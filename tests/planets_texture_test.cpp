@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "planets/surface_texture.h"
 #include "tests/scene_fixture.h"
 
@@ -16,9 +15,9 @@ class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ensureTestImage());
-        seedAndFillPool(99, 123);
-        fillTestImage(0xFFFFFF);
+        ASSERT_TRUE(ensureTestImage(scene));
+        seedAndFillPool(scene, 99, 123);
+        fillTestImage(scene, 0xFFFFFF);
     }
 };
 
@@ -34,39 +33,39 @@ TEST_F(TextureTest, DrawCountsFollowTheTextureSize)
         EXPECT_EQ(textureCells(c.radius), c.cells) << "radius " << c.radius;
         // The noise bytes, then six grids of (cells + 1)^2 points with two draws each.
         const uint32_t expected = stateAfter(256 * c.cells * c.cells + 12 * (c.cells + 1) * (c.cells + 1));
-        const int32_t cursor = noisePool.poolCursor;
-        drawSurfaceTexture(320, 200, c.radius, 0);
-        EXPECT_EQ(randomGenerator.state, expected) << "radius " << c.radius;
-        EXPECT_EQ(noisePool.poolCursor, cursor) << "radius " << c.radius;
+        const int32_t cursor = scene.noise.poolCursor;
+        drawSurfaceTexture(scene, 320, 200, c.radius, 0);
+        EXPECT_EQ(scene.random.state, expected) << "radius " << c.radius;
+        EXPECT_EQ(scene.noise.poolCursor, cursor) << "radius " << c.radius;
     }
     // Radius 31: 1024 + 108 draws.
-    const uint32_t expected = stateAfter(1024 + 108);
-    drawSurfaceTexture(320, 200, 31, 0);
-    EXPECT_EQ(randomGenerator.state, expected);
+    const uint32_t expected = stateAfter(scene, 1024 + 108);
+    drawSurfaceTexture(scene, 320, 200, 31, 0);
+    EXPECT_EQ(scene.random.state, expected);
 }
 
 TEST_F(TextureTest, EmptyDiscDrawsAndPaintsNothing)
 {
-    const uint32_t state = randomGenerator.state;
+    const uint32_t state = scene.random.state;
     for (int32_t radius : {0, -1, -40}) {
-        drawSurfaceTexture(320, 200, radius, 0);
-        EXPECT_EQ(randomGenerator.state, state);
+        drawSurfaceTexture(scene, 320, 200, radius, 0);
+        EXPECT_EQ(scene.random.state, state);
     }
-    EXPECT_EQ(sceneImage.getPixel(320, 200), 0xFFFFFFu);
-    EXPECT_FALSE(makeWarpedNoise(0));
+    EXPECT_EQ(scene.image.getPixel(320, 200), 0xFFFFFFu);
+    EXPECT_FALSE(makeWarpedNoise(scene, 0));
 }
 
 TEST_F(TextureTest, DarkensOnlyInsideTheDisc)
 {
     for (int32_t radius : {1, 2, 5, 31, 40, 158}) {
-        fillTestImage(0xFFFFFF);
+        fillTestImage(scene, 0xFFFFFF);
         const int32_t cx = 320, cy = 240;
-        drawSurfaceTexture(cx, cy, radius, 0);
+        drawSurfaceTexture(scene, cx, cy, radius, 0);
         int32_t darkened = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
                 const int32_t dx = x - cx, dy = y - cy;
-                const bool changed = sceneImage.getPixel(x, y) != 0xFFFFFFu;
+                const bool changed = scene.image.getPixel(x, y) != 0xFFFFFFu;
                 if (changed) {
                     ++darkened;
                     // Within the disc of the given radius (its rim fades out by then).
@@ -81,33 +80,33 @@ TEST_F(TextureTest, DarkensOnlyInsideTheDisc)
 
 TEST_F(TextureTest, ClippedDiscsMakeTheSameDraws)
 {
-    seedRandom(5);
-    drawSurfaceTexture(320, 240, 60, 0);
-    const uint32_t inside = randomGenerator.state;
+    scene.seedRandom(5);
+    drawSurfaceTexture(scene, 320, 240, 60, 0);
+    const uint32_t inside = scene.random.state;
     // The same texture shifted against the image's top-left corner.
-    std::vector<uint8_t> reference(size_t(sceneImage.stride) * sceneImage.height);
-    std::memcpy(reference.data(), sceneImage.pixels, reference.size());
+    std::vector<uint8_t> reference(size_t(scene.image.stride) * scene.image.height);
+    std::memcpy(reference.data(), scene.image.pixels, reference.size());
 
-    fillTestImage(0xFFFFFF);
-    seedRandom(5);
-    drawSurfaceTexture(20, 10, 60, 0);
-    EXPECT_EQ(randomGenerator.state, inside);
+    fillTestImage(scene, 0xFFFFFF);
+    scene.seedRandom(5);
+    drawSurfaceTexture(scene, 20, 10, 60, 0);
+    EXPECT_EQ(scene.random.state, inside);
     auto referencePixel = [&](int x, int y) {
-        const uint8_t* p = reference.data() + size_t(y) * sceneImage.stride + 3 * x;
+        const uint8_t* p = reference.data() + size_t(y) * scene.image.stride + 3 * x;
         return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
     };
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 80; ++x)
-            ASSERT_EQ(sceneImage.getPixel(x, y), referencePixel(x + 300, y + 230)) << x << "," << y;
+            ASSERT_EQ(scene.image.getPixel(x, y), referencePixel(x + 300, y + 230)) << x << "," << y;
 
     // Far outside on either side: still the same draws, nothing painted.
     for (int32_t cx : {-500, 2000}) {
-        fillTestImage(0xFFFFFF);
-        seedRandom(5);
-        drawSurfaceTexture(cx, 240, 60, 0);
-        EXPECT_EQ(randomGenerator.state, inside);
-        EXPECT_EQ(sceneImage.getPixel(0, 240), 0xFFFFFFu);
-        EXPECT_EQ(sceneImage.getPixel(639, 240), 0xFFFFFFu);
+        fillTestImage(scene, 0xFFFFFF);
+        scene.seedRandom(5);
+        drawSurfaceTexture(scene, cx, 240, 60, 0);
+        EXPECT_EQ(scene.random.state, inside);
+        EXPECT_EQ(scene.image.getPixel(0, 240), 0xFFFFFFu);
+        EXPECT_EQ(scene.image.getPixel(639, 240), 0xFFFFFFu);
     }
 }
 
@@ -115,9 +114,9 @@ TEST_F(TextureTest, GridPointsJitterWithinTheirCellsAndPinTheBorder)
 {
     WarpGrid grid;
     EXPECT_FALSE(grid.points);
-    const uint32_t expected = stateAfter(2 * 5 * 4);
+    const uint32_t expected = stateAfter(scene, 2 * 5 * 4);
     ASSERT_EQ(grid.build(4, 3), 0);
-    EXPECT_EQ(randomGenerator.state, expected);
+    EXPECT_EQ(scene.random.state, expected);
     EXPECT_EQ(grid.cellsX, 4);
     EXPECT_EQ(grid.cellsY, 3);
     for (int i = 0; i <= 3; ++i)
@@ -142,12 +141,12 @@ TEST_F(TextureTest, GridPointsJitterWithinTheirCellsAndPinTheBorder)
         }
 
     // The first inner point takes the 13th and 14th draws of the build (row 1, column 1).
-    seedRandom(7);
-    uint32_t saved = randomGenerator.state;
+    scene.seedRandom(7);
+    uint32_t saved = scene.random.state;
     for (int i = 0; i < 12; ++i)
-        nextRandom();
-    const int32_t a = nextRandom(), b = nextRandom();
-    randomGenerator.state = saved;
+        scene.nextRandom();
+    const int32_t a = scene.nextRandom(), b = scene.nextRandom();
+    scene.random.state = saved;
     ASSERT_EQ(grid.build(4, 3), 0);
     EXPECT_EQ(grid.point(1, 1).x, a % 2652 + 4096 - 2176);
     EXPECT_EQ(grid.point(1, 1).y, b % 2652 + 4096 - 2176);
@@ -224,14 +223,14 @@ TEST_F(TextureTest, WarpSamplesEachCellFromItsCornersHull)
 
 TEST_F(TextureTest, WarpedNoiseIsReproducibleAndSwirled)
 {
-    seedRandom(31);
-    const auto first = makeWarpedNoise(2);
-    const uint32_t after = randomGenerator.state;
-    seedRandom(31);
-    const auto second = makeWarpedNoise(2);
+    scene.seedRandom(31);
+    const auto first = makeWarpedNoise(scene, 2);
+    const uint32_t after = scene.random.state;
+    scene.seedRandom(31);
+    const auto second = makeWarpedNoise(scene, 2);
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
-    EXPECT_EQ(randomGenerator.state, after);
+    EXPECT_EQ(scene.random.state, after);
     EXPECT_EQ(std::memcmp(first.get(), second.get(), 32 * 32), 0);
 
     // Smoothing six times pulls the bytes towards the middle, but they keep varying.

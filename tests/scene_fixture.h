@@ -1,15 +1,16 @@
 #pragma once
-// Set-up shared by the layer tests: the 640 x 480 scene laid out by hand, the
-// generator replayed on a copy to count draws independently of the code under
-// test, and pixel helpers for reading back what a layer painted.
+// Set-up shared by the layer tests: a 640 x 480 scene of each test's own, laid out
+// by hand, the generator replayed on a copy to count draws independently of the code
+// under test, and pixel helpers for reading back what a layer painted.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <vector>
 
-#include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 
 // ---- the generator, replayed ----
 
@@ -19,8 +20,8 @@ struct ReplayGenerator {
 
     int32_t next()
     {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
+        state = generatorStep.apply(state);
+        return generatorDraw(state);
     }
     void skip(int64_t n)
     {
@@ -43,8 +44,8 @@ inline uint32_t stateAfter(uint32_t from, int64_t n)
     return g.state;
 }
 
-// The real generator's state after n more draws, without moving it.
-inline uint32_t stateAfter(int64_t n) { return stateAfter(randomGenerator.state, n); }
+// The scene's generator state after n more draws, without moving it.
+inline uint32_t stateAfter(const Scene& scene, int64_t n) { return stateAfter(scene.random.state, n); }
 
 // The value of the draw that follows n draws after `from` (n = 0: the next one).
 inline int32_t drawAfter(uint32_t from, int64_t n)
@@ -64,8 +65,8 @@ inline std::vector<int32_t> drawsFrom(uint32_t from, int64_t n)
     return v;
 }
 
-// The values of the real generator's next n draws, without taking them.
-inline std::vector<int32_t> nextDraws(int64_t n) { return drawsFrom(randomGenerator.state, n); }
+// The values of the scene generator's next n draws, without taking them.
+inline std::vector<int32_t> nextDraws(const Scene& scene, int64_t n) { return drawsFrom(scene.random.state, n); }
 
 // The first seed from `from` on whose first draw satisfies wanted.
 template <typename Wanted>
@@ -80,18 +81,18 @@ uint32_t firstSeedFrom(uint32_t from, Wanted wanted)
 
 // The pool filled from a freshly seeded generator, which is left after the pool's
 // draws, and the cursor put at `cursor`.
-inline void seedAndFillPool(uint32_t seed, int32_t cursor = 0)
+inline void seedAndFillPool(Scene& scene, uint32_t seed, int32_t cursor = 0)
 {
-    seedRandom(seed);
-    fillNoisePool();
-    noisePool.poolCursor = cursor;
+    scene.seedRandom(seed);
+    scene.fillNoisePool();
+    scene.noise.poolCursor = cursor;
 }
 
 // Every pool entry the same value, the cursor at 0.
-inline void fillPoolWith(int32_t value)
+inline void fillPoolWith(Scene& scene, int32_t value)
 {
-    noisePool.pool.fill(value);
-    noisePool.poolCursor = 0;
+    scene.noise.pool.fill(value);
+    scene.noise.poolCursor = 0;
 }
 
 // ---- the scene ----
@@ -99,108 +100,122 @@ inline void fillPoolWith(int32_t value)
 inline constexpr int32_t testWidth = 640;
 inline constexpr int32_t testHeight = 480;
 
-// Creates the 640 x 480 scene image unless it exists; false if it is not there at that size.
-inline bool ensureTestImage()
+// A 640 x 480 scene with its image (black), on the heap: the pool alone is 64 KiB.
+inline std::unique_ptr<Scene> newTestScene()
 {
-    if (!sceneImage.pixels)
-        initSceneBuffers(testWidth, testHeight);
-    return sceneImage.pixels && sceneImage.width == testWidth && sceneImage.height == testHeight;
+    auto scene = std::make_unique<Scene>();
+    if (scene->create(testWidth, testHeight) != 0)
+        return nullptr;
+    std::memset(scene->image.pixels, 0, size_t(scene->image.stride) * size_t(scene->image.height));
+    return scene;
+}
+
+// Every test of a suite on this fixture gets a fresh scene of its own.
+struct SceneTest : ::testing::Test {
+    std::unique_ptr<Scene> ownedScene = newTestScene();
+    Scene& scene = *ownedScene;
+};
+
+// Whether the scene's image is there at 640 x 480.
+inline bool ensureTestImage(const Scene& scene)
+{
+    return scene.image.pixels && scene.image.width == testWidth && scene.image.height == testHeight;
 }
 
 // Every pixel of the image one colour.
-inline void fillTestImage(uint32_t rgb)
+inline void fillTestImage(Scene& scene, uint32_t rgb)
 {
-    for (int32_t x = 0; x < sceneImage.width; ++x)
-        sceneImage.putPixel(x, 0, rgb);
-    for (int32_t y = 1; y < sceneImage.height; ++y)
-        std::memcpy(sceneImage.at(0, y), sceneImage.at(0, 0), size_t(sceneImage.stride));
+    for (int32_t x = 0; x < scene.image.width; ++x)
+        scene.image.putPixel(x, 0, rgb);
+    for (int32_t y = 1; y < scene.image.height; ++y)
+        std::memcpy(scene.image.at(0, y), scene.image.at(0, 0), size_t(scene.image.stride));
 }
 
 // The image filled with `background`, the bounds the whole image, and the horizon
 // with the seven bands' rows as set-up lays them out for it: the sky bands 0..3 from
 // the top row down to the horizon, the ground bands 4..6 from it to the bottom row.
-inline bool prepareTestScene(int32_t horizonY, uint32_t background)
+inline bool prepareTestScene(Scene& scene, int32_t horizonY, uint32_t background)
 {
-    if (!ensureTestImage())
+    if (!ensureTestImage(scene))
         return false;
-    fillTestImage(background);
-    scene.xMin = 0;
-    scene.xMax = testWidth - 1;
-    scene.yMin = 0;
-    scene.yMax = testHeight - 1;
-    scene.horizonY = horizonY;
+    fillTestImage(scene, background);
+    scene.state.xMin = 0;
+    scene.state.xMax = testWidth - 1;
+    scene.state.yMin = 0;
+    scene.state.yMax = testHeight - 1;
+    scene.state.horizonY = horizonY;
     for (int32_t i = 0; i < 7; ++i) {
-        scene.bands[i].firstRow = i < 4 ? scene.yMin : horizonY;
-        scene.bands[i].lastRow = i < 4 ? horizonY : scene.yMax;
+        scene.state.bands[i].firstRow = i < 4 ? scene.state.yMin : horizonY;
+        scene.state.bands[i].lastRow = i < 4 ? horizonY : scene.state.yMax;
     }
     return true;
 }
 
 // Picture `number` set up on a black image, as the driver sets it up before its
 // composition draws.
-inline bool prepareRealScene(int32_t number)
+inline bool prepareRealScene(Scene& scene, int32_t number)
 {
-    if (!ensureTestImage())
+    if (!ensureTestImage(scene))
         return false;
-    fillTestImage(0);
-    seedRandom(uint32_t(number));
-    setupScene();
+    fillTestImage(scene, 0);
+    scene.seedRandom(uint32_t(number));
+    setupScene(scene);
     return true;
 }
 
 // Palette entry `index` set to a colour 0x00RRGGBB.
-inline void setPaletteColour(int32_t index, uint32_t rgb)
+inline void setPaletteColour(Scene& scene, int32_t index, uint32_t rgb)
 {
-    palette.entries[uint32_t(index) & 0xFF] = {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
+    scene.palette.entries[uint32_t(index) & 0xFF] = {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0};
 }
 
 // Entries first..last set to colourOf(index).
 template <typename ColourOf>
-void setPaletteRange(int32_t first, int32_t last, ColourOf colourOf)
+void setPaletteRange(Scene& scene, int32_t first, int32_t last, ColourOf colourOf)
 {
     for (int32_t i = first; i <= last; ++i)
-        setPaletteColour(i, colourOf(i));
+        setPaletteColour(scene, i, colourOf(i));
 }
 
 // ---- reading the image back ----
 
 // A copy of the image's bytes, to compare against later.
-inline std::vector<uint8_t> imageBytes()
+inline std::vector<uint8_t> imageBytes(const Scene& scene)
 {
-    return {sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height};
+    return {scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * scene.image.height};
 }
 
 // Whether pixel (x, y) differs from the copy `before`.
-inline bool pixelChanged(const std::vector<uint8_t>& before, int32_t x, int32_t y)
+inline bool pixelChanged(const Scene& scene, const std::vector<uint8_t>& before, int32_t x, int32_t y)
 {
-    const size_t at = size_t(y) * sceneImage.stride + 3 * size_t(x);
-    return std::memcmp(sceneImage.pixels + at, before.data() + at, 3) != 0;
+    const size_t at = size_t(y) * scene.image.stride + 3 * size_t(x);
+    return std::memcmp(scene.image.pixels + at, before.data() + at, 3) != 0;
 }
 
 // Whether every pixel is the colour rgb.
-inline bool imageIsUniform(uint32_t rgb)
+inline bool imageIsUniform(const Scene& scene, uint32_t rgb)
 {
-    for (int32_t y = 0; y < sceneImage.height; ++y)
-        for (int32_t x = 0; x < sceneImage.width; ++x)
-            if (sceneImage.getPixel(x, y) != rgb)
+    for (int32_t y = 0; y < scene.image.height; ++y)
+        for (int32_t x = 0; x < scene.image.width; ++x)
+            if (scene.image.getPixel(x, y) != rgb)
                 return false;
     return true;
 }
 
 // Pixels other than rgb in columns x0..x1 of rows y0..y1.
-inline int32_t countPixelsOtherThan(uint32_t rgb, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+inline int32_t countPixelsOtherThan(const Scene& scene, uint32_t rgb, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 {
     int32_t n = 0;
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x)
-            n += sceneImage.getPixel(x, y) != rgb;
+            n += scene.image.getPixel(x, y) != rgb;
     return n;
 }
 
 // Pixels other than rgb anywhere in the image.
-inline int32_t countPixelsOtherThan(uint32_t rgb)
+inline int32_t countPixelsOtherThan(const Scene& scene, uint32_t rgb)
 {
-    return countPixelsOtherThan(rgb, 0, sceneImage.width - 1, 0, sceneImage.height - 1);
+    return countPixelsOtherThan(scene, rgb, 0, scene.image.width - 1, 0, scene.image.height - 1);
 }
 
 // A pixel as three channels, for readable failures.
@@ -211,9 +226,9 @@ struct Pixel {
 
 inline void PrintTo(const Pixel& p, std::ostream* os) { *os << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
 
-inline Pixel pixelAt(int32_t x, int32_t y)
+inline Pixel pixelAt(const Scene& scene, int32_t x, int32_t y)
 {
-    const uint8_t* p = sceneImage.at(x, y);
+    const uint8_t* p = scene.image.at(x, y);
     return {p[2], p[1], p[0]};
 }
 

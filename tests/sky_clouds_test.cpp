@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "sky/clouds.h"
 #include "tests/scene_fixture.h"
 
@@ -37,56 +36,56 @@ class Clouds : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(300, 0));
-        scene.isDay = 1;
+        ASSERT_TRUE(prepareTestScene(scene, 300, 0));
+        scene.state.isDay = 1;
         // Both cloud colours white, so coverage reads straight off a black image.
-        palette.entries[42] = {255, 255, 255, 0};
-        palette.entries[63] = {255, 255, 255, 0};
-        noisePool.poolCursor = 40000; // reads are masked
-        noisePool.pool[40000 & poolMask] = 6;
-        noisePool.pool[40001 & poolMask] = 3;
-        seedRandom(12345);
+        scene.palette.entries[42] = {255, 255, 255, 0};
+        scene.palette.entries[63] = {255, 255, 255, 0};
+        scene.noise.poolCursor = 40000; // reads are masked
+        scene.noise.pool[40000 & poolMask] = 6;
+        scene.noise.pool[40001 & poolMask] = 3;
+        scene.seedRandom(12345);
     }
 
     int maxChannelInRow(int y) const
     {
         int m = 0;
         for (int x = 0; x < 640 * 3; ++x)
-            m = std::max(m, int(sceneImage.at(0, y)[x]));
+            m = std::max(m, int(scene.image.at(0, y)[x]));
         return m;
     }
 };
 
 TEST_F(Clouds, NightSkyMakesNoDrawAndPaintsNothing)
 {
-    scene.isDay = 0;
-    const auto before = imageBytes();
-    drawClouds();
-    EXPECT_EQ(randomGenerator.state, 12345u);
-    EXPECT_EQ(noisePool.poolCursor, 40000);
-    EXPECT_EQ(imageBytes(), before);
+    scene.state.isDay = 0;
+    const auto before = imageBytes(scene);
+    drawClouds(scene);
+    EXPECT_EQ(scene.random.state, 12345u);
+    EXPECT_EQ(scene.noise.poolCursor, 40000);
+    EXPECT_EQ(imageBytes(scene), before);
 }
 
 TEST_F(Clouds, OddFirstPoolValueMeansNoClouds)
 {
-    noisePool.pool[40000 & poolMask] = 7;
-    const auto before = imageBytes();
-    drawClouds();
-    EXPECT_EQ(randomGenerator.state, 12345u);
-    EXPECT_EQ(noisePool.poolCursor, 40001);
-    EXPECT_EQ(imageBytes(), before);
+    scene.noise.pool[40000 & poolMask] = 7;
+    const auto before = imageBytes(scene);
+    drawClouds(scene);
+    EXPECT_EQ(scene.random.state, 12345u);
+    EXPECT_EQ(scene.noise.poolCursor, 40001);
+    EXPECT_EQ(imageBytes(scene), before);
 }
 
 TEST_F(Clouds, CloudyDayDrawsMapColourAndZoomAndStaysAboveTheHorizon)
 {
-    drawClouds();
-    EXPECT_EQ(randomGenerator.state, stateAfter(12345u, 1026 + 2));
-    EXPECT_EQ(noisePool.poolCursor, 40002);
+    drawClouds(scene);
+    EXPECT_EQ(scene.random.state, stateAfter(12345u, 1026 + 2));
+    EXPECT_EQ(scene.noise.poolCursor, 40002);
     int lit = 0;
-    for (int y = 0; y < scene.horizonY - 1; ++y)
+    for (int y = 0; y < scene.state.horizonY - 1; ++y)
         lit += maxChannelInRow(y) > 0;
     EXPECT_GT(lit, 0);
-    for (int y = scene.horizonY - 1; y < 480; ++y)
+    for (int y = scene.state.horizonY - 1; y < 480; ++y)
         ASSERT_EQ(maxChannelInRow(y), 0) << "row " << y;
 }
 
@@ -94,29 +93,29 @@ TEST_F(Clouds, TopRowIsMapRowZeroStretchedOverTheWidth)
 {
     // Coloured sky so that the blend is visible in every channel.
     for (int y = 0; y < 480; ++y)
-        sceneImage.fillSpan(0, 639, y, 0x204060);
+        scene.image.fillSpan(0, 639, y, 0x204060);
     // The second pool value is odd: the darker sky colour.
-    palette.entries[42] = {10, 200, 90, 0};
-    const uint32_t start = randomGenerator.state;
-    const auto map = makeCloudMap();
+    scene.palette.entries[42] = {10, 200, 90, 0};
+    const uint32_t start = scene.random.state;
+    const auto map = makeCloudMap(scene);
     ASSERT_TRUE(map);
-    const uint32_t colour = drawAfter(start, 1026) % 3 == 0 ? 0xFFFFFFu : palette.colour(42);
-    seedRandom(start);
-    drawClouds();
+    const uint32_t colour = drawAfter(start, 1026) % 3 == 0 ? 0xFFFFFFu : scene.palette.colour(42);
+    scene.seedRandom(start);
+    drawClouds(scene);
 
     DibImage expected;
     ASSERT_EQ(expected.create(640, 1), 0);
     expected.fillSpan(0, 639, 0, 0x204060);
     expected.blendSpanStretched(0, 0, 640, map.get(), 256, colour);
-    EXPECT_EQ(0, std::memcmp(expected.at(0, 0), sceneImage.at(0, 0), 640 * 3));
+    EXPECT_EQ(0, std::memcmp(expected.at(0, 0), scene.image.at(0, 0), 640 * 3));
 }
 
 TEST_F(Clouds, LowestQuarterFadesToTheHorizon)
 {
-    const int horizon = scene.horizonY;
+    const int horizon = scene.state.horizonY;
     const int fadeStart = (3 * horizon) / 4;
     const int fadeRows = horizon - fadeStart - 1;
-    drawClouds();
+    drawClouds(scene);
     // On black under white clouds a channel never exceeds the coverage.
     for (int y = fadeStart; y < horizon - 1; ++y)
         ASSERT_LE(maxChannelInRow(y), (255 * (horizon - y - 1)) / fadeRows) << "row " << y;
@@ -130,12 +129,12 @@ TEST_F(Clouds, SkyOfOneRowOrLessPaintsNothingButStillDraws)
 {
     for (int horizon : {0, 1}) {
         SetUp();
-        scene.horizonY = horizon;
-        const auto before = imageBytes();
-        drawClouds();
-        EXPECT_EQ(randomGenerator.state, stateAfter(12345u, 1026 + 2)) << horizon;
-        EXPECT_EQ(noisePool.poolCursor, 40002);
-        EXPECT_EQ(imageBytes(), before);
+        scene.state.horizonY = horizon;
+        const auto before = imageBytes(scene);
+        drawClouds(scene);
+        EXPECT_EQ(scene.random.state, stateAfter(12345u, 1026 + 2)) << horizon;
+        EXPECT_EQ(scene.noise.poolCursor, 40002);
+        EXPECT_EQ(imageBytes(scene), before);
     }
 }
 
@@ -143,26 +142,26 @@ TEST_F(Clouds, ShortMemorySkipsTheMapButKeepsTheLaterDraws)
 {
     for (size_t size : {size_t(256), size_t(16384), size_t(65536)}) {
         SetUp();
-        const auto before = imageBytes();
+        const auto before = imageBytes(scene);
         {
             FailAllocation fail(size);
-            EXPECT_FALSE(makeCloudMap()) << size;
-            EXPECT_EQ(randomGenerator.state, 12345u) << size;
-            drawClouds();
+            EXPECT_FALSE(makeCloudMap(scene)) << size;
+            EXPECT_EQ(scene.random.state, 12345u) << size;
+            drawClouds(scene);
         }
-        EXPECT_EQ(randomGenerator.state, stateAfter(12345u, 2)) << size;
-        EXPECT_EQ(noisePool.poolCursor, 40002);
-        EXPECT_EQ(imageBytes(), before) << size;
+        EXPECT_EQ(scene.random.state, stateAfter(12345u, 2)) << size;
+        EXPECT_EQ(scene.noise.poolCursor, 40002);
+        EXPECT_EQ(imageBytes(scene), before) << size;
     }
 }
 
 TEST(CloudMap, ValuesFollowTheDensityCurveDrawnLast)
 {
     for (uint32_t seed : {1u, 777u, 31000u}) {
-        seedRandom(seed);
-        const auto map = makeCloudMap();
+        scene.seedRandom(seed);
+        const auto map = makeCloudMap(scene);
         ASSERT_TRUE(map);
-        EXPECT_EQ(randomGenerator.state, stateAfter(seed, 1026));
+        EXPECT_EQ(scene.random.state, stateAfter(seed, 1026));
         const int32_t threshold = drawAfter(seed, 1024) % 110 + 80;
         const int32_t density = drawAfter(seed, 1025) % 40;
         uint8_t curve[256];

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "sky/comet.h"
 #include "tests/scene_fixture.h"
 
@@ -17,28 +16,28 @@ class CometTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(300, 0x646464));
-        scene.isDay = 1;
-        scene.sunX = 600;
-        seedAndFillPool(4321, 11);
-        before = imageBytes();
+        ASSERT_TRUE(prepareTestScene(scene, 300, 0x646464));
+        scene.state.isDay = 1;
+        scene.state.sunX = 600;
+        seedAndFillPool(scene, 4321, 11);
+        before = imageBytes(scene);
     }
 
-    bool changed(int32_t x, int32_t y) const { return pixelChanged(before, x, y); }
-    bool imageUnchanged() const { return imageBytes() == before; }
+    bool changed(int32_t x, int32_t y) const { return pixelChanged(scene, before, x, y); }
+    bool imageUnchanged() const { return imageBytes(scene) == before; }
 
     // How many draws lead from one state to another (-1 beyond the limit).
     static int64_t drawsBetween(uint32_t from, uint32_t to, int64_t limit = 5000000)
     {
-        const uint32_t saved = randomGenerator.state;
-        randomGenerator.state = from;
+        const uint32_t saved = scene.random.state;
+        scene.random.state = from;
         int64_t n = 0;
-        while (randomGenerator.state != to && n < limit) {
-            nextRandom();
+        while (scene.random.state != to && n < limit) {
+            scene.nextRandom();
             ++n;
         }
-        const bool found = randomGenerator.state == to;
-        randomGenerator.state = saved;
+        const bool found = scene.random.state == to;
+        scene.random.state = saved;
         return found ? n : -1;
     }
     // A generator seed from `from` on whose first draw has the given lowest bit.
@@ -62,22 +61,22 @@ protected:
 
 TEST_F(CometTest, NightSkyMakesNoDrawAndPaintsNothing)
 {
-    scene.isDay = 0;
-    const uint32_t state = randomGenerator.state;
-    drawComet();
-    EXPECT_EQ(randomGenerator.state, state);
-    EXPECT_EQ(noisePool.poolCursor, 11);
+    scene.state.isDay = 0;
+    const uint32_t state = scene.random.state;
+    drawComet(scene);
+    EXPECT_EQ(scene.random.state, state);
+    EXPECT_EQ(scene.noise.poolCursor, 11);
     EXPECT_TRUE(imageUnchanged());
 }
 
 TEST_F(CometTest, EvenFirstDrawCostsExactlyThatDraw)
 {
     for (uint32_t from : {1u, 100u, 5000u}) {
-        seedRandom(seedWithFirstBit(from, 0));
-        const uint32_t state = randomGenerator.state;
-        drawComet();
-        EXPECT_EQ(drawsBetween(state, randomGenerator.state, 10), 1);
-        EXPECT_EQ(noisePool.poolCursor, 11);
+        scene.seedRandom(seedWithFirstBit(from, 0));
+        const uint32_t state = scene.random.state;
+        drawComet(scene);
+        EXPECT_EQ(drawsBetween(state, scene.random.state, 10), 1);
+        EXPECT_EQ(scene.noise.poolCursor, 11);
         EXPECT_TRUE(imageUnchanged());
     }
 }
@@ -89,11 +88,11 @@ TEST_F(CometTest, OddFirstDrawPaintsOneCometWhoseDrawsMatchItsRaysAndSamples)
 {
     for (uint32_t from : {1u, 300u, 7000u, 20000u}) {
         SetUp();
-        seedRandom(seedWithFirstBit(from, 1));
-        const uint32_t state = randomGenerator.state;
+        scene.seedRandom(seedWithFirstBit(from, 1));
+        const uint32_t state = scene.random.state;
         const std::vector<int32_t> head = drawsFrom(state, 6);
         const int32_t maxRadius = (head[5] & 7) + 15;
-        const int64_t burst = burstSamples(0, maxRadius, scene.sunX);
+        const int64_t burst = burstSamples(0, maxRadius, scene.state.sunX);
         const std::vector<int32_t> fan = drawsFrom(state, 6 + burst + 2);
         const int32_t spread = 2048 / (fan[6 + burst] % 40 + 32);
         const int32_t layers = fan[6 + burst + 1] % 3 + 3;
@@ -104,11 +103,11 @@ TEST_F(CometTest, OddFirstDrawPaintsOneCometWhoseDrawsMatchItsRaysAndSamples)
             rays += (2 * s) / 5 + 1;
         EXPECT_LE(passes, 6);
 
-        drawComet();
+        drawComet(scene);
 
-        const int64_t draws = drawsBetween(state, randomGenerator.state);
+        const int64_t draws = drawsBetween(state, scene.random.state);
         ASSERT_GT(draws, 0);
-        const int64_t advance = noisePool.poolCursor - 11;
+        const int64_t advance = scene.noise.poolCursor - 11;
         ASSERT_EQ(advance % 4, 0);
         EXPECT_GE(advance / 4, burst);
         EXPECT_EQ(draws - advance / 4, 8 + 2 * rays) << "seed from " << from;
@@ -121,7 +120,7 @@ TEST_F(CometTest, OddFirstDrawPaintsOneCometWhoseDrawsMatchItsRaysAndSamples)
                     continue;
                 ++lit;
                 ASSERT_LT(y, 300);
-                ASSERT_GT(sceneImage.at(x, y)[0], 100);
+                ASSERT_GT(scene.image.at(x, y)[0], 100);
             }
         EXPECT_GT(lit, 100);
     }
@@ -135,14 +134,14 @@ TEST_F(CometTest, BurstPassesFollowTheSunsLowBits)
     // With maxRadius 22 and low bits 3 the passes end at 5, 10, 15 and 20.
     for (const Case c : {Case{22, 603, 20}, Case{22, 600, 22}, Case{17, 602, 15}, Case{16, 603, 16}}) {
         SetUp();
-        scene.sunX = c.sunX;
-        const uint32_t state = randomGenerator.state;
+        scene.state.sunX = c.sunX;
+        const uint32_t state = scene.random.state;
         const int64_t samples = burstSamples(0, c.maxRadius, c.sunX);
 
-        glowBurst(320, 150, 0, c.maxRadius, 300);
+        glowBurst(scene, 320, 150, 0, c.maxRadius, 300);
 
-        EXPECT_EQ(drawsBetween(state, randomGenerator.state), samples);
-        EXPECT_EQ(noisePool.poolCursor - 11, 4 * samples);
+        EXPECT_EQ(drawsBetween(state, scene.random.state), samples);
+        EXPECT_EQ(scene.noise.poolCursor - 11, 4 * samples);
         int32_t farthest = 0;
         for (int32_t y = 100; y < 200; ++y)
             for (int32_t x = 270; x < 370; ++x)
@@ -159,12 +158,12 @@ TEST_F(CometTest, BurstRoundsItsOffsetsTowardZero)
 {
     // At radius 1 an offset is a whole pixel only straight along an axis, so the
     // diagonal neighbours stay dark and the centre takes nearly every sample.
-    glowBurst(320, 150, 1, 1, 300);
+    glowBurst(scene, 320, 150, 1, 1, 300);
     EXPECT_FALSE(changed(319, 149));
     EXPECT_FALSE(changed(321, 149));
     EXPECT_FALSE(changed(319, 151));
     EXPECT_FALSE(changed(321, 151));
-    EXPECT_EQ(sceneImage.at(320, 150)[0], 255);
+    EXPECT_EQ(scene.image.at(320, 150)[0], 255);
 }
 
 TEST_F(CometTest, BurstSamplesOutsideTheSkyStillCostTheirDraws)
@@ -174,15 +173,15 @@ TEST_F(CometTest, BurstSamplesOutsideTheSkyStillCostTheirDraws)
     };
     for (const Case c : {Case{-100, 100}, Case{800, 100}, Case{320, 340}, Case{320, -40}}) {
         SetUp();
-        const uint32_t state = randomGenerator.state;
-        glowBurst(c.cx, c.cy, 0, 16, 300);
-        EXPECT_EQ(drawsBetween(state, randomGenerator.state), 103 * 17);
-        EXPECT_EQ(noisePool.poolCursor - 11, 4 * 103 * 17);
+        const uint32_t state = scene.random.state;
+        glowBurst(scene, c.cx, c.cy, 0, 16, 300);
+        EXPECT_EQ(drawsBetween(state, scene.random.state), 103 * 17);
+        EXPECT_EQ(scene.noise.poolCursor - 11, 4 * 103 * 17);
         EXPECT_TRUE(imageUnchanged()) << c.cx << "," << c.cy;
     }
     // Near the horizon only the rows above it change.
     SetUp();
-    glowBurst(320, 295, 0, 16, 300);
+    glowBurst(scene, 320, 295, 0, 16, 300);
     for (int32_t x = 300; x < 340; ++x)
         for (int32_t y = 300; y < 320; ++y)
             ASSERT_FALSE(changed(x, y));
@@ -191,10 +190,10 @@ TEST_F(CometTest, BurstSamplesOutsideTheSkyStillCostTheirDraws)
 
 TEST_F(CometTest, BurstWithoutAnyRadiusDoesNothing)
 {
-    const uint32_t state = randomGenerator.state;
-    glowBurst(320, 150, 0, 0, 300);
-    glowBurst(320, 150, 0, -5, 300);
-    EXPECT_EQ(randomGenerator.state, state);
+    const uint32_t state = scene.random.state;
+    glowBurst(scene, 320, 150, 0, 0, 300);
+    glowBurst(scene, 320, 150, 0, -5, 300);
+    EXPECT_EQ(scene.random.state, state);
     EXPECT_TRUE(imageUnchanged());
 }
 

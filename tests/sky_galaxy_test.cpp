@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "sky/galaxy.h"
 #include "tests/scene_fixture.h"
 
@@ -46,8 +45,8 @@ GalaxyCount countGalaxy(uint32_t start, int failRadius = 0)
     ReplayGenerator r{start};
     r.skip(2); // centre
     replayStarColour(r); // tint
-    const int core = sceneHeight / 30 + 1;
-    const int outer = ((r.next() % 20 + 20) * sceneHeight) / 100;
+    const int core = scene.height / 30 + 1;
+    const int outer = ((r.next() % 20 + 20) * scene.height) / 100;
     const int cloud = outer * outer / 20;
     for (int i = 0; i < cloud; ++i)
         r.skip(i % 8 == 0 ? 6 : 2); // jitter and size every 8, then distance and angle
@@ -70,8 +69,8 @@ GalaxyCount countGalaxy(uint32_t start, int failRadius = 0)
     if (core != failRadius)
         r.skip(30);
     int samples = 0;
-    if (!scene.isDay) {
-        const int q = 1 + (core > 16 ? (scene.sunX & 3) : 0);
+    if (!scene.state.isDay) {
+        const int q = 1 + (core > 16 ? (scene.state.sunX & 3) : 0);
         int perBurst = 0;
         for (int end = core / q; end <= core; end += core / q)
             perBurst += (end + 1) * 103;
@@ -90,14 +89,14 @@ TEST(Galaxy, DrawCountsAndPoolMovesOfRealPictures)
 {
     std::set<std::pair<int, bool>> seen; // (isDay, arms)
     for (int number = 0; number < 40; ++number) {
-        prepareRealScene(number);
-        const uint32_t start = randomGenerator.state;
-        const int32_t cursor = noisePool.poolCursor;
+        prepareRealScene(scene, number);
+        const uint32_t start = scene.random.state;
+        const int32_t cursor = scene.noise.poolCursor;
         const GalaxyCount expected = countGalaxy(start);
-        drawGalaxy();
-        ASSERT_EQ(randomGenerator.state, expected.state) << "picture " << number;
-        ASSERT_EQ(noisePool.poolCursor, cursor + 4 * expected.samples) << "picture " << number;
-        seen.insert({scene.isDay, expected.arms});
+        drawGalaxy(scene);
+        ASSERT_EQ(scene.random.state, expected.state) << "picture " << number;
+        ASSERT_EQ(scene.noise.poolCursor, cursor + 4 * expected.samples) << "picture " << number;
+        seen.insert({scene.state.isDay, expected.arms});
     }
     EXPECT_EQ(seen.size(), 4u) << "day and night, with and without arms";
 }
@@ -107,8 +106,8 @@ TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
     // A day and a night galaxy, both with arms.
     std::vector<int> numbers;
     for (int number = 0, wanted = 0; number < 40 && numbers.size() < 2; ++number) {
-        prepareRealScene(number);
-        if (scene.isDay == wanted && countGalaxy(randomGenerator.state).arms) {
+        prepareRealScene(scene, number);
+        if (scene.state.isDay == wanted && countGalaxy(scene.random.state).arms) {
             numbers.push_back(number);
             wanted = 1;
         }
@@ -117,15 +116,15 @@ TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
     // 17: the core, its haze and some cloud sprites; 2 and 6: the arms' first sprites.
     for (int failRadius : {17, 2, 6}) {
         for (int number : numbers) {
-            prepareRealScene(number);
-            const uint32_t start = randomGenerator.state;
+            prepareRealScene(scene, number);
+            const uint32_t start = scene.random.state;
             const GalaxyCount expected = countGalaxy(start, failRadius);
             ASSERT_NE(expected.state, countGalaxy(start).state);
             {
                 FailAllocation fail(spriteBytes(failRadius));
-                drawGalaxy();
+                drawGalaxy(scene);
             }
-            EXPECT_EQ(randomGenerator.state, expected.state) << failRadius << " in " << number;
+            EXPECT_EQ(scene.random.state, expected.state) << failRadius << " in " << number;
         }
     }
 }
@@ -133,17 +132,17 @@ TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
 TEST(Galaxy, OnlyAddsLight)
 {
     for (int number : {2, 3, 4, 8}) {
-        prepareRealScene(number);
+        prepareRealScene(scene, number);
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                sceneImage.putPixel(x, y, uint32_t(x * 7 + y * 3) * 0x010101u & 0x7F7F7Fu);
-        const std::vector<uint8_t> before(sceneImage.pixels,
-                                          sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height);
-        drawGalaxy();
+                scene.image.putPixel(x, y, uint32_t(x * 7 + y * 3) * 0x010101u & 0x7F7F7Fu);
+        const std::vector<uint8_t> before(scene.image.pixels,
+                                          scene.image.pixels + size_t(scene.image.stride) * scene.image.height);
+        drawGalaxy(scene);
         int brighter = 0;
         for (size_t i = 0; i < before.size(); ++i) {
-            ASSERT_GE(sceneImage.pixels[i], before[i]) << "picture " << number << " byte " << i;
-            brighter += sceneImage.pixels[i] > before[i];
+            ASSERT_GE(scene.image.pixels[i], before[i]) << "picture " << number << " byte " << i;
+            brighter += scene.image.pixels[i] > before[i];
         }
         EXPECT_GT(brighter, 10000) << "picture " << number;
     }
@@ -151,17 +150,17 @@ TEST(Galaxy, OnlyAddsLight)
 
 TEST(Galaxy, SpiralArmsMakeAFixedNumberOfDraws)
 {
-    prepareRealScene(3);
+    prepareRealScene(scene, 3);
     GalaxyShape shape;
     shape.centreX = 300;
     shape.centreY = 200;
     shape.coreRadius = 17;
     shape.outerRadius = 150;
     shape.red = 120, shape.green = 60, shape.blue = 90;
-    const uint32_t start = randomGenerator.state;
-    drawSpiralArms(shape);
+    const uint32_t start = scene.random.state;
+    drawSpiralArms(scene, shape);
     // One start angle, then per step 6 colour draws and 3 arms of 3 + 8 jittered pairs.
-    EXPECT_EQ(randomGenerator.state, stateAfter(start, 1 + 107 * (6 + 3 * (3 + 8) * 2)));
+    EXPECT_EQ(scene.random.state, stateAfter(start, 1 + 107 * (6 + 3 * (3 + 8) * 2)));
 }
 
 TEST(StarColour, SumOf350IsRedrawnAndDaysHalve)
@@ -176,11 +175,11 @@ TEST(StarColour, SumOf350IsRedrawnAndDaysHalve)
         {863361, 1, 3, 70, 70, 34},
     };
     for (const auto& c : cases) {
-        scene.isDay = c.isDay;
-        seedRandom(c.seed);
+        scene.state.isDay = c.isDay;
+        scene.seedRandom(c.seed);
         int32_t red = -1, green = -1, blue = -1;
-        drawStarColour(red, green, blue);
-        EXPECT_EQ(randomGenerator.state, stateAfter(c.seed, c.draws)) << c.seed;
+        drawStarColour(scene, red, green, blue);
+        EXPECT_EQ(scene.random.state, stateAfter(c.seed, c.draws)) << c.seed;
         EXPECT_EQ(red, c.red) << c.seed;
         EXPECT_EQ(green, c.green) << c.seed;
         EXPECT_EQ(blue, c.blue) << c.seed;
@@ -206,10 +205,10 @@ TEST(JitterColour, ThreeDrawsRedFirstThenCap)
     for (uint32_t seed : {1u, 2u, 99u, 4242u}) {
         ReplayGenerator r{seed};
         const int fr = r.next() % 60 + 70, fg = r.next() % 60 + 70, fb = r.next() % 60 + 70;
-        seedRandom(seed);
+        scene.seedRandom(seed);
         int32_t red = 255, green = 100, blue = 3;
-        jitterColour(red, green, blue);
-        EXPECT_EQ(randomGenerator.state, r.state);
+        jitterColour(scene, red, green, blue);
+        EXPECT_EQ(scene.random.state, r.state);
         EXPECT_EQ(red, fr > 100 ? 255 : (fr * 255) / 100) << seed;
         EXPECT_EQ(green, fg) << seed;
         EXPECT_EQ(blue, (fb * 3) / 100) << seed;
@@ -219,7 +218,7 @@ TEST(JitterColour, ThreeDrawsRedFirstThenCap)
 TEST(GalaxyStars, KindsPickDotCrossOrDoubleCross)
 {
     initSceneBuffers(640, 480);
-    scene.isDay = 0;
+    scene.state.isDay = 0;
     GalaxyShape shape;
     shape.centreX = 320;
     shape.centreY = 240;
@@ -228,20 +227,20 @@ TEST(GalaxyStars, KindsPickDotCrossOrDoubleCross)
     std::set<int> kinds;
     for (uint32_t seed = 0; seed < 3000; ++seed) {
         for (int y = 220; y < 262; ++y)
-            std::memset(sceneImage.at(300, y), 0, 42 * 3);
-        seedRandom(seed);
-        scatterGalaxyStars(shape);
-        const int kind = ((randomGenerator.state >> 16) & 0x7FFF) % 100; // the star's last draw
+            std::memset(scene.image.at(300, y), 0, 42 * 3);
+        scene.seedRandom(seed);
+        scatterGalaxyStars(scene, shape);
+        const int kind = ((scene.random.state >> 16) & 0x7FFF) % 100; // the star's last draw
         kinds.insert(kind);
 
         std::vector<std::pair<int, int>> lit; // (x, y) in reading order
         for (int y = 220; y < 262; ++y)
             for (int x = 300; x < 342; ++x)
-                if (sceneImage.getPixel(x, y) != 0)
+                if (scene.image.getPixel(x, y) != 0)
                     lit.push_back({x, y});
         ASSERT_FALSE(lit.empty()) << seed;
         const int x = lit[0].first, y = lit[0].second + 1; // the topmost lit pixel is above the centre
-        auto at = [](int px, int py) { return sceneImage.at(px, py)[2]; };
+        auto at = [](int px, int py) { return scene.image.at(px, py)[2]; };
         if (kind < 40) {
             ASSERT_EQ(lit.size(), 1u) << seed;
         } else if (kind < 80) {

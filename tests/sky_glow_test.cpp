@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "sky/glow.h"
 #include "tests/scene_fixture.h"
 
@@ -14,10 +13,10 @@ class GlowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ensureTestImage());
-        fillTestImage(0);
+        ASSERT_TRUE(ensureTestImage(scene));
+        fillTestImage(scene, 0);
     }
-    static int32_t litPixels() { return countPixelsOtherThan(0); }
+    static int32_t litPixels() { return countPixelsOtherThan(scene, 0); }
     // Byte c (0 blue, 1 green, 2 red) of sprite pixel (k, i).
     static int32_t spriteByte(const uint8_t* sprite, int32_t side, int32_t k, int32_t i, int32_t c)
     {
@@ -95,57 +94,57 @@ TEST_F(GlowTest, SpriteDarkeningTowardsTheCentreRoundsTowardZero)
 
 TEST_F(GlowTest, GlowRoundsItsColourAndAddsTheSpriteCentredWithSaturation)
 {
-    sceneImage.putPixel(101, 100, 0xC83C28);
-    drawGlow(100, 100, 3, 100.4, 100.5, 254.6);
-    const uint8_t* centre = sceneImage.at(100, 100);
+    scene.image.putPixel(101, 100, 0xC83C28);
+    drawGlow(scene, 100, 100, 3, 100.4, 100.5, 254.6);
+    const uint8_t* centre = scene.image.at(100, 100);
     EXPECT_EQ(centre[2], 100);
     EXPECT_EQ(centre[1], 101);
     EXPECT_EQ(centre[0], 255);
     // Side neighbours get three quarters of the centre, added to what was there.
-    EXPECT_EQ(sceneImage.at(99, 100)[2], 75);
-    EXPECT_EQ(sceneImage.at(101, 100)[2], 255);
-    EXPECT_EQ(sceneImage.at(101, 100)[1], 60 + 76);
-    EXPECT_EQ(sceneImage.at(101, 100)[0], 40 + 191);
-    EXPECT_EQ(sceneImage.at(100, 99)[2], 75);
-    EXPECT_EQ(sceneImage.at(100, 101)[2], 75);
-    EXPECT_EQ(sceneImage.getPixel(102, 100), 0u);
+    EXPECT_EQ(scene.image.at(99, 100)[2], 75);
+    EXPECT_EQ(scene.image.at(101, 100)[2], 255);
+    EXPECT_EQ(scene.image.at(101, 100)[1], 60 + 76);
+    EXPECT_EQ(scene.image.at(101, 100)[0], 40 + 191);
+    EXPECT_EQ(scene.image.at(100, 99)[2], 75);
+    EXPECT_EQ(scene.image.at(100, 101)[2], 75);
+    EXPECT_EQ(scene.image.getPixel(102, 100), 0u);
     EXPECT_EQ(litPixels(), 9);
 }
 
 TEST_F(GlowTest, GlowIsClippedToTheImageAndSkippedWithoutARadius)
 {
-    drawGlow(100, 100, 0, 255, 255, 255);
+    drawGlow(scene, 100, 100, 0, 255, 255, 255);
     EXPECT_EQ(litPixels(), 0);
-    drawGlow(0, 0, 40, 255, 255, 255);
-    drawGlow(639, 479, 40, 255, 255, 255);
-    EXPECT_EQ(sceneImage.getPixel(0, 0), 0xFFFFFFu);
-    EXPECT_EQ(sceneImage.getPixel(639, 479), 0xFFFFFFu);
-    EXPECT_EQ(sceneImage.getPixel(40, 0), 0u);
+    drawGlow(scene, 0, 0, 40, 255, 255, 255);
+    drawGlow(scene, 639, 479, 40, 255, 255, 255);
+    EXPECT_EQ(scene.image.getPixel(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(scene.image.getPixel(639, 479), 0xFFFFFFu);
+    EXPECT_EQ(scene.image.getPixel(40, 0), 0u);
 }
 
 TEST_F(GlowTest, DiscEdgeIsWeightedByTheCoveredPart)
 {
-    drawDisc(100, 100, 4, 255, 255, 255);
+    drawDisc(scene, 100, 100, 4, 255, 255, 255);
     // A weight w blends white over black to (255 * w) >> 8.
     const int32_t weights[7] = {0, 109, 219, 256, 219, 109, 0};
     for (int32_t k = 0; k < 7; ++k) {
         const int32_t v = (255 * weights[k]) >> 8;
-        EXPECT_EQ(sceneImage.at(97 + k, 97)[0], v) << "top " << k;
-        EXPECT_EQ(sceneImage.at(97 + k, 103)[0], v) << "bottom " << k;
-        EXPECT_EQ(sceneImage.at(97, 97 + k)[0], v) << "left " << k;
-        EXPECT_EQ(sceneImage.at(103, 97 + k)[0], v) << "right " << k;
+        EXPECT_EQ(scene.image.at(97 + k, 97)[0], v) << "top " << k;
+        EXPECT_EQ(scene.image.at(97 + k, 103)[0], v) << "bottom " << k;
+        EXPECT_EQ(scene.image.at(97, 97 + k)[0], v) << "left " << k;
+        EXPECT_EQ(scene.image.at(103, 97 + k)[0], v) << "right " << k;
     }
     // The inside is filled opaquely, and the disc is symmetric.
     for (int32_t y = 98; y <= 102; ++y)
         for (int32_t x = 98; x <= 102; ++x) {
-            EXPECT_EQ(sceneImage.getPixel(x, y), 0xFFFFFFu) << x << "," << y;
-            EXPECT_EQ(sceneImage.getPixel(x, y), sceneImage.getPixel(200 - x, y));
-            EXPECT_EQ(sceneImage.getPixel(x, y), sceneImage.getPixel(y, x));
+            EXPECT_EQ(scene.image.getPixel(x, y), 0xFFFFFFu) << x << "," << y;
+            EXPECT_EQ(scene.image.getPixel(x, y), scene.image.getPixel(200 - x, y));
+            EXPECT_EQ(scene.image.getPixel(x, y), scene.image.getPixel(y, x));
         }
     int32_t lit = 0;
     for (int32_t y = 90; y <= 110; ++y)
         for (int32_t x = 90; x <= 110; ++x)
-            if (sceneImage.getPixel(x, y) != 0) {
+            if (scene.image.getPixel(x, y) != 0) {
                 ++lit;
                 EXPECT_LE(std::abs(x - 100), 3);
                 EXPECT_LE(std::abs(y - 100), 3);
@@ -155,32 +154,32 @@ TEST_F(GlowTest, DiscEdgeIsWeightedByTheCoveredPart)
 
 TEST_F(GlowTest, DiscOfOneIsAPixelAndTakesTheLowBitsOfItsColour)
 {
-    drawDisc(50, 60, 1, 0x1AB, 0x2CD, 0x3EF);
-    EXPECT_EQ(sceneImage.getPixel(50, 60), 0xABCDEFu);
+    drawDisc(scene, 50, 60, 1, 0x1AB, 0x2CD, 0x3EF);
+    EXPECT_EQ(scene.image.getPixel(50, 60), 0xABCDEFu);
     EXPECT_EQ(litPixels(), 1);
-    drawDisc(200, 60, 0, 255, 255, 255);
-    drawDisc(200, 60, -4, 255, 255, 255);
-    drawDisc(-1, 60, 1, 255, 255, 255);
+    drawDisc(scene, 200, 60, 0, 255, 255, 255);
+    drawDisc(scene, 200, 60, -4, 255, 255, 255);
+    drawDisc(scene, -1, 60, 1, 255, 255, 255);
     EXPECT_EQ(litPixels(), 1);
 }
 
 TEST_F(GlowTest, LargeDiscsAreRoundAndClippedAtTheImageEdges)
 {
-    drawDisc(320, 240, 30, 0, 0, 200);
+    drawDisc(scene, 320, 240, 30, 0, 0, 200);
     for (int32_t y = 200; y <= 280; ++y)
         for (int32_t x = 280; x <= 360; ++x) {
             const int32_t d2 = (x - 320) * (x - 320) + (y - 240) * (y - 240);
             if (d2 <= 27 * 27) {
-                ASSERT_EQ(sceneImage.getPixel(x, y), 200u) << x << "," << y;
+                ASSERT_EQ(scene.image.getPixel(x, y), 200u) << x << "," << y;
             }
             if (d2 > 31 * 31) {
-                ASSERT_EQ(sceneImage.getPixel(x, y), 0u) << x << "," << y;
+                ASSERT_EQ(scene.image.getPixel(x, y), 0u) << x << "," << y;
             }
         }
-    drawDisc(0, 0, 30, 0, 200, 0);
-    drawDisc(639, 479, 30, 0, 200, 0);
-    EXPECT_EQ(sceneImage.getPixel(0, 0), 0x00C800u);
-    EXPECT_EQ(sceneImage.getPixel(639, 479), 0x00C800u);
+    drawDisc(scene, 0, 0, 30, 0, 200, 0);
+    drawDisc(scene, 639, 479, 30, 0, 200, 0);
+    EXPECT_EQ(scene.image.getPixel(0, 0), 0x00C800u);
+    EXPECT_EQ(scene.image.getPixel(639, 479), 0x00C800u);
 }
 
 } // namespace

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_state.h"
+#include "engine/scene.h"
 #include "sky/suns.h"
 #include "tests/scene_fixture.h"
 
@@ -20,22 +19,22 @@ class SunsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(300, 0));
-        scene.hasSun = 1;
-        scene.sunCount = 1;
-        scene.sunX = 500;
-        scene.sunY = 150;
-        scene.sunRadius = 20;
-        scene.planetOriginX = 400;
-        scene.isDay = 0;
-        palette.entries[16] = {0x0A, 0x14, 0x1E, 0};
-        palette.entries[31] = {0xD0, 0xE0, 0xF0, 0};
-        seedAndFillPool(2024, 40);
+        ASSERT_TRUE(prepareTestScene(scene, 300, 0));
+        scene.state.hasSun = 1;
+        scene.state.sunCount = 1;
+        scene.state.sunX = 500;
+        scene.state.sunY = 150;
+        scene.state.sunRadius = 20;
+        scene.state.planetOriginX = 400;
+        scene.state.isDay = 0;
+        scene.palette.entries[16] = {0x0A, 0x14, 0x1E, 0};
+        scene.palette.entries[31] = {0xD0, 0xE0, 0xF0, 0};
+        seedAndFillPool(scene, 2024, 40);
         // Main radius 6 + 3 = 9 unless a case sets it.
         setPool(40, 3);
     }
 
-    static void setPool(int32_t at, int32_t value) { noisePool.pool[uint32_t(at) & poolMask] = value; }
+    static void setPool(int32_t at, int32_t value) { scene.noise.pool[uint32_t(at) & poolMask] = value; }
     static int32_t glareFrom(int32_t draw) { return draw % ((5 * 300) / 12) + 300 / 4; }
     // One channel of a black-edged glow of the given radius and centre value at d2
     // from its centre.
@@ -49,14 +48,14 @@ protected:
 
 TEST_F(SunsTest, NoSunMeansNoDrawAndNoShift)
 {
-    scene.hasSun = 0;
-    scene.sunCount = 2;
-    const uint32_t state = randomGenerator.state;
-    drawSuns();
-    EXPECT_EQ(randomGenerator.state, state);
-    EXPECT_EQ(noisePool.poolCursor, 40);
-    EXPECT_EQ(scene.planetOriginX, 400);
-    EXPECT_EQ(sceneImage.getPixel(500, 150), 0u);
+    scene.state.hasSun = 0;
+    scene.state.sunCount = 2;
+    const uint32_t state = scene.random.state;
+    drawSuns(scene);
+    EXPECT_EQ(scene.random.state, state);
+    EXPECT_EQ(scene.noise.poolCursor, 40);
+    EXPECT_EQ(scene.state.planetOriginX, 400);
+    EXPECT_EQ(scene.image.getPixel(500, 150), 0u);
 }
 
 TEST_F(SunsTest, NightSunIsAFaceDiscWithARimAndMovesThePlanetsLeft)
@@ -65,21 +64,21 @@ TEST_F(SunsTest, NightSunIsAFaceDiscWithARimAndMovesThePlanetsLeft)
         SetUp();
         setPool(40, 7 * 11 + radiusDraw);
         const int32_t radius = radiusDraw + 6;
-        const std::vector<int32_t> d = nextDraws(2);
+        const std::vector<int32_t> d = nextDraws(scene, 2);
         const int32_t n = (radius * 100) / (d[1] % 120 + 40);
-        const uint32_t expected = stateAfter(2);
+        const uint32_t expected = stateAfter(scene, 2);
 
-        drawSuns();
+        drawSuns(scene);
 
-        EXPECT_EQ(randomGenerator.state, expected);
-        EXPECT_EQ(noisePool.poolCursor, 41);
-        EXPECT_EQ(scene.planetOriginX, 400 - radius - 3 * 20);
-        EXPECT_EQ(sceneImage.getPixel(500, 150), faceColour);
-        EXPECT_EQ(sceneImage.getPixel(500, 150 - n + 1), rimColour) << n;
-        EXPECT_EQ(sceneImage.getPixel(500 - n + 1, 150), rimColour) << n;
-        EXPECT_EQ(sceneImage.getPixel(500, 150 - n + 2), faceColour) << n;
-        EXPECT_EQ(sceneImage.getPixel(500, 150 - n), 0u) << n;
-        EXPECT_EQ(sceneImage.getPixel(500 + n, 150), 0u) << n;
+        EXPECT_EQ(scene.random.state, expected);
+        EXPECT_EQ(scene.noise.poolCursor, 41);
+        EXPECT_EQ(scene.state.planetOriginX, 400 - radius - 3 * 20);
+        EXPECT_EQ(scene.image.getPixel(500, 150), faceColour);
+        EXPECT_EQ(scene.image.getPixel(500, 150 - n + 1), rimColour) << n;
+        EXPECT_EQ(scene.image.getPixel(500 - n + 1, 150), rimColour) << n;
+        EXPECT_EQ(scene.image.getPixel(500, 150 - n + 2), faceColour) << n;
+        EXPECT_EQ(scene.image.getPixel(500, 150 - n), 0u) << n;
+        EXPECT_EQ(scene.image.getPixel(500 + n, 150), 0u) << n;
     }
 }
 
@@ -90,12 +89,12 @@ TEST_F(SunsTest, NightDrawsAreTheGlareThenOnePerSun)
     };
     for (const Case c : {Case{1, 2}, Case{2, 6}}) {
         SetUp();
-        scene.sunCount = c.sunCount;
-        const uint32_t expected = stateAfter(c.draws);
-        drawSuns();
-        EXPECT_EQ(randomGenerator.state, expected) << c.sunCount;
-        EXPECT_EQ(noisePool.poolCursor, 41);
-        EXPECT_EQ(scene.planetOriginX, 400 - 9 - 60);
+        scene.state.sunCount = c.sunCount;
+        const uint32_t expected = stateAfter(scene, c.draws);
+        drawSuns(scene);
+        EXPECT_EQ(scene.random.state, expected) << c.sunCount;
+        EXPECT_EQ(scene.noise.poolCursor, 41);
+        EXPECT_EQ(scene.state.planetOriginX, 400 - 9 - 60);
     }
 }
 
@@ -110,10 +109,10 @@ TEST_F(SunsTest, CompanionStaysRightOfTheSunUnlessItWouldPassTheLastColumn)
         bool found = false;
         for (uint32_t seed = 1; seed < 2000 && !found; ++seed) {
             SetUp();
-            scene.sunCount = 2;
-            scene.sunX = c.sunX;
-            seedRandom(seed);
-            const std::vector<int32_t> d = nextDraws(6);
+            scene.state.sunCount = 2;
+            scene.state.sunX = c.sunX;
+            scene.seedRandom(seed);
+            const std::vector<int32_t> d = nextDraws(scene, 6);
             const int32_t s = (d[0] & 3) + 4;
             const int32_t off = d[1] % (8 * s) + 2 * s;
             const int32_t y = 150 + d[2] % (4 * s) - 2 * s;
@@ -123,16 +122,16 @@ TEST_F(SunsTest, CompanionStaysRightOfTheSunUnlessItWouldPassTheLastColumn)
                 continue;
             found = true;
             const int32_t x = c.mirrored ? c.sunX - off : c.sunX + off;
-            const uint32_t expected = stateAfter(6);
+            const uint32_t expected = stateAfter(scene, 6);
 
-            drawSuns();
+            drawSuns(scene);
 
-            EXPECT_EQ(randomGenerator.state, expected);
-            EXPECT_EQ(sceneImage.getPixel(x, y), faceColour) << "seed " << seed;
-            EXPECT_EQ(sceneImage.getPixel(x, y - companionN + 1), rimColour) << "seed " << seed;
-            EXPECT_EQ(sceneImage.getPixel(c.sunX, 150), faceColour);
+            EXPECT_EQ(scene.random.state, expected);
+            EXPECT_EQ(scene.image.getPixel(x, y), faceColour) << "seed " << seed;
+            EXPECT_EQ(scene.image.getPixel(x, y - companionN + 1), rimColour) << "seed " << seed;
+            EXPECT_EQ(scene.image.getPixel(c.sunX, 150), faceColour);
             if (!c.mirrored) {
-                EXPECT_EQ(sceneImage.getPixel(c.sunX - off, y), 0u);
+                EXPECT_EQ(scene.image.getPixel(c.sunX - off, y), 0u);
             }
         }
         EXPECT_TRUE(found);
@@ -141,54 +140,54 @@ TEST_F(SunsTest, CompanionStaysRightOfTheSunUnlessItWouldPassTheLastColumn)
 
 TEST_F(SunsTest, DayLooksShareOneGlareRadius)
 {
-    scene.isDay = 1;
-    const int32_t glare = glareFrom(nextDraws(1)[0]);
+    scene.state.isDay = 1;
+    const int32_t glare = glareFrom(nextDraws(scene, 1)[0]);
     ASSERT_GE(glare, 75);
 
     // Look 0: a grey halo of half the glare radius around a white glow of the radius.
     setPool(41, 4);
-    const uint32_t expected = stateAfter(1);
-    drawSuns();
-    EXPECT_EQ(randomGenerator.state, expected);
-    EXPECT_EQ(noisePool.poolCursor, 42);
-    EXPECT_EQ(sceneImage.getPixel(500, 150), 0xFFFFFFu);
-    EXPECT_EQ(sceneImage.at(500 - 7, 150)[0], glowValue(glare / 2, 51, 49) + glowValue(9, 255, 49));
-    EXPECT_NE(sceneImage.getPixel(500 - glare / 2 + 5, 150), 0u);
-    EXPECT_EQ(sceneImage.getPixel(500 - glare / 2 - 1, 150), 0u);
-    EXPECT_EQ(scene.planetOriginX, 400 - 9 - 60);
+    const uint32_t expected = stateAfter(scene, 1);
+    drawSuns(scene);
+    EXPECT_EQ(scene.random.state, expected);
+    EXPECT_EQ(scene.noise.poolCursor, 42);
+    EXPECT_EQ(scene.image.getPixel(500, 150), 0xFFFFFFu);
+    EXPECT_EQ(scene.image.at(500 - 7, 150)[0], glowValue(glare / 2, 51, 49) + glowValue(9, 255, 49));
+    EXPECT_NE(scene.image.getPixel(500 - glare / 2 + 5, 150), 0u);
+    EXPECT_EQ(scene.image.getPixel(500 - glare / 2 - 1, 150), 0u);
+    EXPECT_EQ(scene.state.planetOriginX, 400 - 9 - 60);
 
     // Look 1: one white glow of the whole glare radius.
     SetUp();
-    scene.isDay = 1;
+    scene.state.isDay = 1;
     setPool(41, 5);
-    drawSuns();
-    EXPECT_EQ(noisePool.poolCursor, 42);
-    EXPECT_EQ(sceneImage.getPixel(500, 150), 0xFFFFFFu);
-    EXPECT_NE(sceneImage.getPixel(500 - glare + 10, 150), 0u);
-    EXPECT_EQ(sceneImage.getPixel(500 - glare - 1, 150), 0u);
+    drawSuns(scene);
+    EXPECT_EQ(scene.noise.poolCursor, 42);
+    EXPECT_EQ(scene.image.getPixel(500, 150), 0xFFFFFFu);
+    EXPECT_NE(scene.image.getPixel(500 - glare + 10, 150), 0u);
+    EXPECT_EQ(scene.image.getPixel(500 - glare - 1, 150), 0u);
     // The glow is clipped to the image, not to the sky.
-    EXPECT_NE(sceneImage.getPixel(500, 150 + glare - 10), 0u);
+    EXPECT_NE(scene.image.getPixel(500, 150 + glare - 10), 0u);
 }
 
 TEST_F(SunsTest, SpeckledSunBrightensWithinSevenRadiiAndAdvancesThePoolFivePerSample)
 {
-    scene.isDay = 1;
-    scene.sunY = 280; // close to the horizon, so some speckles fall below it
+    scene.state.isDay = 1;
+    scene.state.sunY = 280; // close to the horizon, so some speckles fall below it
     setPool(40, 0);   // radius 6
     setPool(41, 2);
-    fillTestImage(0x646464);
-    const uint32_t expected = stateAfter(1);
+    fillTestImage(scene, 0x646464);
+    const uint32_t expected = stateAfter(scene, 1);
 
-    drawSuns();
+    drawSuns(scene);
 
-    EXPECT_EQ(randomGenerator.state, expected);
+    EXPECT_EQ(scene.random.state, expected);
     const int64_t samples = 12 * int64_t(43) * 44 / 2;
-    EXPECT_EQ(noisePool.poolCursor, 42 + 5 * samples);
-    EXPECT_EQ(sceneImage.getPixel(500, 280), 0xFFFFFFu);
+    EXPECT_EQ(scene.noise.poolCursor, 42 + 5 * samples);
+    EXPECT_EQ(scene.image.getPixel(500, 280), 0xFFFFFFu);
     int32_t brightened = 0;
     for (int32_t y = 0; y < 480; ++y)
         for (int32_t x = 0; x < 640; ++x) {
-            const uint8_t* p = sceneImage.at(x, y);
+            const uint8_t* p = scene.image.at(x, y);
             if (p[0] == 100)
                 continue;
             ++brightened;
@@ -199,45 +198,45 @@ TEST_F(SunsTest, SpeckledSunBrightensWithinSevenRadiiAndAdvancesThePoolFivePerSa
             ASSERT_LT(d2, 44 * 44) << x << "," << y;
         }
     EXPECT_GT(brightened, 1000);
-    EXPECT_EQ(scene.planetOriginX, 400 - 6 - 60);
+    EXPECT_EQ(scene.state.planetOriginX, 400 - 6 - 60);
 }
 
 TEST_F(SunsTest, SpeckledSunLeavesDarkChannelsAlone)
 {
-    scene.isDay = 1;
+    scene.state.isDay = 1;
     setPool(40, 0);
     setPool(41, 3);
-    fillTestImage(0x060606);
-    drawSuns();
+    fillTestImage(scene, 0x060606);
+    drawSuns(scene);
     for (int32_t y = 100; y < 200; ++y)
         for (int32_t x = 450; x < 550; ++x)
-            ASSERT_EQ(sceneImage.at(x, y)[0], 6);
+            ASSERT_EQ(scene.image.at(x, y)[0], 6);
 }
 
 TEST_F(SunsTest, TwoDaySunsTakeTheirLooksInDrawingOrder)
 {
-    scene.isDay = 1;
-    scene.sunCount = 2;
+    scene.state.isDay = 1;
+    scene.state.sunCount = 2;
     setPool(41, 1); // companion: one large glare
     setPool(42, 0); // main sun: halo and sun
-    seedRandom(77);
-    const std::vector<int32_t> d = nextDraws(4);
+    scene.seedRandom(77);
+    const std::vector<int32_t> d = nextDraws(scene, 4);
     const int32_t s = (d[0] & 3) + 4;
     const int32_t off = d[1] % (8 * s) + 2 * s;
     const int32_t y = 150 + d[2] % (4 * s) - 2 * s;
     const int32_t glare = glareFrom(d[3]);
     ASSERT_GE(off, 10);
-    const uint32_t expected = stateAfter(4);
+    const uint32_t expected = stateAfter(scene, 4);
 
-    drawSuns();
+    drawSuns(scene);
 
-    EXPECT_EQ(randomGenerator.state, expected);
-    EXPECT_EQ(noisePool.poolCursor, 43);
+    EXPECT_EQ(scene.random.state, expected);
+    EXPECT_EQ(scene.noise.poolCursor, 43);
     // The companion (right of the sun) has the full glare; the main sun only the
     // half-size halo, which does not reach as far left.
-    EXPECT_NE(sceneImage.getPixel(500 + off, y + glare - 10), 0u);
-    EXPECT_EQ(sceneImage.getPixel(500 - glare + 10, 150), 0u);
-    EXPECT_NE(sceneImage.getPixel(500 - glare / 2 + 5, 150), 0u);
+    EXPECT_NE(scene.image.getPixel(500 + off, y + glare - 10), 0u);
+    EXPECT_EQ(scene.image.getPixel(500 - glare + 10, 150), 0u);
+    EXPECT_NE(scene.image.getPixel(500 - glare / 2 + 5, 150), 0u);
 }
 
 } // namespace
