@@ -26,7 +26,7 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at)
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
-struct BmpFile : SceneTest {
+struct BmpFile : ::testing::Test {
     fs::path dir;
     void SetUp() override
     {

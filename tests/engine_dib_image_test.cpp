@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Image : SceneTest {
+struct Image : ::testing::Test {
     DibImage image;
     void SetUp() override { ASSERT_EQ(image.create(640, 480), 0); std::memset(image.pixels, 0, size_t(image.stride) * 480 + 1); }
     void fill(uint32_t rgb)

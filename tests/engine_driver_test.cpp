@@ -1,25 +1,45 @@
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "engine/random.h"
 #include "driver/scene_driver.h"
-#include "engine/scene.h"
+#include "skyvale/skyvale.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
 struct Driver : SceneTest {
-    static void SetUpTestSuite() { ASSERT_EQ(initSceneBuffers(640, 480), 0); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
-    void TearDown() override { setTickSource(nullptr); }
-
     std::vector<std::string> steps;
     StepObserver recorder = [this](const char* s) { steps.emplace_back(s); };
 };
 
-uint32_t fakeTicks = 0;
-uint32_t fakeTickSource() { return fakeTicks; }
+RenderOptions withObserver(const StepObserver& observer, const std::atomic<int32_t>* flags = nullptr)
+{
+    RenderOptions options;
+    options.observer = &observer;
+    options.cancelFlags = flags;
+    return options;
+}
+
+uint32_t fakeTickSource() { return 0xABC00021; } // low 15 bits 33
+
+// The stored digest of every catalogue picture.
+std::map<int32_t, uint64_t> catalogueDigests()
+{
+    std::map<int32_t, uint64_t> digests;
+    std::ifstream in(SKYVALE_CATALOGUE);
+    int32_t n = 0;
+    std::string digest;
+    while (in >> n >> digest)
+        digests[n] = std::stoull(digest, nullptr, 16);
+    return digests;
+}
 
 } // namespace
 
@@ -46,10 +66,10 @@ TEST_F(Driver, SameNumberSamePicture)
 
 TEST_F(Driver, MinusOneTakesTheTickCount)
 {
-    fakeTicks = 0xABC00021; // low 15 bits 33
-    setTickSource(fakeTickSource);
+    RenderOptions options = withObserver(recorder);
+    options.ticks = fakeTickSource;
     int32_t n = -1;
-    generateScene(scene, n, nullptr, &recorder);
+    generateScene(scene, n, options);
     EXPECT_EQ(n, 1025);
     const uint64_t viaTicks = pictureDigest(scene.image);
     int32_t direct = 1025;
@@ -61,12 +81,12 @@ TEST_F(Driver, StepsFollowTheComposition)
 {
     // 12345 draws d = 0, e = 0; 32767 draws d = 2, e = 1.
     int32_t n = 12345;
-    generateScene(scene, n, nullptr, &recorder);
+    generateScene(scene, n, withObserver(recorder));
     EXPECT_EQ(steps, (std::vector<std::string>{"setup", "compose", "sky", "comet1", "bigplanet", "moons", "clouds",
                                                "suns", "comet2", "landscape"}));
     steps.clear();
     n = 32767;
-    generateScene(scene, n, nullptr, &recorder);
+    generateScene(scene, n, withObserver(recorder));
     EXPECT_EQ(steps, (std::vector<std::string>{"setup", "compose", "sky", "galaxy", "comet1", "suns", "clouds",
                                                "comet2", "landscape"}));
 }
@@ -81,7 +101,7 @@ TEST_F(Driver, ComposeStepFollowsTwoDraws)
             atCompose = scene.random.state;
     };
     int32_t n = 12345;
-    generateScene(scene, n, nullptr, &probe);
+    generateScene(scene, n, withObserver(probe));
     scene.random.state = atSetup;
     scene.nextRandom();
     scene.nextRandom();
@@ -94,7 +114,7 @@ TEST_F(Driver, CancelBeforeStartLeavesBlackAndNumber)
     std::atomic<int32_t> flags{1};
     scene.seedRandom(777);
     int32_t n = -1;
-    generateScene(scene, n, &flags, &recorder);
+    generateScene(scene, n, withObserver(recorder, &flags));
     EXPECT_EQ(n, -1);
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(scene.random.state, 777u);
@@ -111,24 +131,70 @@ TEST_F(Driver, CancelDuringSkyStillDrawsGalaxyThenStops)
             flags.store(1);
     };
     int32_t n = 32767; // d = 2: the galaxy is chosen
-    generateScene(scene, n, &flags, &cancelAfterSky);
+    generateScene(scene, n, withObserver(cancelAfterSky, &flags));
     EXPECT_EQ(steps, (std::vector<std::string>{"setup", "compose", "sky", "galaxy"}));
     steps.clear();
     flags.store(2); // only bit 0 cancels
-    generateScene(scene, n, &flags, &recorder);
+    generateScene(scene, n, withObserver(recorder, &flags));
     EXPECT_EQ(steps.back(), "landscape");
 }
 
 TEST(DriverWithoutBuffers, ReturnsAtOnce)
 {
-    freeSceneBuffers();
+    Scene scene;
     int32_t n = 5;
     generateScene(scene, n);
     EXPECT_EQ(scene.image.pixels, nullptr);
-    EXPECT_EQ(initSceneBuffers(640, 480), 0);
-    EXPECT_EQ(initSceneBuffers(640, 480), -1); // already has pixels
+    EXPECT_EQ(createScene(scene), 0);
+    EXPECT_EQ(createScene(scene), -1); // already has pixels
     EXPECT_EQ(scene.state.xMax, 639);
     EXPECT_EQ(scene.state.yMax, 479);
-    EXPECT_EQ(freeSceneBuffers(), 0);
-    EXPECT_EQ(freeSceneBuffers(), 0);
+    scene.release();
+    EXPECT_EQ(scene.image.pixels, nullptr);
+}
+
+// Two scenes rendered at the same time on two threads: both have set up before
+// either paints a layer, and each comes out as the catalogue has it.
+TEST(DriverThreads, TwoScenesAtOnceGiveTheCatalogueDigests)
+{
+    const std::map<int32_t, uint64_t> catalogue = catalogueDigests();
+    ASSERT_EQ(catalogue.size(), 32768u);
+    const int32_t numbers[2] = {12345, 4711};
+    uint64_t digests[2] = {};
+    std::barrier bothSetUp(2);
+    auto render = [&](int k) {
+        const std::unique_ptr<Scene> scene = newTestScene();
+        if (!scene)
+            return;
+        const StepObserver meet = [&](const char* step) {
+            if (std::string(step) == "setup")
+                bothSetUp.arrive_and_wait();
+        };
+        int32_t n = numbers[k];
+        generateScene(*scene, n, withObserver(meet));
+        digests[k] = pictureDigest(scene->image);
+    };
+    std::thread first(render, 0), second(render, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(digests[0], catalogue.at(numbers[0]));
+    EXPECT_EQ(digests[1], catalogue.at(numbers[1]));
+}
+
+TEST(Describe, MatchesSetUpAndCompositionWithoutPainting)
+{
+    const std::unique_ptr<Scene> scene = newTestScene();
+    ASSERT_TRUE(scene);
+    for (int32_t n : {0, 12345, 32767}) {
+        PictureDescription d;
+        ASSERT_TRUE(describePicture(n, d));
+        scene->seedRandom(uint32_t(n));
+        setupScene(*scene);
+        EXPECT_EQ(d.poolCursor, scene->noise.poolCursor) << n;
+        const Composition c = drawComposition(*scene);
+        EXPECT_EQ(d.imageNumber, n);
+        EXPECT_EQ(std::memcmp(&d.state, &scene->state, sizeof d.state), 0) << n;
+        EXPECT_EQ(d.d, c.d) << n;
+        EXPECT_EQ(d.e, c.e) << n;
+    }
 }

@@ -6,9 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/random.h"
-#include "driver/scene_driver.h"
-#include "engine/scene.h"
+#include "skyvale/skyvale.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -41,17 +40,15 @@ TEST(Golden, ManifestCoversTheCatalogue)
 {
     const auto entries = readManifest();
     ASSERT_GE(entries.size(), 512u);
-    ASSERT_EQ(initSceneBuffers(640, 480), 0);
     std::set<int32_t> numbers, kinds, compositions, days;
     for (const auto& e : entries) {
         numbers.insert(e.imageNumber);
-        scene.seedRandom(uint32_t(e.imageNumber));
-        setupScene(scene);
-        kinds.insert(scene.state.landKind);
-        days.insert(scene.state.isDay);
-        compositions.insert(drawComposition(scene).d);
+        PictureDescription picture;
+        ASSERT_TRUE(describePicture(e.imageNumber, picture));
+        kinds.insert(picture.state.landKind);
+        days.insert(picture.state.isDay);
+        compositions.insert(picture.d);
     }
-    freeSceneBuffers();
     for (int32_t n : {0, 1, 12345, 32767})
         EXPECT_TRUE(numbers.count(n)) << n;
     EXPECT_EQ(kinds.size(), 4u);
@@ -63,7 +60,9 @@ TEST(Golden, PicturesMatchTheManifest)
 {
     const auto entries = readManifest();
     ASSERT_FALSE(entries.empty());
-    ASSERT_EQ(initSceneBuffers(640, 480), 0);
+    const std::unique_ptr<Scene> owned = newTestScene();
+    ASSERT_TRUE(owned);
+    Scene& scene = *owned;
     int mismatches = 0;
     for (const auto& e : entries) {
         int32_t n = e.imageNumber;
@@ -74,6 +73,5 @@ TEST(Golden, PicturesMatchTheManifest)
                           << e.digest << " (skyvale trace " << std::dec << e.imageNumber
                           << " shows the steps)";
     }
-    freeSceneBuffers();
     EXPECT_EQ(mismatches, 0);
 }

@@ -2,8 +2,9 @@
 
 #include <vector>
 
+#include "engine/border_tile.h"
 #include "engine/grey_map.h"
-#include "engine/random.h"
+#include "engine/scene.h"
 
 using Map = std::vector<uint8_t>;
 
@@ -63,6 +64,7 @@ TEST(DoubleWrap, Interpolates)
 
 TEST(FillRandomBytes, LowBytesOfDrawsAndNothingForZero)
 {
+    Scene scene;
     scene.seedRandom(1);
     Map b(3, 0xAA);
     fillRandomBytes(scene.random, b.data(), 0);
@@ -76,6 +78,7 @@ TEST(FillRandomBytes, LowBytesOfDrawsAndNothingForZero)
 
 TEST(BorderTile, DrawsAndReadsAndSpansFullRange)
 {
+    Scene scene;
     scene.seedRandom(4242);
     scene.fillNoisePool();
     scene.noise.poolCursor = 100;

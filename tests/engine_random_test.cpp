@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
-#include "engine/random.h"
+#include "engine/scene.h"
 
 TEST(Generator, FirstDrawsFollowTheSeed)
 {
+    Scene scene;
     scene.seedRandom(1);
     EXPECT_EQ(scene.nextRandom(), 41);
     scene.seedRandom(0);
@@ -14,6 +16,7 @@ TEST(Generator, FirstDrawsFollowTheSeed)
 
 TEST(Generator, ValuesStayIn15Bits)
 {
+    Scene scene;
     scene.seedRandom(0xDEADBEEF);
     for (int i = 0; i < 100000; ++i) {
         int32_t v = scene.nextRandom();
@@ -24,6 +27,7 @@ TEST(Generator, ValuesStayIn15Bits)
 
 TEST(NoisePool, FillTakesTheNextDrawsInOrder)
 {
+    Scene scene;
     scene.seedRandom(1);
     EXPECT_EQ(scene.fillNoisePool(), 0);
     EXPECT_EQ(scene.noise.pool[0], 41);
@@ -39,6 +43,7 @@ TEST(NoisePool, FillTakesTheNextDrawsInOrder)
 
 TEST(NoisePool, CursorRunsOnAndReadsWrap)
 {
+    Scene scene;
     scene.seedRandom(7);
     scene.fillNoisePool();
     scene.noise.poolCursor = 16383;
@@ -52,6 +57,7 @@ TEST(NoisePool, CursorRunsOnAndReadsWrap)
 
 TEST(NoisePool, ReseekMakesOneDrawAndStaysInRange)
 {
+    Scene scene;
     scene.seedRandom(99);
     scene.fillNoisePool();
     for (int i = 0; i < 1000; ++i) {
@@ -67,7 +73,6 @@ TEST(NoisePool, ReseekMakesOneDrawAndStaysInRange)
 
 TEST(SineTable, Samples)
 {
-    buildSineTable();
     const std::pair<int, int> samples[] = {{0, 0},        {1, 101},     {2, 201},    {3, 302},
                                            {511, 32768},  {512, 32768}, {513, 32768}, {1023, 101},
                                            {1024, 0},     {1025, -101}, {1536, -32768}, {2047, -101}};
@@ -80,8 +85,23 @@ TEST(SineTable, Samples)
         ASSERT_EQ(sine(2048 + a), sine(a));
 }
 
+// The table is worked out while compiling; every entry must be the one the library's
+// sine gives, rounded half away from zero.
+TEST(SineTable, EveryEntryMatchesTheLibrarySine)
+{
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < 1024; ++i) {
+        double v = std::sin(i * 2 * pi / 2048) * 32768;
+        v = v >= 0 ? v + 0.5 : v - 0.5;
+        const int32_t entry = static_cast<int32_t>(v);
+        ASSERT_EQ(sineTable.entries[size_t(i)], entry) << "entry " << i;
+        ASSERT_EQ(sineTable.entries[size_t(i) + 1024], -entry) << "entry " << i + 1024;
+    }
+}
+
 TEST(Generator, BlockDrawsEqualSingleDraws)
 {
+    Scene scene;
     for (int n : {0, 1, 7, 8, 9, 11, 12, 640, 16384}) {
         scene.seedRandom(0x1234567u + n);
         std::vector<int32_t> block(size_t(n) + 1, -1);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/random.h"
 #include "driver/scene_driver.h"
 #include "engine/scene.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -11,13 +11,11 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-Rgb entry(int i) { return {scene.palette.entries[i][2], scene.palette.entries[i][1], scene.palette.entries[i][0]}; }
+Rgb entry(const Scene& scene, int i) { return {scene.palette.entries[i][2], scene.palette.entries[i][1], scene.palette.entries[i][0]}; }
 
 void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 
 struct Setup : SceneTest {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
     Composition prepare(int32_t n)
     {
         scene.seedRandom(uint32_t(n));
@@ -51,16 +49,16 @@ TEST_F(Setup, Picture12345)
     EXPECT_EQ(cursor, 26);
     EXPECT_EQ(c.d, 0);
     EXPECT_EQ(c.e, 0);
-    EXPECT_EQ(entry(16), (Rgb{216, 156, 176}));
-    EXPECT_EQ(entry(31), (Rgb{239, 235, 231}));
-    EXPECT_EQ(entry(32), (Rgb{60, 40, 84}));
-    EXPECT_EQ(entry(63), (Rgb{243, 147, 163}));
+    EXPECT_EQ(entry(scene, 16), (Rgb{216, 156, 176}));
+    EXPECT_EQ(entry(scene, 31), (Rgb{239, 235, 231}));
+    EXPECT_EQ(entry(scene, 32), (Rgb{60, 40, 84}));
+    EXPECT_EQ(entry(scene, 63), (Rgb{243, 147, 163}));
     for (int i = 64; i <= 95; ++i)
-        EXPECT_EQ(entry(i), (Rgb{0, 0, 0})) << i;
-    EXPECT_EQ(entry(96), (Rgb{24, 20, 24}));
-    EXPECT_EQ(entry(127), (Rgb{239, 239, 243}));
-    EXPECT_EQ(entry(128), (Rgb{76, 12, 36}));
-    EXPECT_EQ(entry(159), (Rgb{231, 155, 211}));
+        EXPECT_EQ(entry(scene, i), (Rgb{0, 0, 0})) << i;
+    EXPECT_EQ(entry(scene, 96), (Rgb{24, 20, 24}));
+    EXPECT_EQ(entry(scene, 127), (Rgb{239, 239, 243}));
+    EXPECT_EQ(entry(scene, 128), (Rgb{76, 12, 36}));
+    EXPECT_EQ(entry(scene, 159), (Rgb{231, 155, 211}));
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(s.bands[i].firstRow, i < 4 ? 0 : 354) << i;
         EXPECT_EQ(s.bands[i].lastRow, i < 4 ? 354 : 479) << i;
@@ -86,9 +84,9 @@ TEST_F(Setup, Picture32767)
         {64, {16, 40, 44}},    {95, {111, 223, 115}}, {96, {20, 28, 20}},    {127, {171, 227, 219}},
         {128, {72, 88, 104}},  {159, {183, 111, 127}}};
     for (auto [i, rgb] : entries)
-        EXPECT_EQ(entry(i), rgb) << "entry " << i;
+        EXPECT_EQ(entry(scene, i), rgb) << "entry " << i;
     for (int i : {0, 15, 160, 255})
-        EXPECT_EQ(entry(i), (Rgb{0, 0, 0})) << i;
+        EXPECT_EQ(entry(scene, i), (Rgb{0, 0, 0})) << i;
 }
 
 TEST_F(Setup, Picture0HasNoSun)
@@ -142,6 +140,7 @@ TEST_F(Setup, DrawCountsAndRangesOverManyPictures)
 
 TEST(BuildRamp, EndsAndTruncatedStep)
 {
+    Scene scene;
     for (auto& e : scene.palette.entries)
         e = {0, 0, 0, 0};
     buildRamp(scene.palette, 32, 63, 15u << 16, 61u << 16);

@@ -32,7 +32,7 @@ struct FailAllocation {
     ~FailAllocation() { failNothrowSize = 0; }
 };
 
-class Clouds : public ::testing::Test {
+class Clouds : public SceneTest {
 protected:
     void SetUp() override
     {
@@ -155,7 +155,9 @@ TEST_F(Clouds, ShortMemorySkipsTheMapButKeepsTheLaterDraws)
     }
 }
 
-TEST(CloudMap, ValuesFollowTheDensityCurveDrawnLast)
+using CloudMap = SceneTest;
+
+TEST_F(CloudMap, ValuesFollowTheDensityCurveDrawnLast)
 {
     for (uint32_t seed : {1u, 777u, 31000u}) {
         scene.seedRandom(seed);

@@ -12,7 +12,7 @@ namespace {
 
 // A day sky of flat grey down to the bottom of the image, the sun at the right and
 // the horizon at row 300.
-class CometTest : public ::testing::Test {
+class CometTest : public SceneTest {
 protected:
     void SetUp() override
     {
@@ -27,7 +27,7 @@ protected:
     bool imageUnchanged() const { return imageBytes(scene) == before; }
 
     // How many draws lead from one state to another (-1 beyond the limit).
-    static int64_t drawsBetween(uint32_t from, uint32_t to, int64_t limit = 5000000)
+    int64_t drawsBetween(uint32_t from, uint32_t to, int64_t limit = 5000000)
     {
         const uint32_t saved = scene.random.state;
         scene.random.state = from;

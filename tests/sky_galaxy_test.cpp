@@ -40,7 +40,7 @@ struct GalaxyCount {
 };
 
 // Walks the galaxy's draws; sprites of radius failRadius are taken as not made.
-GalaxyCount countGalaxy(uint32_t start, int failRadius = 0)
+GalaxyCount countGalaxy(const Scene& scene, uint32_t start, int failRadius = 0)
 {
     ReplayGenerator r{start};
     r.skip(2); // centre
@@ -85,14 +85,16 @@ GalaxyCount countGalaxy(uint32_t start, int failRadius = 0)
     return {r.state, samples, arms};
 }
 
-TEST(Galaxy, DrawCountsAndPoolMovesOfRealPictures)
+using Galaxy = SceneTest;
+
+TEST_F(Galaxy, DrawCountsAndPoolMovesOfRealPictures)
 {
     std::set<std::pair<int, bool>> seen; // (isDay, arms)
     for (int number = 0; number < 40; ++number) {
         prepareRealScene(scene, number);
         const uint32_t start = scene.random.state;
         const int32_t cursor = scene.noise.poolCursor;
-        const GalaxyCount expected = countGalaxy(start);
+        const GalaxyCount expected = countGalaxy(scene, start);
         drawGalaxy(scene);
         ASSERT_EQ(scene.random.state, expected.state) << "picture " << number;
         ASSERT_EQ(scene.noise.poolCursor, cursor + 4 * expected.samples) << "picture " << number;
@@ -101,13 +103,13 @@ TEST(Galaxy, DrawCountsAndPoolMovesOfRealPictures)
     EXPECT_EQ(seen.size(), 4u) << "day and night, with and without arms";
 }
 
-TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
+TEST_F(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
 {
     // A day and a night galaxy, both with arms.
     std::vector<int> numbers;
     for (int number = 0, wanted = 0; number < 40 && numbers.size() < 2; ++number) {
         prepareRealScene(scene, number);
-        if (scene.state.isDay == wanted && countGalaxy(scene.random.state).arms) {
+        if (scene.state.isDay == wanted && countGalaxy(scene, scene.random.state).arms) {
             numbers.push_back(number);
             wanted = 1;
         }
@@ -118,8 +120,8 @@ TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
         for (int number : numbers) {
             prepareRealScene(scene, number);
             const uint32_t start = scene.random.state;
-            const GalaxyCount expected = countGalaxy(start, failRadius);
-            ASSERT_NE(expected.state, countGalaxy(start).state);
+            const GalaxyCount expected = countGalaxy(scene, start, failRadius);
+            ASSERT_NE(expected.state, countGalaxy(scene, start).state);
             {
                 FailAllocation fail(spriteBytes(failRadius));
                 drawGalaxy(scene);
@@ -129,7 +131,7 @@ TEST(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
     }
 }
 
-TEST(Galaxy, OnlyAddsLight)
+TEST_F(Galaxy, OnlyAddsLight)
 {
     for (int number : {2, 3, 4, 8}) {
         prepareRealScene(scene, number);
@@ -148,7 +150,7 @@ TEST(Galaxy, OnlyAddsLight)
     }
 }
 
-TEST(Galaxy, SpiralArmsMakeAFixedNumberOfDraws)
+TEST_F(Galaxy, SpiralArmsMakeAFixedNumberOfDraws)
 {
     prepareRealScene(scene, 3);
     GalaxyShape shape;
@@ -163,7 +165,9 @@ TEST(Galaxy, SpiralArmsMakeAFixedNumberOfDraws)
     EXPECT_EQ(scene.random.state, stateAfter(start, 1 + 107 * (6 + 3 * (3 + 8) * 2)));
 }
 
-TEST(StarColour, SumOf350IsRedrawnAndDaysHalve)
+using StarColour = SceneTest;
+
+TEST_F(StarColour, SumOf350IsRedrawnAndDaysHalve)
 {
     // Seed 501174 draws 140, 140, 70 and then 89, 115, 124; seed 863361 draws 140, 140, 69.
     const struct {
@@ -200,7 +204,9 @@ TEST(ScaledChannel, RoundsTheScaledValue)
         EXPECT_EQ(scaledChannel(c.value, c.share), c.expected) << c.value << " x " << c.share;
 }
 
-TEST(JitterColour, ThreeDrawsRedFirstThenCap)
+using JitterColour = SceneTest;
+
+TEST_F(JitterColour, ThreeDrawsRedFirstThenCap)
 {
     for (uint32_t seed : {1u, 2u, 99u, 4242u}) {
         ReplayGenerator r{seed};
@@ -215,9 +221,10 @@ TEST(JitterColour, ThreeDrawsRedFirstThenCap)
     }
 }
 
-TEST(GalaxyStars, KindsPickDotCrossOrDoubleCross)
+using GalaxyStars = SceneTest;
+
+TEST_F(GalaxyStars, KindsPickDotCrossOrDoubleCross)
 {
-    initSceneBuffers(640, 480);
     scene.state.isDay = 0;
     GalaxyShape shape;
     shape.centreX = 320;
@@ -240,7 +247,7 @@ TEST(GalaxyStars, KindsPickDotCrossOrDoubleCross)
                     lit.push_back({x, y});
         ASSERT_FALSE(lit.empty()) << seed;
         const int x = lit[0].first, y = lit[0].second + 1; // the topmost lit pixel is above the centre
-        auto at = [](int px, int py) { return scene.image.at(px, py)[2]; };
+        auto at = [&](int px, int py) { return scene.image.at(px, py)[2]; };
         if (kind < 40) {
             ASSERT_EQ(lit.size(), 1u) << seed;
         } else if (kind < 80) {

@@ -9,14 +9,14 @@
 
 namespace {
 
-class GlowTest : public ::testing::Test {
+class GlowTest : public SceneTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(ensureTestImage(scene));
         fillTestImage(scene, 0);
     }
-    static int32_t litPixels() { return countPixelsOtherThan(scene, 0); }
+    int32_t litPixels() { return countPixelsOtherThan(scene, 0); }
     // Byte c (0 blue, 1 green, 2 red) of sprite pixel (k, i).
     static int32_t spriteByte(const uint8_t* sprite, int32_t side, int32_t k, int32_t i, int32_t c)
     {

@@ -10,7 +10,7 @@
 
 namespace {
 
-class SkyLayerTest : public ::testing::Test {
+class SkyLayerTest : public SceneTest {
 protected:
     void SetUp() override
     {
@@ -19,7 +19,7 @@ protected:
     }
 
     // Sets up picture n as the driver does, up to the point where the sky is painted.
-    static void prepareImage(int32_t n)
+    void prepareImage(int32_t n)
     {
         prepareRealScene(scene, n);
         // The driver's two composition draws come before the sky.
@@ -29,7 +29,7 @@ protected:
 
     // The first picture number from `from` on whose set-up satisfies pred.
     template <typename Pred>
-    static int32_t findImage(int32_t from, Pred pred)
+    int32_t findImage(int32_t from, Pred pred)
     {
         for (int32_t n = from; n < 32768; ++n) {
             scene.seedRandom(uint32_t(n));
@@ -40,7 +40,7 @@ protected:
         return -1;
     }
 
-    static int64_t gradientDraws()
+    int64_t gradientDraws()
     {
         return 1 + int64_t(scene.state.horizonY - scene.state.yMin + 1) * (scene.state.xMax - scene.state.xMin + 1);
     }
@@ -49,7 +49,7 @@ protected:
 TEST_F(SkyLayerTest, NightSkyIsSinglePixelStarsAboveTheHorizonAndLeftOfTheLastColumn)
 {
     for (int32_t from : {0, 500, 9000}) {
-        const int32_t n = findImage(from, [] { return scene.state.isDay == 0; });
+        const int32_t n = findImage(from, [&] { return scene.state.isDay == 0; });
         ASSERT_GE(n, 0);
         prepareImage(n);
         const uint32_t before = scene.random.state;
@@ -141,7 +141,7 @@ TEST_F(SkyLayerTest, DaySkyDrawsStarsOnlyWhenItsExtraDrawIsAMultipleOfThree)
     bool sawStars = false;
     bool sawNone = false;
     for (int32_t from = 0; from < 200 && !(sawStars && sawNone); ++from) {
-        const int32_t n = findImage(from, [] { return scene.state.isDay == 1; });
+        const int32_t n = findImage(from, [&] { return scene.state.isDay == 1; });
         ASSERT_GE(n, 0);
         from = n;
         prepareImage(n);
@@ -172,7 +172,7 @@ protected:
         ASSERT_TRUE(prepareTestScene(scene, 300, 0));
         setPaletteRange(scene, 0, 255, [](int32_t i) { return uint32_t(i) * 0x010101u; });
     }
-    static int32_t index(int32_t x, int32_t y) { return scene.image.at(x, y)[0]; }
+    int32_t index(int32_t x, int32_t y) { return scene.image.at(x, y)[0]; }
 };
 
 TEST_F(SkyGradientTest, PaintsEveryRowFromTheHorizonUpWithinTheRampAndNothingBelow)
@@ -244,7 +244,7 @@ TEST_F(SkyGradientTest, GrainOfOneStepKeepsNeighboursWithinOneEntry)
 TEST_F(SkyGradientTest, RealDaySkiesUseOnlyEntriesUpToSixtyOne)
 {
     for (int32_t from : {0, 1000, 20000}) {
-        const int32_t n = findImage(from, [] { return scene.state.isDay == 1; });
+        const int32_t n = findImage(from, [&] { return scene.state.isDay == 1; });
         ASSERT_GE(n, 0);
         prepareImage(n);
         for (int i = 32; i < 64; ++i)

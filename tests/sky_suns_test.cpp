@@ -15,7 +15,7 @@ constexpr uint32_t faceColour = 0xF0E0D0;
 
 // A sky from row 0 to the horizon at row 300 (so the glare radius is drawn from
 // 300 rows), one sun at (500, 150), chosen rim and face colours.
-class SunsTest : public ::testing::Test {
+class SunsTest : public SceneTest {
 protected:
     void SetUp() override
     {
@@ -34,7 +34,7 @@ protected:
         setPool(40, 3);
     }
 
-    static void setPool(int32_t at, int32_t value) { scene.noise.pool[uint32_t(at) & poolMask] = value; }
+    void setPool(int32_t at, int32_t value) { scene.noise.pool[uint32_t(at) & poolMask] = value; }
     static int32_t glareFrom(int32_t draw) { return draw % ((5 * 300) / 12) + 300 / 4; }
     // One channel of a black-edged glow of the given radius and centre value at d2
     // from its centre.

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int32_t scenePixelsWide = 640;
-inline constexpr int32_t scenePixelsHigh = 480;
-inline constexpr int32_t borderTilePixels = 64;
+#include "skyvale/skyvale.h"
+
+inline constexpr int32_t scenePixelsWide = catalogueWidth;
+inline constexpr int32_t scenePixelsHigh = catalogueHeight;
+inline constexpr int32_t borderTilePixels = borderTileSize;
 
 struct PixelRect {
     int32_t left = 0;
