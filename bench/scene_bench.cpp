@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/layers.h"
-#include "engine/random.h"
-#include "engine/scene_driver.h"
-#include "engine/scene_state.h"
+#include "landscape/landscape.h"
+#include "planets/big_planet.h"
+#include "planets/moons.h"
+#include "skyvale/skyvale.h"
+#include "sky/clouds.h"
+#include "sky/comet.h"
+#include "sky/galaxy.h"
+#include "sky/sky.h"
+#include "sky/suns.h"
 
 namespace {
 
@@ -24,21 +29,26 @@ std::vector<int32_t> benchNumbers()
     return numbers;
 }
 
-void ensureBuffers()
+// The scene every benchmark renders into, made once.
+Scene& benchScene()
 {
-    static bool ready = initSceneBuffers(640, 480) == 0;
-    (void)ready;
+    static Scene* scene = [] {
+        auto* s = new Scene;
+        createScene(*s);
+        return s;
+    }();
+    return *scene;
 }
 
 void BM_GenerateScene(benchmark::State& state)
 {
-    ensureBuffers();
+    Scene& scene = benchScene();
     const auto numbers = benchNumbers();
     size_t i = 0;
     for (auto _ : state) {
         int32_t n = numbers[i++ % numbers.size()];
-        generateScene(n);
-        benchmark::DoNotOptimize(sceneImage.pixels[0]);
+        generateScene(scene, n);
+        benchmark::DoNotOptimize(scene.image.pixels[0]);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -48,15 +58,15 @@ BENCHMARK(BM_GenerateScene)->Unit(benchmark::kMillisecond);
 // slowest picture of the last pass as counters (milliseconds).
 void BM_GenerateScenePictures(benchmark::State& state)
 {
-    ensureBuffers();
+    Scene& scene = benchScene();
     const auto numbers = benchNumbers();
     std::vector<double> times(numbers.size());
     for (auto _ : state) {
         for (size_t i = 0; i < numbers.size(); ++i) {
             int32_t n = numbers[i];
             const auto start = std::chrono::steady_clock::now();
-            generateScene(n);
-            benchmark::DoNotOptimize(sceneImage.pixels[0]);
+            generateScene(scene, n);
+            benchmark::DoNotOptimize(scene.image.pixels[0]);
             times[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
     }
@@ -75,26 +85,26 @@ struct Snapshot {
     Palette colours;
     std::vector<uint8_t> pixels;
 
-    void take()
+    void take(const Scene& scene)
     {
-        generator = randomGenerator;
-        pool = noisePool;
-        sceneState = scene;
-        colours = palette;
-        pixels.assign(sceneImage.pixels, sceneImage.pixels + size_t(sceneImage.stride) * sceneImage.height);
+        generator = scene.random;
+        pool = scene.noise;
+        sceneState = scene.state;
+        colours = scene.palette;
+        pixels.assign(scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * scene.image.height);
     }
-    void restore() const
+    void restore(Scene& scene) const
     {
-        randomGenerator = generator;
-        noisePool = pool;
-        scene = sceneState;
-        palette = colours;
-        std::memcpy(sceneImage.pixels, pixels.data(), pixels.size());
+        scene.random = generator;
+        scene.noise = pool;
+        scene.state = sceneState;
+        scene.palette = colours;
+        std::memcpy(scene.image.pixels, pixels.data(), pixels.size());
     }
 };
 
 // Snapshots taken before the first run of `layer` in each bench picture that has it.
-std::vector<Snapshot> snapshotsBefore(const std::string& layer)
+std::vector<Snapshot> snapshotsBefore(Scene& scene, const std::string& layer)
 {
     std::vector<Snapshot> result;
     for (int32_t n : benchNumbers()) {
@@ -106,19 +116,21 @@ std::vector<Snapshot> snapshotsBefore(const std::string& layer)
             if (layer == step)
                 found = true;
             else
-                last.take();
+                last.take(scene);
         };
-        generateScene(n, nullptr, &observer);
+        RenderOptions options;
+        options.observer = &observer;
+        generateScene(scene, n, options);
         if (found)
             result.push_back(std::move(last));
     }
     return result;
 }
 
-void benchLayer(benchmark::State& state, const std::string& step, void (*layer)())
+void benchLayer(benchmark::State& state, const std::string& step, void (*layer)(Scene&))
 {
-    ensureBuffers();
-    const auto snapshots = snapshotsBefore(step);
+    Scene& scene = benchScene();
+    const auto snapshots = snapshotsBefore(scene, step);
     if (snapshots.empty()) {
         state.SkipWithError("no bench picture has this layer");
         return;
@@ -126,10 +138,10 @@ void benchLayer(benchmark::State& state, const std::string& step, void (*layer)(
     size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        snapshots[i++ % snapshots.size()].restore();
+        snapshots[i++ % snapshots.size()].restore(scene);
         state.ResumeTiming();
-        layer();
-        benchmark::DoNotOptimize(sceneImage.pixels[0]);
+        layer(scene);
+        benchmark::DoNotOptimize(scene.image.pixels[0]);
     }
     state.counters["pictures"] = double(snapshots.size());
 }
@@ -137,7 +149,7 @@ void benchLayer(benchmark::State& state, const std::string& step, void (*layer)(
 const struct {
     const char* name;
     const char* step;
-    void (*layer)();
+    void (*layer)(Scene&);
 } layers[] = {
     {"sky", "sky", drawSky},          {"galaxy", "galaxy", drawGalaxy},    {"comet", "comet1", drawComet},
     {"suns", "suns", drawSuns},       {"bigplanet", "bigplanet", drawBigPlanet}, {"moons", "moons", drawMoons},

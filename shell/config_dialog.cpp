@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 
-#include "engine/bmp_file.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_driver.h"
+#include "skyvale/skyvale.h"
 #include "shell/about_box.h"
 #include "shell/logic/dialog_text.h"
 #include "shell/logic/scene_layout.h"
@@ -21,6 +21,9 @@ namespace {
 
 // The number of the picture on show, -1 while there is none.
 int32_t currentImageNumber = -1;
+// The dialog's own scene, apart from the saver's render thread; empty when there is
+// no memory for it (the dialog then shows nothing).
+std::unique_ptr<Scene> dialogScene;
 
 void initialiseDialog(HWND dialog)
 {
@@ -40,13 +43,19 @@ void initialiseDialog(HWND dialog)
 
     SendDlgItemMessageA(dialog, IDC_IMAGE_NUMBER, EM_LIMITTEXT, 5, 0);
     SetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, "12345");
-    initSceneBuffers(scenePixelsWide, scenePixelsHigh);
+    dialogScene.reset(new (std::nothrow) Scene);
+    if (dialogScene && createScene(*dialogScene, scenePixelsWide, scenePixelsHigh) != 0)
+        dialogScene.reset();
 }
 
 INT_PTR drawCurrentPicture(HWND dialog)
 {
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514))); // IDC_WAIT
-    generateScene(currentImageNumber);
+    if (dialogScene) {
+        RenderOptions options;
+        options.ticks = systemTicks;
+        generateScene(*dialogScene, currentImageNumber, options);
+    }
     SetCursor(previous);
 
     char caption[64];
@@ -63,7 +72,7 @@ INT_PTR drawTypedNumber(HWND dialog)
     GetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, text, 260);
     const int32_t number = parseTypedNumber(text);
     if (!imageNumberInRange(number)) {
-        MessageBoxA(dialog, "Image number must be in the range of [0,32767].", "Bad Image Number", MB_OK);
+        MessageBoxA(dialog, imageRangeMessage, "Bad Image Number", MB_OK);
         SetFocus(GetDlgItem(dialog, IDC_IMAGE_NUMBER));
         return 1;
     }
@@ -85,7 +94,7 @@ INT_PTR savePicture(HWND dialog)
     request.lpstrFile = path;
     request.nMaxFile = sizeof path;
     request.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (GetSaveFileNameA(&request) && saveSceneBmp(path) != 0)
+    if (GetSaveFileNameA(&request) && (!dialogScene || saveBmp(*dialogScene, path) != 0))
         MessageBoxA(nullptr, "Save failed.", "Error", MB_OK | MB_TASKMODAL);
     return 1;
 }
@@ -100,7 +109,8 @@ INT_PTR paintPicture(HWND dialog)
         return 0;
     RECT client{};
     GetClientRect(dialog, &client);
-    blitScene(deviceContext, client);
+    if (dialogScene)
+        blitScene(deviceContext, *dialogScene, client);
     EndPaint(dialog, &paint);
     return 1;
 }
@@ -118,7 +128,7 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     case WM_ERASEBKGND:
         return currentImageNumber != -1 ? 1 : 0;
     case WM_CLOSE:
-        freeSceneBuffers();
+        dialogScene.reset();
         EndDialog(dialog, 0);
         aboutCleanup();
         return 1;

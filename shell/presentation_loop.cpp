@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "engine/grey_map.h"
-#include "engine/scene_buffers.h"
-#include "engine/scene_driver.h"
+#include <new>
+
 #include "shell/logic/scene_layout.h"
 #include "shell/logic/show_clock.h"
+#include "shell/saver_runtime.h"
 
 namespace {
 
@@ -44,22 +44,25 @@ void clearRenderThreadBlock(RenderThreadBlock& block)
     block.instance = nullptr;
 }
 
-int blitScene(HDC deviceContext, const RECT& rect)
+int blitScene(HDC deviceContext, const Scene& scene, const RECT& rect)
 {
-    if (!sceneImage.pixels)
+    const DibImage& image = scene.image;
+    if (!image.pixels)
         return 0;
     return StretchDIBits(deviceContext, rect.left, rect.top, rect.right - rect.left,
-                         rect.bottom - rect.top, 0, 0, sceneImage.width, sceneImage.height,
-                         sceneImage.pixels, reinterpret_cast<const BITMAPINFO*>(&sceneImage.header),
-                         DIB_RGB_COLORS, SRCCOPY);
+                         rect.bottom - rect.top, 0, 0, image.width, image.height, image.pixels,
+                         reinterpret_cast<const BITMAPINFO*>(&image.header), DIB_RGB_COLORS, SRCCOPY);
 }
 
 DWORD WINAPI renderThreadMain(LPVOID parameter)
 {
     RenderThreadBlock& block = *static_cast<RenderThreadBlock*>(parameter);
-    initSceneBuffers(scenePixelsWide, scenePixelsHigh);
-    if (!sceneImage.pixels)
+    const std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
+    if (!scene || createScene(*scene, scenePixelsWide, scenePixelsHigh) != 0)
         return 0; // no memory for the picture: leave the window black
+    RenderOptions options;
+    options.cancelFlags = &block.stopFlags;
+    options.ticks = systemTicks;
 
     HRGN marginRegion = CreateRectRgn(0, 0, 1, 1);
     RECT client{};
@@ -85,12 +88,12 @@ DWORD WINAPI renderThreadMain(LPVOID parameter)
     ShowClock clock;
     for (;;) {
         int32_t imageNumber = -1;
-        generateScene(imageNumber, &block.stopFlags);
+        generateScene(*scene, imageNumber, options);
         if (block.stopFlags.load() & 1)
             break;
         std::unique_ptr<uint8_t[]> tile;
         if (withMargin)
-            tile = makeBorderTile();
+            tile = makeBorderTile(*scene);
 
         const uint32_t now = waitUntilDue(
             clock, [] { return uint32_t(GetTickCount()); }, [](uint32_t ms) { Sleep(ms); });
@@ -104,12 +107,11 @@ DWORD WINAPI renderThreadMain(LPVOID parameter)
             SelectClipRgn(deviceContext, nullptr);
             tile.reset();
         }
-        blitScene(deviceContext, sceneRect);
+        blitScene(deviceContext, *scene, sceneRect);
         clock.shown(now);
     }
 
     ReleaseDC(block.window, deviceContext);
     DeleteObject(marginRegion);
-    freeSceneBuffers();
     return 0;
 }

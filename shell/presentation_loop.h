@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
-// Shared by the saver window and its render thread, and nothing else is.
+#include "skyvale/skyvale.h"
+
+// Shared by the saver window and its render thread, and nothing else is: the
+// thread owns its scene.
 struct RenderThreadBlock {
     HWND window = nullptr;
     std::atomic<int32_t> stopFlags{0}; // bit 0: the thread must stop
@@ -19,4 +22,4 @@ void clearRenderThreadBlock(RenderThreadBlock& block);
 DWORD WINAPI renderThreadMain(LPVOID block);
 
 // Copies the whole scene image to rect (left, top, right, bottom), stretching it.
-int blitScene(HDC deviceContext, const RECT& rect);
+int blitScene(HDC deviceContext, const Scene& scene, const RECT& rect);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "engine/tick_count.h"
 #include "shell/logic/saver_command.h"
 #include "shell/logic/show_clock.h"
 #include "shell/resource_ids.h"
@@ -13,8 +12,6 @@ bool previewMode = false;
 bool closing = false;
 bool mouseSeen = false;
 POINT firstMouse{};
-
-uint32_t systemTicks() { return GetTickCount(); }
 
 void closeSaver(HWND window)
 {
@@ -87,6 +84,8 @@ int runSaver(HINSTANCE instance, HWND parent)
 
 } // namespace
 
+uint32_t systemTicks() { return GetTickCount(); }
+
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!previewMode) {
@@ -136,7 +135,6 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    setTickSource(systemTicks);
     const SaverCommand command = parseSaverCommand(GetCommandLineA());
     switch (command.mode) {
     case SaverMode::fullScreen:

@@ -4,6 +4,8 @@
 // three hooks declared here.
 #include <windows.h>
 
+#include <cstdint>
+
 inline constexpr const char* saverClassName = "WindowsScreenSaverClass";
 
 // Hooks the saver supplies.
@@ -14,3 +16,6 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
 // What the saver window does with everything ScreenSaverProc leaves alone: close on
 // user input (except in preview), hide the cursor, refuse to start another saver.
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The system tick count: the clock behind the saver's random picture numbers.
+uint32_t systemTicks();

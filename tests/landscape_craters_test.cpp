@@ -25,7 +25,7 @@ struct Craters : SceneTest {
         fillPoolWith(scene, 0);
     }
     // Changed pixels in rows y0..y1 and columns x0..x1.
-    static int changed(int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+    int changed(int32_t x0, int32_t x1, int32_t y0, int32_t y1)
     {
         return countPixelsOtherThan(scene, background, x0, x1, y0, y1);
     }

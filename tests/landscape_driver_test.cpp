@@ -30,9 +30,9 @@ struct Snapshot {
     int32_t cursor;
 };
 
-Snapshot take() { return {imageBytes(scene), scene.random.state, scene.noise.poolCursor}; }
+Snapshot take(const Scene& scene) { return {imageBytes(scene), scene.random.state, scene.noise.poolCursor}; }
 
-void restore(const Snapshot& s)
+void restore(Scene& scene, const Snapshot& s)
 {
     std::copy(s.pixels.begin(), s.pixels.end(), scene.image.pixels);
     scene.random.state = s.state;
@@ -52,14 +52,14 @@ struct LandscapeDriver : SceneTest {
         scene.noise.poolCursor = 0;
         scene.seedRandom(777);
     }
-    static std::set<int32_t> rowIndices(int32_t y)
+    std::set<int32_t> rowIndices(int32_t y)
     {
         std::set<int32_t> s;
         for (int32_t x = scene.state.xMin; x <= scene.state.xMax; ++x)
             s.insert(indexOf(scene.image.getPixel(x, y)));
         return s;
     }
-    static int32_t changedOutside(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn)
+    int32_t changedOutside(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn)
     {
         return countPixelsOtherThan(scene, background) -
                countPixelsOtherThan(scene, background, firstColumn, lastColumn, firstRow, lastRow);
@@ -136,7 +136,7 @@ namespace {
 
 // The driver's order spelt out call by call: the painters of each kind after the
 // haze line, with the draws and reads between them. Returns the river's coin, or -1.
-int32_t paintKindByHand(int32_t kind)
+int32_t paintKindByHand(Scene& scene, int32_t kind)
 {
     int32_t coin = -1;
     int32_t nearIndex = 132;
@@ -186,16 +186,16 @@ TEST_F(LandscapeDriver, EachKindCallsItsPaintersInOrder)
         scene.seedRandom(uint32_t(c.image));
         setupScene(scene);
         ASSERT_EQ(scene.state.landKind, c.kind) << c.image;
-        const Snapshot before = take();
+        const Snapshot before = take(scene);
 
         drawLandscape(scene);
-        const Snapshot viaDriver = take();
+        const Snapshot viaDriver = take(scene);
 
-        restore(before);
-        const int32_t coin = paintKindByHand(c.kind);
+        restore(scene, before);
+        const int32_t coin = paintKindByHand(scene, c.kind);
         if (coin >= 0)
             riverCoins.insert(coin);
-        const Snapshot byHand = take();
+        const Snapshot byHand = take(scene);
 
         EXPECT_EQ(viaDriver.state, byHand.state) << c.image;
         EXPECT_EQ(viaDriver.cursor, byHand.cursor) << c.image;

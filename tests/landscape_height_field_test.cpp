@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/grey_map.h"
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "landscape/height_field.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -123,8 +125,6 @@ constexpr uint32_t skyMarker = 0x0000FF;
 constexpr uint32_t groundGrey = 0x646464;
 
 struct HeightField : SceneTest {
-    static void SetUpTestSuite() { initSceneBuffers(640, 480); }
-    static void TearDownTestSuite() { freeSceneBuffers(); }
     void SetUp() override
     {
         scene.state.horizonY = 360;
@@ -220,7 +220,7 @@ namespace {
 
 // The terrain painted the plain way: every step samples the map (reloading the corners
 // on a new cell or row), divides, and paints as it goes.
-void drawHeightFieldPlainly()
+void drawHeightFieldPlainly(Scene& scene)
 {
     std::vector<uint8_t> map(4096);
     fillRandomBytes(scene.random, map.data(), 4096);
@@ -326,7 +326,10 @@ TEST(HeightFieldScenes, SameAsPaintingStepByStep)
     for (uint32_t seed = 11; seed < 51; ++seed)
         cases.push_back({640, 480, 280 + int32_t(seed * 37 % 120), seed});
     for (const Case& c : cases) {
-        ASSERT_EQ(initSceneBuffers(c.width, c.height), 0);
+        // Each size needs a scene of its own; on the heap, the pool alone is 64 KiB.
+        const auto owned = std::make_unique<Scene>();
+        ASSERT_EQ(owned->create(c.width, c.height), 0);
+        Scene& scene = *owned;
         scene.state.horizonY = c.horizonY;
         Generator pattern{c.seed * 7919u};
         for (int32_t y = 0; y < c.height; ++y)
@@ -335,7 +338,7 @@ TEST(HeightFieldScenes, SameAsPaintingStepByStep)
         const std::vector<uint8_t> before(scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * c.height);
 
         scene.seedRandom(c.seed);
-        drawHeightFieldPlainly();
+        drawHeightFieldPlainly(scene);
         const std::vector<uint8_t> expected(scene.image.pixels, scene.image.pixels + before.size());
         const uint32_t expectedState = scene.random.state;
 
@@ -346,6 +349,5 @@ TEST(HeightFieldScenes, SameAsPaintingStepByStep)
         EXPECT_NE(expected, before) << c.width << "x" << c.height << " " << c.horizonY;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), scene.image.pixels))
             << c.width << "x" << c.height << " " << c.horizonY;
-        freeSceneBuffers();
     }
 }

@@ -24,14 +24,14 @@ struct Ridges : SceneTest {
         scene.noise.poolCursor = 0;
         scene.seedRandom(2024);
     }
-    static int32_t topChangedRow(int32_t x)
+    int32_t topChangedRow(int32_t x)
     {
         for (int32_t y = 0; y < scene.height; ++y)
             if (scene.image.getPixel(x, y) != background)
                 return y;
         return -1;
     }
-    static int32_t deepestChangedRow()
+    int32_t deepestChangedRow()
     {
         for (int32_t y = scene.height - 1; y >= 0; --y)
             for (int32_t x = 0; x < scene.width; ++x)

@@ -36,7 +36,7 @@ Pixel interior(ReplayGenerator& g)
 
 struct River : SceneTest {
     void SetUp() override { ASSERT_TRUE(prepareTestScene(scene, 360, background)); }
-    static int changedInRow(int32_t y, int32_t* first = nullptr, int32_t* last = nullptr)
+    int changedInRow(int32_t y, int32_t* first = nullptr, int32_t* last = nullptr)
     {
         int count = 0;
         for (int32_t x = 0; x < scene.width; ++x) {

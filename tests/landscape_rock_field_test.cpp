@@ -22,7 +22,7 @@ struct RockField : SceneTest {
         fillPoolWith(scene, 0);
         scene.seedRandom(77);
     }
-    static std::set<int32_t> changedColumns(int32_t y)
+    std::set<int32_t> changedColumns(int32_t y)
     {
         std::set<int32_t> columns;
         for (int32_t x = 0; x < scene.width; ++x)
@@ -30,7 +30,7 @@ struct RockField : SceneTest {
                 columns.insert(x);
         return columns;
     }
-    static int changedRows(int32_t y0, int32_t y1)
+    int changedRows(int32_t y0, int32_t y1)
     {
         int rows = 0;
         for (int32_t y = y0; y <= y1; ++y)

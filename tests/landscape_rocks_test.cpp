@@ -25,7 +25,7 @@ struct Rocks : SceneTest {
         fillPoolWith(scene, 0);
         scene.seedRandom(31337);
     }
-    static int changedPixels() { return countPixelsOtherThan(scene, background); }
+    int changedPixels() { return countPixelsOtherThan(scene, background); }
 };
 
 } // namespace

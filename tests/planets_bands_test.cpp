@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint8_t grey = 100;
 
-class BandsTest : public ::testing::Test {
+class BandsTest : public SceneTest {
 protected:
     void SetUp() override
     {
@@ -19,7 +19,7 @@ protected:
         scene.state.bands[2].lastRow = 479; // band 2 covers every row, not just the sky
         scene.seedRandom(4321);
     }
-    static int32_t changedPixels()
+    int32_t changedPixels()
     {
         int32_t n = 0;
         for (int y = 0; y < 480; ++y)
@@ -43,7 +43,7 @@ int32_t sweepSteps(int32_t start, int32_t end, int32_t step)
 
 // Counts the draws of the bands of a planet whose arcs all miss the band's rows (one
 // jitter draw per arc step), taking them from the generator as it goes and putting it back.
-int32_t bandDrawsOffTheRows(int32_t radius)
+int32_t bandDrawsOffTheRows(Scene& scene, int32_t radius)
 {
     const uint32_t saved = scene.random.state;
     int32_t n = 0;
@@ -94,7 +94,7 @@ TEST_F(BandsTest, ArcsOffTheBandsRowsStillMakeTheirJitterDraws)
     for (int32_t radius : {4, 10, 31, 77, 158}) {
         for (uint32_t seed : {1u, 2u, 3u}) {
             scene.seedRandom(seed * 7919u + uint32_t(radius));
-            const int32_t draws = bandDrawsOffTheRows(radius);
+            const int32_t draws = bandDrawsOffTheRows(scene, radius);
             const uint32_t expected = stateAfter(scene, draws);
             drawSurfaceBands(scene, 320, 400 + radius / 2, radius, 0);
             EXPECT_EQ(scene.random.state, expected) << "radius " << radius << " seed " << seed;

@@ -11,11 +11,10 @@
 namespace {
 
 // A night scene without a sun: the disc's shading makes no draws, only pool reads.
-class BigPlanetTest : public ::testing::Test {
+class BigPlanetTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        scene = SceneState{};
         ASSERT_TRUE(prepareTestScene(scene, 300, 0));
         scene.state.planetRadiusLimit = 159;
         scene.state.isDay = 0;
@@ -29,7 +28,7 @@ protected:
         setPaletteRange(scene, 0, 255, [](int32_t i) { return uint32_t(i); });
         setPaletteColour(scene, 2, 0);
     }
-    static bool imageIsBlack() { return imageIsUniform(scene, 0); }
+    bool imageIsBlack() { return imageIsUniform(scene, 0); }
 };
 
 // What the layer will do, read from a copy of the generator's next draws.
@@ -43,7 +42,7 @@ struct PlanetPlan {
     int32_t draws = 0; // everything but the bands
 };
 
-PlanetPlan planAhead()
+PlanetPlan planAhead(Scene& scene)
 {
     const uint32_t saved = scene.random.state;
     PlanetPlan plan;
@@ -142,7 +141,7 @@ TEST_F(BigPlanetTest, LayerDrawsInItsOrderAndPaintsTheDisc)
         for (int32_t hasSun : {0, 1}) {
             scene.state.hasSun = hasSun;
             scene.seedRandom(seed);
-            const PlanetPlan plan = planAhead();
+            const PlanetPlan plan = planAhead(scene);
             if (plan.banded || covered[hasSun][plan.ring][plan.textured] >= 2)
                 continue;
             ++covered[hasSun][plan.ring][plan.textured];

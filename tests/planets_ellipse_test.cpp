@@ -10,19 +10,18 @@
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "planets/ellipse.h"
+#include "tests/scene_fixture.h"
 
 namespace {
 
 constexpr uint8_t grey = 100;
 
 // A uniformly grey 640 x 480 image; band 2 covers every row, band 3 rows 100..300.
-class EllipseTest : public ::testing::Test {
+class EllipseTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        if (!scene.image.pixels) {
-            ASSERT_EQ(initSceneBuffers(640, 480), 0);
-        }
+        ASSERT_TRUE(ensureTestImage(scene));
         std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
         scene.state.xMin = 0;
         scene.state.xMax = 639;
@@ -35,18 +34,8 @@ protected:
         scene.seedRandom(99);
     }
 
-    // Generator state after n more draws, counted on a copy.
-    static uint32_t stateAfter(scene, int32_t n)
-    {
-        const uint32_t saved = scene.random.state;
-        for (int32_t i = 0; i < n; ++i)
-            scene.nextRandom();
-        const uint32_t result = scene.random.state;
-        scene.random.state = saved;
-        return result;
-    }
     // The next draw, without taking it.
-    static int32_t peek(int32_t ahead = 0)
+    int32_t peek(int32_t ahead = 0)
     {
         const uint32_t saved = scene.random.state;
         int32_t v = 0;
@@ -56,7 +45,7 @@ protected:
         return v;
     }
     // Seeds the generator so that brightenEllipse picks the outline (0) or filled (1) form.
-    static void seedForForm(int32_t form)
+    void seedForForm(int32_t form)
     {
         for (uint32_t s = 1;; ++s) {
             scene.seedRandom(s);
@@ -64,7 +53,7 @@ protected:
                 return;
         }
     }
-    static std::set<std::pair<int, int>> changedPixels()
+    std::set<std::pair<int, int>> changedPixels()
     {
         std::set<std::pair<int, int>> changed;
         for (int y = 0; y < 480; ++y)
@@ -73,7 +62,7 @@ protected:
                     changed.insert({x, y});
         return changed;
     }
-    static int changedInRow(int y)
+    int changedInRow(int y)
     {
         int n = 0;
         for (int x = 0; x < 640; ++x)
@@ -312,7 +301,7 @@ TEST_F(EllipseTest, FilledFormChoosesItsHalfOnTheRunningAngle)
 
 // The outline and filled forms written out plainly, point by point through scalePixel,
 // to hold the drawing routines' shortcuts to the same pixels and draws.
-void plainArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY, int32_t rotation, int32_t startAngle,
+void plainArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY, int32_t rotation, int32_t startAngle,
               int32_t endAngle, int32_t band, int32_t jitterRadius, int32_t clipX, int32_t clipY, int32_t clipRadius)
 {
     const int32_t cosR = cosine(rotation);
@@ -347,7 +336,7 @@ void plainArc(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY
 }
 
 // The filled form after its form draw, with the factor given.
-void plainFill(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
+void plainFill(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
                int32_t band, int32_t rotation, int32_t factor)
 {
     const int32_t firstRow = scene.state.bands[band].firstRow;
@@ -396,7 +385,7 @@ void plainFill(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radius
 }
 
 // Every channel value somewhere in every row, so each byte value meets every factor.
-void paintPattern()
+void paintPattern(Scene& scene)
 {
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
@@ -404,7 +393,7 @@ void paintPattern()
                 scene.image.at(x, y)[c] = uint8_t(x * 3 + c * 85 + y * 7);
 }
 
-std::vector<uint8_t> pixelBytes()
+std::vector<uint8_t> pixelBytes(const Scene& scene)
 {
     return std::vector<uint8_t>(scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * scene.image.height);
 }
@@ -439,19 +428,19 @@ TEST_F(EllipseTest, ArcsMatchThePlainWalk)
         for (const bool narrowColumns : {false, true}) {
             scene.state.xMin = narrowColumns ? 200 : 0;
             scene.state.xMax = narrowColumns ? 450 : 639;
-            paintPattern();
+            paintPattern(scene);
             scene.seedRandom(seed);
-            plainArc(c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
+            plainArc(scene, c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
                      c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
-            const auto expected = pixelBytes();
+            const auto expected = pixelBytes(scene);
             const uint32_t expectedState = scene.random.state;
 
-            paintPattern();
+            paintPattern(scene);
             scene.seedRandom(seed);
             brightenEllipseArc(scene, c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
                                c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
             EXPECT_EQ(scene.random.state, expectedState) << c.what;
-            EXPECT_TRUE(pixelBytes() == expected) << c.what << (narrowColumns ? ", narrow columns" : "");
+            EXPECT_TRUE(pixelBytes(scene) == expected) << c.what << (narrowColumns ? ", narrow columns" : "");
         }
     }
 }
@@ -478,22 +467,22 @@ TEST_F(EllipseTest, FilledFormsMatchThePlainScan)
         {"cut by the band's first row", 320, 110, 120, 40, 40, 3, 0, 3},
     };
     for (const auto& c : cases) {
-        paintPattern();
+        paintPattern(scene);
         seedForForm(1);
         const uint32_t seed = scene.random.state;
         const int32_t j = peek(1) & 31;
         scene.nextRandom();
-        plainFill(c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
+        plainFill(scene, c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
                   256 + ((j + 24) * c.strength) / 8);
-        const auto expected = pixelBytes();
+        const auto expected = pixelBytes(scene);
         const uint32_t expectedState = scene.random.state;
 
-        paintPattern();
+        paintPattern(scene);
         scene.random.state = seed;
         brightenEllipse(scene, c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
                         c.strength, 0, 0, 32767);
         EXPECT_EQ(scene.random.state, expectedState) << c.what;
-        EXPECT_TRUE(pixelBytes() == expected) << c.what;
+        EXPECT_TRUE(pixelBytes(scene) == expected) << c.what;
     }
 }
 

@@ -13,11 +13,10 @@ namespace {
 constexpr uint8_t grey = 100;
 
 // A night scene without a sun, so that the discs' shading draws nothing.
-class MoonsTest : public ::testing::Test {
+class MoonsTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        scene = SceneState{};
         ASSERT_TRUE(prepareTestScene(scene, 400, 0));
         scene.state.planetRadiusLimit = 159;
         scene.state.noiseLevel = 2;
@@ -29,11 +28,11 @@ protected:
         setPaletteRange(scene, 0, 255, [](int32_t i) { return uint32_t(i); });
         setPaletteColour(scene, 3, 0);
     }
-    static void fillGrey() { fillTestImage(scene, grey * 0x010101u); }
+    void fillGrey() { fillTestImage(scene, grey * 0x010101u); }
 };
 
 // Draws of one brightenEllipse call: the form, and the factor for the filled one.
-int32_t ellipseDraws()
+int32_t ellipseDraws(Scene& scene)
 {
     return (scene.nextRandom() & 1) ? (scene.nextRandom(), 2) : 1;
 }
@@ -67,7 +66,7 @@ TEST_F(MoonsTest, CraterSkipsAfterItsFourDrawsOrMakesItsEllipses)
                 scene.nextRandom(); // strength
                 draws = 1;
                 for (int32_t i = 0; i < c.ellipses; ++i)
-                    draws += ellipseDraws();
+                    draws += ellipseDraws(scene);
                 scene.random.state = saved;
             }
             const uint32_t expected = stateAfter(scene, draws);
@@ -133,7 +132,7 @@ TEST_F(MoonsTest, SmallDiscsSkipTheirCratersByTheRules)
             if (s == 0) {
                 // At the centre: a size of 2 is above radius / 4, so a rim comes first.
                 scene.nextRandom();
-                draws += 1 + ellipseDraws() + ellipseDraws() + ellipseDraws();
+                draws += 1 + ellipseDraws(scene) + ellipseDraws(scene) + ellipseDraws(scene);
             }
         }
         scene.random.state = saved;
@@ -169,7 +168,7 @@ struct BodyPlan {
     int32_t draws = 0; // up to and including the texture
 };
 
-BodyPlan planBody(int32_t n, bool giant)
+BodyPlan planBody(Scene& scene, int32_t n, bool giant)
 {
     BodyPlan b;
     auto draw = [&] {
@@ -205,7 +204,7 @@ TEST_F(MoonsTest, GiantBodyIsOneLargeDiscWithoutACountDraw)
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         scene.seedRandom(seed);
         const uint32_t saved = scene.random.state;
-        const BodyPlan b = planBody(1, true);
+        const BodyPlan b = planBody(scene, 1, true);
         scene.random.state = saved;
         smallest = std::min(smallest, b.radius);
         largest = std::max(largest, b.radius);
@@ -238,7 +237,7 @@ TEST_F(MoonsTest, MoonsOfRadiusFourHaveNoCraters)
         int32_t draws = 1;
         bool allFour = true;
         for (int32_t i = 0; i < n && allFour; ++i) {
-            const BodyPlan b = planBody(n, false);
+            const BodyPlan b = planBody(scene, n, false);
             allFour = b.radius == 4;
             draws += b.draws;
         }

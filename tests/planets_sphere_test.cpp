@@ -11,8 +11,8 @@
 namespace {
 
 // A hand-made scene: the whole 640 x 480 image usable above row 300, a night sky
-// without a sun, a filled noise pool and a chosen scene.palette.
-class SphereTest : public ::testing::Test {
+// without a sun, a filled noise pool and a chosen palette.
+class SphereTest : public SceneTest {
 protected:
     void SetUp() override
     {
@@ -25,11 +25,11 @@ protected:
         setPaletteRange(scene, 0, 255, [](int32_t i) { return uint32_t(i); });
     }
 
-    static void setPalette(uint32_t rgb)
+    void setPalette(uint32_t rgb)
     {
         setPaletteRange(scene, 0, 255, [rgb](int32_t) { return rgb; });
     }
-    static uint8_t blue(int x, int y) { return scene.image.at(x, y)[0]; }
+    uint8_t blue(int x, int y) { return scene.image.at(x, y)[0]; }
 };
 
 struct DiscCase {

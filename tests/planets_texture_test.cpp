@@ -11,7 +11,7 @@
 
 namespace {
 
-class TextureTest : public ::testing::Test {
+class TextureTest : public SceneTest {
 protected:
     void SetUp() override
     {
@@ -32,7 +32,7 @@ TEST_F(TextureTest, DrawCountsFollowTheTextureSize)
     for (const auto& c : cases) {
         EXPECT_EQ(textureCells(c.radius), c.cells) << "radius " << c.radius;
         // The noise bytes, then six grids of (cells + 1)^2 points with two draws each.
-        const uint32_t expected = stateAfter(256 * c.cells * c.cells + 12 * (c.cells + 1) * (c.cells + 1));
+        const uint32_t expected = stateAfter(scene, 256 * c.cells * c.cells + 12 * (c.cells + 1) * (c.cells + 1));
         const int32_t cursor = scene.noise.poolCursor;
         drawSurfaceTexture(scene, 320, 200, c.radius, 0);
         EXPECT_EQ(scene.random.state, expected) << "radius " << c.radius;
@@ -115,7 +115,7 @@ TEST_F(TextureTest, GridPointsJitterWithinTheirCellsAndPinTheBorder)
     WarpGrid grid;
     EXPECT_FALSE(grid.points);
     const uint32_t expected = stateAfter(scene, 2 * 5 * 4);
-    ASSERT_EQ(grid.build(4, 3), 0);
+    ASSERT_EQ(grid.build(scene.random, 4, 3), 0);
     EXPECT_EQ(scene.random.state, expected);
     EXPECT_EQ(grid.cellsX, 4);
     EXPECT_EQ(grid.cellsY, 3);
@@ -147,7 +147,7 @@ TEST_F(TextureTest, GridPointsJitterWithinTheirCellsAndPinTheBorder)
         scene.nextRandom();
     const int32_t a = scene.nextRandom(), b = scene.nextRandom();
     scene.random.state = saved;
-    ASSERT_EQ(grid.build(4, 3), 0);
+    ASSERT_EQ(grid.build(scene.random, 4, 3), 0);
     EXPECT_EQ(grid.point(1, 1).x, a % 2652 + 4096 - 2176);
     EXPECT_EQ(grid.point(1, 1).y, b % 2652 + 4096 - 2176);
 }
@@ -193,7 +193,7 @@ TEST_F(TextureTest, WarpSamplesEachCellFromItsCornersHull)
             rows[y * side + x] = uint8_t(y);
         }
     WarpGrid grid;
-    ASSERT_EQ(grid.build(3, 3), 0);
+    ASSERT_EQ(grid.build(scene.random, 3, 3), 0);
     grid.warp(columns.data(), side, outColumns.data(), side);
     grid.warp(rows.data(), side, outRows.data(), side);
     for (int i = 0; i < 3; ++i)

@@ -6,7 +6,7 @@ window_helper.exe (built with the saver) makes a preview parent window and tells
 where windows and buttons are and what message boxes say. Pictures are checked
 against the native renderer. Exits non-zero and names the check when one fails.
 
-Usage: run_wine_tests.py --scr Skyvale.scr --helper window_helper.exe --renderer skyvale
+Usage: run_wine_tests.py --scr Skyvale.scr --helper window_helper.exe --renderer skyvale --exe skyvale.exe
 """
 import argparse
 import os
@@ -132,6 +132,10 @@ class Session:
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.started.append(p)
         return p
+
+    def windows_renderer(self, *args):
+        return subprocess.run(["wine", self.args.exe, *[str(a) for a in args]], env=self.env, cwd=self.out,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
 
     def helper(self, *args):
         r = subprocess.run(["wine", self.helper_exe, *[str(a) for a in args]], env=self.env,
@@ -584,11 +588,26 @@ def preview_tests(s):
         check(False, "the preview ends with its parent window")
 
 
+def renderer_tests(s):
+    """skyvale.exe, the renderer cross-built for Windows, paints what the native one does."""
+    r = s.windows_renderer("render", 12345, "-o", "win12345.bmp")
+    check(r.returncode == 0, "skyvale.exe render 12345 exits 0", r.stderr.strip())
+    made = os.path.join(s.out, "win12345.bmp")
+    same = os.path.exists(made) and open(made, "rb").read() == open(s.render(12345), "rb").read()
+    check(same, "skyvale.exe render 12345 writes the native renderer's file byte for byte")
+    r = s.windows_renderer("hash", "100-131", "--jobs", 3)
+    native = subprocess.run([s.args.renderer, "hash", "100-131"], stdout=subprocess.PIPE, text=True,
+                            stderr=subprocess.DEVNULL, check=True, timeout=60).stdout
+    check(r.returncode == 0 and r.stdout.replace("\r\n", "\n") == native,
+          "skyvale.exe hash 100-131 on three threads prints the native digests")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--scr", required=True)
     parser.add_argument("--helper", required=True)
     parser.add_argument("--renderer", required=True)
+    parser.add_argument("--exe", required=True, help="skyvale.exe, the renderer built for Windows")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     s = Session(args)
@@ -596,6 +615,7 @@ def main():
     try:
         s.start_display()
         s.boot_wine()
+        renderer_tests(s)
         dialog_tests(s)
         saver_tests(s)
         preview_tests(s)
