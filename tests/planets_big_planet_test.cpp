@@ -59,7 +59,8 @@ PlanetPlan planAhead(Scene& scene)
     else if ((draw() & 3) != 0)
         plan.ring = false;
     const int32_t distance = plan.radius + (5 * (draw() % (scene.state.planetOriginX - plan.radius))) / 4;
-    plan.x = std::clamp(scene.state.planetOriginX - ((distance * cosine(scene.state.lightAngle)) >> 15), scene.state.xMin, scene.state.xMax);
+    plan.x = std::clamp(scene.state.planetOriginX - ((distance * cosine(scene.state.lightAngle)) >> 15),
+                        scene.state.xMin, scene.state.xMax);
     const int32_t y = scene.state.planetOriginY - ((distance * sine(scene.state.lightAngle)) >> 15) + draw() % 5 - 2;
     plan.y = std::clamp(y, scene.state.yMin, scene.state.yMax);
     if (plan.ring)

@@ -301,8 +301,9 @@ TEST_F(EllipseTest, FilledFormChoosesItsHalfOnTheRunningAngle)
 
 // The outline and filled forms written out plainly, point by point through scalePixel,
 // to hold the drawing routines' shortcuts to the same pixels and draws.
-void plainArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY, int32_t rotation, int32_t startAngle,
-              int32_t endAngle, int32_t band, int32_t jitterRadius, int32_t clipX, int32_t clipY, int32_t clipRadius)
+void plainArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY, int32_t rotation,
+              int32_t startAngle, int32_t endAngle, int32_t band, int32_t jitterRadius, int32_t clipX, int32_t clipY,
+              int32_t clipRadius)
 {
     const int32_t cosR = cosine(rotation);
     const int32_t sinR = sine(rotation);
@@ -336,8 +337,8 @@ void plainArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, i
 }
 
 // The filled form after its form draw, with the factor given.
-void plainFill(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
-               int32_t band, int32_t rotation, int32_t factor)
+void plainFill(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst,
+               int32_t radiusYSecond, int32_t band, int32_t rotation, int32_t factor)
 {
     const int32_t firstRow = scene.state.bands[band].firstRow;
     const int32_t lastRow = scene.state.bands[band].lastRow;
@@ -393,11 +394,6 @@ void paintPattern(Scene& scene)
                 scene.image.at(x, y)[c] = uint8_t(x * 3 + c * 85 + y * 7);
 }
 
-std::vector<uint8_t> pixelBytes(const Scene& scene)
-{
-    return std::vector<uint8_t>(scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * scene.image.height);
-}
-
 TEST_F(EllipseTest, ArcsMatchThePlainWalk)
 {
     // A seed whose jitter brings the hopping walk back onto a pixel it left.
@@ -432,15 +428,15 @@ TEST_F(EllipseTest, ArcsMatchThePlainWalk)
             scene.seedRandom(seed);
             plainArc(scene, c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
                      c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
-            const auto expected = pixelBytes(scene);
+            const auto expected = imageBytes(scene);
             const uint32_t expectedState = scene.random.state;
 
             paintPattern(scene);
             scene.seedRandom(seed);
-            brightenEllipseArc(scene, c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle, c.band,
-                               c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
+            brightenEllipseArc(scene, c.centerX, c.centerY, c.radiusX, c.radiusY, c.rotation, c.startAngle, c.endAngle,
+                               c.band, c.jitterRadius, c.clipX, c.clipY, c.clipRadius);
             EXPECT_EQ(scene.random.state, expectedState) << c.what;
-            EXPECT_TRUE(pixelBytes(scene) == expected) << c.what << (narrowColumns ? ", narrow columns" : "");
+            EXPECT_TRUE(imageBytes(scene) == expected) << c.what << (narrowColumns ? ", narrow columns" : "");
         }
     }
 }
@@ -474,7 +470,7 @@ TEST_F(EllipseTest, FilledFormsMatchThePlainScan)
         scene.nextRandom();
         plainFill(scene, c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
                   256 + ((j + 24) * c.strength) / 8);
-        const auto expected = pixelBytes(scene);
+        const auto expected = imageBytes(scene);
         const uint32_t expectedState = scene.random.state;
 
         paintPattern(scene);
@@ -482,7 +478,7 @@ TEST_F(EllipseTest, FilledFormsMatchThePlainScan)
         brightenEllipse(scene, c.centerX, c.centerY, c.radiusX, c.radiusYFirst, c.radiusYSecond, c.band, c.rotation,
                         c.strength, 0, 0, 32767);
         EXPECT_EQ(scene.random.state, expectedState) << c.what;
-        EXPECT_TRUE(pixelBytes(scene) == expected) << c.what;
+        EXPECT_TRUE(imageBytes(scene) == expected) << c.what;
     }
 }
 
