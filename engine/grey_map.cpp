@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-
 void fillRandomBytes(RandomGenerator& generator, uint8_t* buffer, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i)

@@ -10,4 +10,3 @@ void fillRandomBytes(RandomGenerator& generator, uint8_t* buffer, int32_t n);
 void smoothWrap(uint8_t* map, int32_t width, int32_t height);
 void normalizeRange(uint8_t* map, int32_t n, int32_t lo, int32_t hi);
 void doubleWrap(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst);
-

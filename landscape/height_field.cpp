@@ -313,8 +313,9 @@ void drawHeightField(Scene& scene)
     for (int32_t x = 0; x < width; ++x)
         horizonColour[x] = scene.image.getPixel(x, scene.state.horizonY);
 
-    const RayScene rs{&rayMap, view, horizonColour.get(), width, scene.height, scene.state.horizonY,
-                      scene.image.stride, scene.image.pixels};
+    const RayScene rs{
+        &rayMap,           view, horizonColour.get(), width, scene.height, scene.state.horizonY, scene.image.stride,
+        scene.image.pixels};
     // Heights reach 255 * 1024; the slope's numerator stays negative when twice the
     // eye's clearance exceeds the deepest z, and (eyeHeight - h) * viewDistance must
     // not wrap.

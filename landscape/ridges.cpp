@@ -30,7 +30,8 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
     // A ground too shallow for the layer count would divide by zero below.
     if (H < 1)
         H = 1;
-    const int32_t groundDepth = scene.state.yMax - scene.state.horizonY > 0 ? scene.state.yMax - scene.state.horizonY : 1;
+    const int32_t groundDepth =
+        scene.state.yMax - scene.state.horizonY > 0 ? scene.state.yMax - scene.state.horizonY : 1;
     // The ragged feet reach a few rows below R; never paint below the scene's last row.
     const int32_t lastRow = scene.state.yMax;
 

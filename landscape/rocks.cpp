@@ -33,7 +33,8 @@ void shadeRun(Scene& scene, int32_t fromX, int32_t toX, int32_t y, int32_t index
     }
 }
 
-void drawGroundSpan(Scene& scene, int32_t fromX, int32_t toX, int32_t y, int32_t fromIndex, int32_t toIndex, int32_t grain)
+void drawGroundSpan(Scene& scene, int32_t fromX, int32_t toX, int32_t y, int32_t fromIndex, int32_t toIndex,
+                    int32_t grain)
 {
     if (fromX == toX) {
         scene.image.putPixelClipped(fromX, y, scene.palette.colour((fromIndex + toIndex) >> 1));
@@ -69,7 +70,8 @@ void drawGroundSpan(Scene& scene, int32_t fromX, int32_t toX, int32_t y, int32_t
     }
 }
 
-void drawPebble(Scene& scene, int32_t x, int32_t y, int32_t width, int32_t height, int32_t leftIndex, int32_t rightIndex)
+void drawPebble(Scene& scene, int32_t x, int32_t y, int32_t width, int32_t height, int32_t leftIndex,
+                int32_t rightIndex)
 {
     if (y > scene.state.yMax)
         return;
@@ -95,13 +97,14 @@ void drawShadow(Scene& scene, int32_t right, int32_t baseY, int32_t width, int32
 {
     const int32_t s = 2 * height + 5;
     const int32_t g = s / 8 + width / 8 + 1;
-    brightenEllipse(scene, right - ((cosine(shadowAngle) * s) >> 15), baseY - ((sine(shadowAngle) * s) >> 15), s, g, g, 4,
-                    shadowAngle, -6, 0, 0, 32767);
+    brightenEllipse(scene, right - ((cosine(shadowAngle) * s) >> 15), baseY - ((sine(shadowAngle) * s) >> 15), s, g, g,
+                    4, shadowAngle, -6, 0, 0, 32767);
 }
 
 } // namespace
 
-void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32_t height, int32_t darkIndex, int32_t lightIndex)
+void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32_t height, int32_t darkIndex,
+              int32_t lightIndex)
 {
     const int32_t half = width / 2;
     if (centerX + half <= scene.state.xMin || centerX - half >= scene.state.xMax || baseY - height >= scene.state.yMax)

@@ -4,14 +4,17 @@
 
 struct Scene;
 
-void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32_t height, int32_t darkIndex, int32_t lightIndex);
+void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32_t height, int32_t darkIndex,
+              int32_t lightIndex);
 
 // Three to seven mixed pixels around (x, y): a rock too small for rows.
-void drawPebble(Scene& scene, int32_t x, int32_t y, int32_t width, int32_t height, int32_t leftIndex, int32_t rightIndex);
+void drawPebble(Scene& scene, int32_t x, int32_t y, int32_t width, int32_t height, int32_t leftIndex,
+                int32_t rightIndex);
 
 // Palette colours ramping from fromIndex to toIndex along a row, dithered by up to
 // grain steps; clipped to the scene's columns.
-void drawGroundSpan(Scene& scene, int32_t fromX, int32_t toX, int32_t y, int32_t fromIndex, int32_t toIndex, int32_t grain);
+void drawGroundSpan(Scene& scene, int32_t fromX, int32_t toX, int32_t y, int32_t fromIndex, int32_t toIndex,
+                    int32_t grain);
 
 // shadePixel calls whose weight grows linearly from fromX (faint) to toX, starting at
 // startNumerator / startDenominator of one step.

@@ -274,8 +274,8 @@ void sampleFormHalf(const EllipseFrame& form, int32_t radiusX, int32_t radiusY, 
     count = kept;
 }
 
-void fillEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
-                 int32_t band, int32_t rotation, int32_t strength)
+void fillEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst,
+                 int32_t radiusYSecond, int32_t band, int32_t rotation, int32_t strength)
 {
     const int32_t firstRow = scene.state.bands[band].firstRow;
     const int32_t lastRow = scene.state.bands[band].lastRow;
@@ -348,9 +348,9 @@ void fillEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX
 
 } // namespace
 
-void brightenEllipseArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY, int32_t rotation,
-                        int32_t startAngle, int32_t endAngle, int32_t band, int32_t jitterRadius, int32_t clipX,
-                        int32_t clipY, int32_t clipRadius)
+void brightenEllipseArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY,
+                        int32_t rotation, int32_t startAngle, int32_t endAngle, int32_t band, int32_t jitterRadius,
+                        int32_t clipX, int32_t clipY, int32_t clipRadius)
 {
     const bool jittered = jitterRadius != 0;
     const ArcWalk walk{{centerX, centerY, cosine(rotation), sine(rotation)},
@@ -372,9 +372,9 @@ void brightenEllipseArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t 
         walkArcAs<false>(scene, walk, startAngle, endAngle, upright, clipped);
 }
 
-void brightenEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst, int32_t radiusYSecond,
-                     int32_t band, int32_t rotation, int32_t strength, int32_t clipX, int32_t clipY,
-                     int32_t clipRadius)
+void brightenEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst,
+                     int32_t radiusYSecond, int32_t band, int32_t rotation, int32_t strength, int32_t clipX,
+                     int32_t clipY, int32_t clipRadius)
 {
     if ((scene.nextRandom() & 1) == 0) {
         brightenEllipseArc(scene, centerX, centerY, radiusX, radiusYFirst, rotation, 0, 1023, band, 0, clipX, clipY,

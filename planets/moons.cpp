@@ -16,8 +16,8 @@ int32_t truncatedRoot(int32_t v) { return static_cast<int32_t>(std::sqrt(static_
 
 } // namespace
 
-void drawMoonCrater(Scene& scene, int32_t distance, int32_t angle, int32_t size, int32_t radius, int32_t centerX, int32_t centerY,
-                    int32_t rim, int32_t grain)
+void drawMoonCrater(Scene& scene, int32_t distance, int32_t angle, int32_t size, int32_t radius, int32_t centerX,
+                    int32_t centerY, int32_t rim, int32_t grain)
 {
     // Craters near the limb are seen edge-on.
     int32_t inner = size;

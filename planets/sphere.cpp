@@ -20,7 +20,8 @@ int32_t backdropIndex(Scene& scene, int32_t row)
     if (!scene.state.isDay)
         return 0;
     const int32_t v = scene.nextRandom() % (4 * scene.state.noiseLevel);
-    const int32_t index = ((96 * (row - scene.state.yMin)) / (scene.state.horizonY - scene.state.yMin + 1) - v) / 4 + 32;
+    const int32_t index =
+        ((96 * (row - scene.state.yMin)) / (scene.state.horizonY - scene.state.yMin + 1) - v) / 4 + 32;
     return index < 32 ? 32 : index;
 }
 
@@ -82,8 +83,8 @@ void shadeEdgePixels(Scene& scene, int32_t dx, int32_t dy, int32_t centerX, int3
     }
 }
 
-void shadeSpan(Scene& scene, int32_t x0, int32_t x1, int32_t row, int32_t leftIndex, int32_t rightIndex, int32_t terminatorIndex,
-               int32_t grain)
+void shadeSpan(Scene& scene, int32_t x0, int32_t x1, int32_t row, int32_t leftIndex, int32_t rightIndex,
+               int32_t terminatorIndex, int32_t grain)
 {
     if (x0 == x1) {
         scene.image.putPixelClipped(x0, row, scene.palette.colour((leftIndex + rightIndex) / 2));
@@ -172,9 +173,11 @@ void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius,
 
         // Runs near the equator span the whole ramp.
         if (rowUsable(scene, centerY - x))
-            shadeSpan(scene, centerX - y + 1, centerX + y - 1, centerY - x, firstIndex, lastIndex, terminatorIndex, grain);
+            shadeSpan(scene, centerX - y + 1, centerX + y - 1, centerY - x, firstIndex, lastIndex, terminatorIndex,
+                      grain);
         if (x != 0 && rowUsable(scene, centerY + x))
-            shadeSpan(scene, centerX - y + 1, centerX + y - 1, centerY + x, firstIndex, lastIndex, terminatorIndex, grain);
+            shadeSpan(scene, centerX - y + 1, centerX + y - 1, centerY + x, firstIndex, lastIndex, terminatorIndex,
+                      grain);
 
         err += 2 * x + 1;
         x += 1;
@@ -189,9 +192,11 @@ void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius,
             err += 1 - 2 * y;
             y -= 1;
             if (rowUsable(scene, centerY - y))
-                shadeSpan(scene, centerX - x + 1, centerX + x - 1, centerY - y, leftPole, rightPole, terminatorIndex, grain);
+                shadeSpan(scene, centerX - x + 1, centerX + x - 1, centerY - y, leftPole, rightPole, terminatorIndex,
+                          grain);
             if (y != 0 && rowUsable(scene, centerY + y))
-                shadeSpan(scene, centerX - x + 1, centerX + x - 1, centerY + y, leftPole, rightPole, terminatorIndex, grain);
+                shadeSpan(scene, centerX - x + 1, centerX + x - 1, centerY + y, leftPole, rightPole, terminatorIndex,
+                          grain);
         }
     }
 }

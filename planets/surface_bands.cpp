@@ -8,7 +8,8 @@ namespace {
 constexpr int32_t planetBand = 2;
 
 // One stroke: a pair of jittered arcs at distance d on either side of the equator.
-void drawStroke(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius, int32_t rotation, int32_t halfAxis, int32_t d)
+void drawStroke(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius, int32_t rotation, int32_t halfAxis,
+                int32_t d)
 {
     const int32_t u = scene.nextRandom() % 40;
     const int32_t jitterRadius = halfAxis - scene.nextRandom() % (halfAxis / 2);

@@ -77,8 +77,8 @@ void drawNightBursts(Scene& scene, const GalaxyShape& shape)
     for (int32_t k = 0; k < n; ++k) {
         const int32_t dist = 2 * shape.coreRadius + scene.nextRandom() % (shape.outerRadius - 2 * shape.coreRadius);
         const int32_t angle = scene.nextRandom();
-        glowBurst(scene, shape.centreX + offsetX(angle, dist), shape.centreY + offsetY(angle, dist), 0, shape.coreRadius,
-                  265);
+        glowBurst(scene, shape.centreX + offsetX(angle, dist), shape.centreY + offsetY(angle, dist), 0,
+                  shape.coreRadius, 265);
     }
     glowBurst(scene, shape.centreX, shape.centreY, 0, shape.coreRadius, 267);
 }

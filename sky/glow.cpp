@@ -6,7 +6,6 @@
 
 #include "engine/scene.h"
 
-
 std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32_t centreRed, int32_t edgeGreen,
                                           int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue)
 {

@@ -11,7 +11,10 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-Rgb entry(const Scene& scene, int i) { return {scene.palette.entries[i][2], scene.palette.entries[i][1], scene.palette.entries[i][0]}; }
+Rgb entry(const Scene& scene, int i)
+{
+    return {scene.palette.entries[i][2], scene.palette.entries[i][1], scene.palette.entries[i][0]};
+}
 
 void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 

@@ -123,7 +123,8 @@ TEST_F(LandscapeDriver, UnknownKindPaintsOnlyTheHazeLine)
         drawLandscape(scene);
         const uint32_t haze = groundColour(155);
         for (int32_t x : {0, 321, 639}) {
-            EXPECT_EQ(scene.image.getPixel(x, 358), c.rowTwoAbove ? mixed(background, haze, c.rowTwoAbove) : background);
+            EXPECT_EQ(scene.image.getPixel(x, 358),
+                      c.rowTwoAbove ? mixed(background, haze, c.rowTwoAbove) : background);
             EXPECT_EQ(scene.image.getPixel(x, 359), mixed(background, haze, c.rowOneAbove));
         }
         EXPECT_EQ(changedOutside(358, 359, 0, 639), 0);

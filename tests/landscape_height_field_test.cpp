@@ -335,7 +335,8 @@ TEST(HeightFieldScenes, SameAsPaintingStepByStep)
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x)
                 scene.image.putPixel(x, y, uint32_t(pattern.next()) << 9 ^ uint32_t(pattern.next()));
-        const std::vector<uint8_t> before(scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * c.height);
+        const std::vector<uint8_t> before(scene.image.pixels,
+                                          scene.image.pixels + size_t(scene.image.stride) * c.height);
 
         scene.seedRandom(c.seed);
         drawHeightFieldPlainly(scene);

@@ -32,10 +32,7 @@ protected:
 };
 
 // Draws of one brightenEllipse call: the form, and the factor for the filled one.
-int32_t ellipseDraws(Scene& scene)
-{
-    return (scene.nextRandom() & 1) ? (scene.nextRandom(), 2) : 1;
-}
+int32_t ellipseDraws(Scene& scene) { return (scene.nextRandom() & 1) ? (scene.nextRandom(), 2) : 1; }
 
 int32_t textureDraws(int32_t radius)
 {
