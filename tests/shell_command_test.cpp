@@ -43,7 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Skyvale.scr /l 9", SaverMode::preview, DialogOwner::none, 9},
         CommandCase{"Skyvale.scr /p", SaverMode::preview, DialogOwner::none, 0},
         CommandCase{"Skyvale.scr /a 123", SaverMode::changePassword, DialogOwner::none, 123},
-        CommandCase{"Skyvale.scr /x", SaverMode::configure, DialogOwner::none, 0}));
+        CommandCase{"Skyvale.scr /x", SaverMode::configure, DialogOwner::none, 0},
+        // Handles are exact up to the largest 64-bit value; a longer one names no window.
+        CommandCase{"Skyvale.scr /p 18446744073709551615", SaverMode::preview, DialogOwner::none,
+                    18446744073709551615ull},
+        CommandCase{"Skyvale.scr /p 18446744073709551614", SaverMode::preview, DialogOwner::none,
+                    18446744073709551614ull},
+        CommandCase{"Skyvale.scr /p 18446744073709551616", SaverMode::preview, DialogOwner::none, 0},
+        CommandCase{"Skyvale.scr /p 184467440737095516150", SaverMode::preview, DialogOwner::none, 0},
+        CommandCase{"Skyvale.scr /c:99999999999999999999999", SaverMode::configure, DialogOwner::foreground,
+                    0}));
 
 TEST(SlashScan, OnlyASlashIntroducesTheFullScreenSwitch)
 {

@@ -20,16 +20,25 @@ const char* skipProgramName(const char* p)
     return p;
 }
 
-// A decimal number; 0 and no advance when there are no digits.
+// A decimal window handle, exact over the whole 64-bit range; 0 and not found when
+// there are no digits or the number does not fit (no such window can exist).
 uint64_t readDecimal(const char*& p, bool& found)
 {
     uint64_t value = 0;
+    bool fits = true;
     found = false;
     while (*p >= '0' && *p <= '9') {
         found = true;
-        if (value <= (UINT64_MAX - 9) / 10)
-            value = value * 10 + uint64_t(*p - '0');
+        const uint64_t digit = uint64_t(*p - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            fits = false;
+        else
+            value = value * 10 + digit;
         ++p;
+    }
+    if (!fits) {
+        found = false;
+        value = 0;
     }
     return value;
 }
