@@ -13,6 +13,7 @@
 
 #include "cli/arguments.h"
 #include "cli/batch.h"
+#include "frontend/safe_file.h"
 #include "skyvale/skyvale.h"
 
 namespace {
@@ -104,6 +105,12 @@ std::unique_ptr<Scene> newScene()
 
 int defaultJobs() { return processorCount(); }
 
+// 0, or an errno value.
+int saveBmpFile(const Scene& scene, const std::string& path)
+{
+    return saveFile(path, [&scene](const ByteSink& sink) { return writeBmp(scene.image, sink); });
+}
+
 // "--jobs N" / "-j N"; false when the value is not a positive count.
 bool takeJobs(const std::vector<std::string>& args, size_t& i, int& jobs)
 {
@@ -130,10 +137,7 @@ int renderRange(int32_t first, int32_t last, const std::string& folder, int jobs
     int failures = 0;
     const BatchOutcome outcome = runBatch(
         first, last, jobs, "render",
-        [&](const Scene& scene, int32_t n) {
-            errno = 0;
-            return saveBmp(scene, pathOf(n).c_str()) == 0 ? 0 : (errno ? errno : EIO);
-        },
+        [&](const Scene& scene, int32_t n) { return saveBmpFile(scene, pathOf(n)); },
         [&](const BatchResult& r) {
             if (r.status != 0) {
                 ++failures;
@@ -209,10 +213,8 @@ int commandRender(const std::vector<std::string>& args)
         std::printf("%d\n", imageNumber);
     if (path.empty())
         path = "Skyvale" + std::to_string(imageNumber) + ".bmp";
-    errno = 0;
-    if (saveBmp(*scene, path.c_str()) != 0) {
-        const char* reason = errno ? std::strerror(errno) : "write failed";
-        std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", path.c_str(), reason);
+    if (const int error = saveBmpFile(*scene, path)) {
+        std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", path.c_str(), std::strerror(error));
         return 1;
     }
     return 0;
@@ -387,6 +389,7 @@ int commandHash(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    protectSavesFromSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::fputs(toolHelp, stderr);

@@ -22,3 +22,11 @@ add_library(skyvale_engine STATIC ${SKYVALE_DRIVER_SOURCES})
 target_include_directories(skyvale_engine PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
 target_link_libraries(skyvale_engine PUBLIC
   skyvale_sky skyvale_planets skyvale_landscape skyvale_core)
+
+# What the front ends share: saving files safely, the POSIX or the Win32 way.
+if(WIN32)
+  add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_win32.cpp)
+else()
+  add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_posix.cpp)
+endif()
+target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)

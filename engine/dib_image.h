@@ -105,9 +105,6 @@ public:
         return 0;
     }
 
-    // Writes the image as a bottom-up 24-bit BMP file; 0, or -1 on any failure.
-    int saveBmp(const char* path) const;
-
 private:
     static uint8_t saturate(int32_t v) { return uint8_t(v > 255 ? 255 : v); }
 };

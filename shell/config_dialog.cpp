@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "frontend/safe_file.h"
 #include "skyvale/skyvale.h"
 #include "shell/about_box.h"
 #include "shell/logic/dialog_text.h"
@@ -94,7 +95,8 @@ INT_PTR savePicture(HWND dialog)
     request.lpstrFile = path;
     request.nMaxFile = sizeof path;
     request.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (GetSaveFileNameA(&request) && (!dialogScene || saveBmp(*dialogScene, path) != 0))
+    if (GetSaveFileNameA(&request) &&
+        (!dialogScene || saveFile(path, [](const ByteSink& sink) { return writeBmp(dialogScene->image, sink); }) != 0))
         MessageBoxA(nullptr, "Save failed.", "Error", MB_OK | MB_TASKMODAL);
     return 1;
 }

@@ -1,43 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
-#include "engine/dib_image.h"
-
-namespace fs = std::filesystem;
+#include "engine/bmp_file.h"
 
 namespace {
-
-std::vector<uint8_t> readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
-struct BmpFile : ::testing::Test {
-    fs::path dir;
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("skyvale-bmp-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    size_t filesInDir() const { return size_t(std::distance(fs::directory_iterator(dir), {})); }
-};
+// The whole file, collected in memory.
+std::vector<uint8_t> bmpBytes(const DibImage& image)
+{
+    std::vector<uint8_t> bytes;
+    const bool complete = writeBmp(image, [&](const uint8_t* data, size_t n) {
+        bytes.insert(bytes.end(), data, data + n);
+        return true;
+    });
+    EXPECT_TRUE(complete);
+    return bytes;
+}
 
 void paintRows(DibImage& image)
 {
@@ -49,15 +35,14 @@ void paintRows(DibImage& image)
 
 } // namespace
 
-TEST_F(BmpFile, HeadersAndBottomUpRows)
+TEST(BmpFile, HeadersAndBottomUpRows)
 {
     DibImage image;
     ASSERT_EQ(image.create(5, 3), 0);
     paintRows(image);
-    const fs::path path = dir / "small.bmp";
-    ASSERT_EQ(image.saveBmp(path.string().c_str()), 0);
-    const auto b = readFile(path);
+    const auto b = bmpBytes(image);
     ASSERT_EQ(b.size(), 54u + 3 * 16);
+    EXPECT_EQ(bmpFileSize(image), b.size());
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
     EXPECT_EQ(le32(b, 2), 54u + 3 * 16);
@@ -79,67 +64,32 @@ TEST_F(BmpFile, HeadersAndBottomUpRows)
     EXPECT_EQ(image.header.biHeight, -3); // the image keeps its own header
 }
 
-TEST_F(BmpFile, FullScenePlacesTopLeftInLastRow)
+TEST(BmpFile, FullScenePlacesTopLeftInLastRow)
 {
     DibImage image;
     ASSERT_EQ(image.create(640, 480), 0);
     std::memset(image.pixels, 0, size_t(image.stride) * 480 + 1);
     image.putPixel(0, 0, 0x010203);
     image.putPixel(0, 479, 0x040506);
-    const fs::path path = dir / "scene.bmp";
-    ASSERT_EQ(image.saveBmp(path.string().c_str()), 0);
-    const auto b = readFile(path);
+    const auto b = bmpBytes(image);
     ASSERT_EQ(b.size(), 54u + 480 * 1920);
     EXPECT_EQ(le32(b, 2), 54u + 480 * 1920);
     EXPECT_EQ(b[54 + 479 * 1920], 0x03);
     EXPECT_EQ(b[54], 0x06);
-    // Saving again over the same path gives the same file and leaves nothing else.
-    ASSERT_EQ(image.saveBmp(path.string().c_str()), 0);
-    EXPECT_EQ(readFile(path), b);
-    EXPECT_EQ(filesInDir(), 1u);
 }
 
-TEST_F(BmpFile, MissingFolderFails)
+// A sink that stops taking bytes ends the writing there, and the writer says so.
+TEST(BmpFile, RefusingSinkStopsTheWrite)
 {
     DibImage image;
-    ASSERT_EQ(image.create(4, 4), 0);
-    EXPECT_EQ(image.saveBmp((dir / "no-such-folder" / "x.bmp").string().c_str()), -1);
-    EXPECT_EQ(filesInDir(), 0u);
-}
-
-TEST_F(BmpFile, FailedWriteKeepsTheExistingFileAndLeavesNoPart)
-{
-    const fs::path path = dir / "keep.bmp";
-    {
-        std::ofstream(path, std::ios::binary) << "precious";
+    ASSERT_EQ(image.create(8, 8), 0);
+    std::memset(image.pixels, 0, size_t(image.stride) * 8 + 1);
+    for (int refuseAt : {0, 1, 2, 5, 9}) {
+        int calls = 0;
+        const bool complete = writeBmp(image, [&](const uint8_t*, size_t) { return calls++ < refuseAt; });
+        EXPECT_FALSE(complete) << refuseAt;
+        EXPECT_EQ(calls, refuseAt + 1) << refuseAt;
     }
-    DibImage image;
-    ASSERT_EQ(image.create(640, 480), 0);
-    std::memset(image.pixels, 1, size_t(image.stride) * 480 + 1);
-
-    // A file-size limit makes the writes fail part-way, as a full disk would.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = image.saveBmp(path.string().c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
-
-    EXPECT_EQ(result, -1);
-    const auto kept = readFile(path);
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
-    EXPECT_EQ(filesInDir(), 1u);
-}
-
-TEST(BmpDevice, FullDeviceFails)
-{
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    DibImage image;
-    ASSERT_EQ(image.create(64, 64), 0);
-    std::memset(image.pixels, 0, size_t(image.stride) * 64 + 1);
-    EXPECT_EQ(image.saveBmp("/dev/full"), -1);
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    DibImage empty;
+    EXPECT_FALSE(writeBmp(empty, [](const uint8_t*, size_t) { return true; }));
 }

@@ -12,13 +12,14 @@
 //     if (createScene(scene) != 0) { /* out of memory */ }
 //     int32_t n = 12345;
 //     generateScene(scene, n);              // scene.image holds picture 12345
-//     saveBmp(scene, "Skyvale12345.bmp");
+//     writeBmp(scene.image, sink);          // the BMP file's bytes, into a sink
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "engine/bmp_file.h" // writeBmp, bmpFileSize, ByteSink
 #include "engine/border_tile.h"
 #include "engine/scene.h"
 
@@ -73,7 +74,3 @@ bool describePicture(int32_t imageNumber, PictureDescription& description, int32
 // padded to a multiple of 4 bytes): how pictures are compared.
 uint64_t fnv1a64(const uint8_t* data, size_t n);
 uint64_t pictureDigest(const DibImage& image);
-
-// Writes the scene's picture as a bottom-up 24-bit BMP file: 0, or -1 on any failure
-// (errno tells why); never leaves a partial file, and keeps an existing one on failure.
-int saveBmp(const Scene& scene, const char* path);

@@ -1,0 +1,28 @@
+#pragma once
+// Saving a file so that it is never seen half-written: the bytes go into a temporary
+// file of our own beside the target, which replaces the target only when complete.
+// A failed save leaves no temporary behind and keeps an existing target as it was.
+#include <functional>
+#include <string>
+
+#include "skyvale/skyvale.h"
+
+// Hands the file's bytes to the sink it is given; false when it could not make them
+// all (the save then fails).
+using FileProducer = std::function<bool(const ByteSink& sink)>;
+
+// Saves what produce makes at path: 0, or an errno value saying why not.
+// - The temporary is created exclusively (never through a link planted in its place),
+//   with a unique name, in the folder of the final target.
+// - A target that is a symbolic link is written through: the file it names is
+//   replaced, and the link stays.
+// - An existing target keeps its permission bits; a new file gets the usual ones
+//   (0666 less the umask).
+// - A target that exists and is not a regular file (a device, a pipe) is written in
+//   place, since a rename would replace the device node.
+int saveFile(const std::string& path, const FileProducer& produce);
+
+// Removes the temporaries of saves in progress when the process is interrupted
+// (SIGINT, SIGTERM, SIGHUP), then dies of the signal as it would have; makes
+// SIGXFSZ a write error ("File too large") instead of a silent death. Call once, early.
+void protectSavesFromSignals();

@@ -1,0 +1,130 @@
+#include "frontend/safe_file.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The temporaries being written right now, removed when the console is interrupted.
+constexpr int liveSlots = 256;
+struct LiveTemporary {
+    std::atomic<int> state{0};
+    char path[MAX_PATH + 32];
+};
+LiveTemporary liveTemporaries[liveSlots];
+
+int publishTemporary(const std::string& path)
+{
+    if (path.size() >= sizeof liveTemporaries[0].path)
+        return -1;
+    for (int i = 0; i < liveSlots; ++i) {
+        int expected = 0;
+        if (liveTemporaries[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(liveTemporaries[i].path, path.c_str(), path.size() + 1);
+            liveTemporaries[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void retireTemporary(int slot)
+{
+    if (slot >= 0)
+        liveTemporaries[slot].state.store(0);
+}
+
+BOOL WINAPI removeLiveTemporaries(DWORD)
+{
+    for (LiveTemporary& t : liveTemporaries)
+        if (t.state.load() == 2)
+            DeleteFileA(t.path);
+    return FALSE; // and let the default handler end the process
+}
+
+int errnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    default:
+        return EIO;
+    }
+}
+
+int produceInto(HANDLE file, const FileProducer& produce)
+{
+    int error = 0;
+    const ByteSink sink = [&](const uint8_t* data, size_t n) {
+        while (n > 0) {
+            const DWORD chunk = n > 0x40000000 ? 0x40000000 : DWORD(n);
+            DWORD written = 0;
+            if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) {
+                error = errnoOf(GetLastError());
+                return false;
+            }
+            data += written;
+            n -= written;
+        }
+        return true;
+    };
+    if (!produce(sink) && error == 0)
+        error = EIO;
+    return error;
+}
+
+} // namespace
+
+int saveFile(const std::string& path, const FileProducer& produce)
+{
+    if (path.empty())
+        return ENOENT;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return EISDIR;
+
+    std::string temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".part-%lu-%lu-%d", GetCurrentProcessId(), GetTickCount(), attempt);
+        temporary = path + suffix;
+        file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return errnoOf(GetLastError());
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return EEXIST;
+    const int slot = publishTemporary(temporary);
+    int error = produceInto(file, produce);
+    if (!CloseHandle(file) && error == 0)
+        error = errnoOf(GetLastError());
+    if (error == 0 &&
+        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = errnoOf(GetLastError());
+    if (error != 0)
+        DeleteFileA(temporary.c_str());
+    retireTemporary(slot);
+    return error;
+}
+
+void protectSavesFromSignals() { SetConsoleCtrlHandler(removeLiveTemporaries, TRUE); }

@@ -1,0 +1,205 @@
+// Saving files safely: exclusive temporaries, links, permissions, failures that
+// keep what was there, and clean-up when interrupted.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/safe_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A producer that hands over `text` in one piece.
+FileProducer bytes(const std::string& text)
+{
+    return [text](const ByteSink& sink) { return sink(reinterpret_cast<const uint8_t*>(text.data()), text.size()); };
+}
+
+struct SafeFile : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("skyvale-safe-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(dir))
+            v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+mode_t modeOf(const fs::path& p)
+{
+    struct stat st{};
+    stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST_F(SafeFile, WritesAndReplacesLeavingNothingElse)
+{
+    const fs::path target = dir / "a.bmp";
+    ASSERT_EQ(saveFile(target.string(), bytes("first")), 0);
+    ASSERT_EQ(saveFile(target.string(), bytes("second")), 0);
+    EXPECT_EQ(slurp(target), "second");
+    EXPECT_EQ(names(), std::vector<std::string>{"a.bmp"});
+}
+
+TEST_F(SafeFile, FailuresKeepTheOldFileAndLeaveNoTemporary)
+{
+    const fs::path target = dir / "keep.bmp";
+    std::ofstream(target) << "precious";
+    // The producer gives up part-way.
+    const FileProducer halfway = [](const ByteSink& sink) {
+        const uint8_t chunk[64] = {};
+        return sink(chunk, sizeof chunk) && false;
+    };
+    EXPECT_NE(saveFile(target.string(), halfway), 0);
+    // A file-size limit makes the writes themselves fail, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int tooLarge = saveFile(target.string(), bytes(std::string(100000, 'x')));
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(tooLarge, EFBIG);
+
+    EXPECT_EQ(saveFile((dir / "no-such-folder" / "x.bmp").string(), bytes("x")), ENOENT);
+    EXPECT_EQ(saveFile("", bytes("x")), ENOENT);
+    EXPECT_EQ(slurp(target), "precious");
+    EXPECT_EQ(names(), std::vector<std::string>{"keep.bmp"});
+}
+
+TEST_F(SafeFile, FullDeviceIsWrittenInPlaceAndFails)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EQ(saveFile("/dev/full", bytes(std::string(70000, 'x'))), ENOSPC);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A link planted where an old writer put its temporary must never be followed.
+TEST_F(SafeFile, PlantedLinksAtTemporaryNamesAreNotFollowed)
+{
+    const fs::path outside = dir / "outside.txt";
+    std::ofstream(outside) << "untouched";
+    for (int i = 0; i < 100; ++i)
+        fs::create_symlink(outside, dir / ("out.bmp.part" + std::to_string(i)));
+    ASSERT_EQ(saveFile((dir / "out.bmp").string(), bytes("picture")), 0);
+    EXPECT_EQ(slurp(outside), "untouched");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "out.bmp")));
+    EXPECT_EQ(slurp(dir / "out.bmp"), "picture");
+    EXPECT_EQ(names().size(), 102u);
+}
+
+TEST_F(SafeFile, LinkedTargetIsWrittenThroughAndKeepsItsMode)
+{
+    fs::create_directories(dir / "real");
+    const fs::path real = dir / "real" / "picture.bmp";
+    std::ofstream(real) << "old";
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    fs::create_symlink("real/picture.bmp", dir / "link.bmp");
+    ASSERT_EQ(saveFile((dir / "link.bmp").string(), bytes("new")), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
+    EXPECT_EQ(slurp(real), "new");
+    EXPECT_EQ(modeOf(real), 0600u);
+    // A dangling link makes the file it names.
+    fs::create_symlink("real/fresh.bmp", dir / "dangling.bmp");
+    ASSERT_EQ(saveFile((dir / "dangling.bmp").string(), bytes("fresh")), 0);
+    EXPECT_EQ(slurp(dir / "real" / "fresh.bmp"), "fresh");
+}
+
+TEST_F(SafeFile, NewFilesTakeTheUsualModeLessTheUmask)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        const mode_t old = umask(mask);
+        const fs::path target = dir / ("m" + std::to_string(mask) + ".bmp");
+        const int result = saveFile(target.string(), bytes("x"));
+        umask(old);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(modeOf(target), 0666u & ~mask) << std::oct << mask;
+    }
+}
+
+TEST_F(SafeFile, SavesOfOneNameAtOnceAllSucceed)
+{
+    const fs::path target = dir / "same.bmp";
+    std::vector<std::thread> threads;
+    std::vector<int> results(8, -1);
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&, k] {
+            for (int i = 0; i < 20 && results[size_t(k)] <= 0; ++i)
+                results[size_t(k)] = saveFile(target.string(), bytes(std::string(50000, char('a' + k))));
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int r : results)
+        EXPECT_EQ(r, 0);
+    const std::string content = slurp(target);
+    ASSERT_EQ(content.size(), 50000u);
+    EXPECT_EQ(content, std::string(50000, content[0]));
+    EXPECT_EQ(names(), std::vector<std::string>{"same.bmp"});
+}
+
+// Interrupted while saving: the temporary goes, the process dies of the signal.
+TEST_F(SafeFile, SignalsRemoveLiveTemporariesAndStillKill)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            protectSavesFromSignals();
+            saveFile((dir / "slow.bmp").string(), [&](const ByteSink& sink) {
+                const uint8_t byte = 1;
+                sink(&byte, 1);
+                (void)!write(ready[1], "r", 1);
+                for (;;)
+                    pause();
+                return true;
+            });
+            _exit(0);
+        }
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(names().size(), 1u); // the temporary, while the save runs
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_TRUE(names().empty()) << signal;
+    }
+}
