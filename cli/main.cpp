@@ -91,6 +91,9 @@ int rangeError()
     return 2;
 }
 
+// The reason the first write to standard output failed, when one did.
+int stdoutError = 0;
+
 // A scene with its image, on the heap (its noise pool is 64 KiB); empty when memory is short.
 std::unique_ptr<Scene> newScene()
 {
@@ -374,23 +377,53 @@ int commandHash(const std::vector<std::string>& args)
     const BatchOutcome outcome = runBatch(
         first, last, jobs, "hash", [](const Scene&, int32_t) { return 0; },
         [](const BatchResult& r) {
-            std::printf("%d %016llx\n", r.imageNumber, static_cast<unsigned long long>(r.digest));
-            return true;
+            // A line that cannot be written stops the batch: nobody reads the rest.
+            errno = 0;
+            if (std::printf("%d %016llx\n", r.imageNumber, static_cast<unsigned long long>(r.digest)) > 0 &&
+                !std::ferror(stdout))
+                return true;
+            stdoutError = errno;
+            return false;
         });
-    std::fflush(stdout);
-    if (!outcome.finished) {
+    if (!outcome.finished && outcome.error != 0) {
         std::fprintf(stderr, "skyvale: the pictures could not be made: %s\n", std::strerror(outcome.error));
         return 1;
     }
     return 0;
 }
 
+// Standard output that could not be written (a full disk, a closed pipe) is a
+// failure, not a silent success: everything printed must have arrived.
+int finishOutput(int status)
+{
+    const int earlier = stdoutError;
+    errno = 0;
+    const bool failed = std::ferror(stdout) != 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    const int error = earlier ? earlier : flushError ? flushError : errno ? errno : EIO;
+    if (failed || !flushed || !closed) {
+        std::fprintf(stderr, "skyvale: cannot write to standard output: %s\n", std::strerror(error));
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
+
+int runCommand(std::vector<std::string> args);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     protectSavesFromSignals();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    return finishOutput(runCommand(std::vector<std::string>(argv + 1, argv + argc)));
+}
+
+namespace {
+
+int runCommand(std::vector<std::string> args)
+{
     if (args.empty()) {
         std::fputs(toolHelp, stderr);
         return 2;
@@ -412,3 +445,5 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "skyvale: unknown command '%s'\n\n%s", command.c_str(), toolHelp);
     return 2;
 }
+
+} // namespace

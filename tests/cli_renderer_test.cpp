@@ -188,3 +188,33 @@ TEST_F(Renderer, RangeRenderMatchesSingleRenders)
     }
     EXPECT_EQ(run("hash 0-3 --jobs 0").status, 2);
 }
+
+// Output that cannot be written is a failure with a message, never a quiet success.
+TEST_F(Renderer, UnwritableOutputFails)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    for (const char* command : {"info 5", "info 5 --json", "trace 5", "hash 0-3", "hash 7", "render --random"}) {
+        const std::string full = std::string("'") + SKYVALE_EXE + "' " + command + " >/dev/full 2>'" +
+                                 (dir / ".err").string() + "'";
+        const int raw = std::system(("cd '" + dir.string() + "' && " + full).c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << command;
+        EXPECT_NE(slurp(dir / ".err").find("cannot write to standard output: No space left on device"),
+                  std::string::npos)
+            << command;
+    }
+}
+
+// With SIGPIPE ignored, a closed pipe stops the batch at the first failed write.
+TEST_F(Renderer, ClosedPipeStopsTheBatch)
+{
+    const std::string command = "trap '' PIPE; '" + std::string(SKYVALE_EXE) + "' hash 0-32767 --jobs 2 2>'" +
+                                (dir / ".err").string() + "' | head -n 2 >/dev/null; echo \\${PIPESTATUS[0]} >'" +
+                                (dir / ".status").string() + "'";
+    ASSERT_EQ(std::system(("bash -c \"" + command + "\"").c_str()), 0);
+    EXPECT_EQ(slurp(dir / ".status"), "1\n");
+    const std::string err = slurp(dir / ".err");
+    EXPECT_NE(err.find("cannot write to standard output: Broken pipe"), std::string::npos) << err;
+    // Stopped early: the progress never reached the half-way line.
+    EXPECT_EQ(err.find("16384/32768"), std::string::npos) << err;
+}
