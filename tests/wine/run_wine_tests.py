@@ -59,6 +59,8 @@ class Session:
         self.helper_exe = os.path.join(self.app, "window_helper.exe")
         shutil.copy(args.scr, self.scr)
         shutil.copy(args.helper, self.helper_exe)
+        self.exe = os.path.join(self.app, "skyvale.exe")
+        shutil.copy(args.exe, self.exe)
         self.env = dict(os.environ)
         self.env["WINEPREFIX"] = os.path.join(self.work, "prefix")
         self.env["WINEDEBUG"] = "-all"
@@ -134,7 +136,7 @@ class Session:
         return p
 
     def windows_renderer(self, *args):
-        return subprocess.run(["wine", self.args.exe, *[str(a) for a in args]], env=self.env, cwd=self.out,
+        return subprocess.run(["wine", self.exe, *[str(a) for a in args]], env=self.env, cwd=self.out,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
 
     def helper(self, *args):
