@@ -1,5 +1,7 @@
 #include "frontend/safe_file.h"
 
+#include "frontend/live_temporaries.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,41 +15,11 @@
 
 namespace {
 
-// The temporaries being written right now, for the signal handler. A slot is taken
-// (1), filled, then published (2); the handler only reads published paths.
-constexpr int liveSlots = 256;
-struct LiveTemporary {
-    std::atomic<int> state{0};
-    char path[PATH_MAX];
-};
-LiveTemporary liveTemporaries[liveSlots];
-
-int publishTemporary(const std::string& path)
-{
-    if (path.size() >= PATH_MAX)
-        return -1;
-    for (int i = 0; i < liveSlots; ++i) {
-        int expected = 0;
-        if (liveTemporaries[i].state.compare_exchange_strong(expected, 1)) {
-            std::memcpy(liveTemporaries[i].path, path.c_str(), path.size() + 1);
-            liveTemporaries[i].state.store(2);
-            return i;
-        }
-    }
-    return -1; // more saves at once than slots: this one is not cleaned up on a signal
-}
-
-void retireTemporary(int slot)
-{
-    if (slot >= 0)
-        liveTemporaries[slot].state.store(0);
-}
+LiveTemporaries liveTemporaries;
 
 void removeLiveTemporaries(int signal)
 {
-    for (LiveTemporary& t : liveTemporaries)
-        if (t.state.load() == 2)
-            unlink(t.path);
+    liveTemporaries.removeAll([](const char* path) { unlink(path); });
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -153,7 +125,7 @@ int saveFile(const std::string& requested, const FileProducer& produce)
     }
     if (fd < 0)
         return EEXIST;
-    const int slot = publishTemporary(temporary);
+    const int slot = liveTemporaries.publish(temporary);
     if (exists && fchmod(fd, existing.st_mode & 07777) != 0)
         error = errno;
     if (error == 0)
@@ -164,7 +136,7 @@ int saveFile(const std::string& requested, const FileProducer& produce)
         error = errno;
     if (error != 0)
         unlink(temporary.c_str());
-    retireTemporary(slot);
+    liveTemporaries.retire(slot);
     return error;
 }
 

@@ -1,5 +1,7 @@
 #include "frontend/safe_file.h"
 
+#include "frontend/live_temporaries.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -9,40 +11,11 @@
 
 namespace {
 
-// The temporaries being written right now, removed when the console is interrupted.
-constexpr int liveSlots = 256;
-struct LiveTemporary {
-    std::atomic<int> state{0};
-    char path[MAX_PATH + 32];
-};
-LiveTemporary liveTemporaries[liveSlots];
-
-int publishTemporary(const std::string& path)
-{
-    if (path.size() >= sizeof liveTemporaries[0].path)
-        return -1;
-    for (int i = 0; i < liveSlots; ++i) {
-        int expected = 0;
-        if (liveTemporaries[i].state.compare_exchange_strong(expected, 1)) {
-            std::memcpy(liveTemporaries[i].path, path.c_str(), path.size() + 1);
-            liveTemporaries[i].state.store(2);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void retireTemporary(int slot)
-{
-    if (slot >= 0)
-        liveTemporaries[slot].state.store(0);
-}
+LiveTemporaries liveTemporaries;
 
 BOOL WINAPI removeLiveTemporaries(DWORD)
 {
-    for (LiveTemporary& t : liveTemporaries)
-        if (t.state.load() == 2)
-            DeleteFileA(t.path);
+    liveTemporaries.removeAll([](const char* path) { DeleteFileA(path); });
     return FALSE; // and let the default handler end the process
 }
 
@@ -114,7 +87,7 @@ int saveFile(const std::string& path, const FileProducer& produce)
     }
     if (file == INVALID_HANDLE_VALUE)
         return EEXIST;
-    const int slot = publishTemporary(temporary);
+    const int slot = liveTemporaries.publish(temporary);
     int error = produceInto(file, produce);
     if (!CloseHandle(file) && error == 0)
         error = errnoOf(GetLastError());
@@ -123,7 +96,7 @@ int saveFile(const std::string& path, const FileProducer& produce)
         error = errnoOf(GetLastError());
     if (error != 0)
         DeleteFileA(temporary.c_str());
-    retireTemporary(slot);
+    liveTemporaries.retire(slot);
     return error;
 }
 
