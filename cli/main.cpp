@@ -106,8 +106,6 @@ std::unique_ptr<Scene> newScene()
     return scene;
 }
 
-int defaultJobs() { return processorCount(); }
-
 // 0, or an errno value.
 int saveBmpFile(const Scene& scene, const std::string& path)
 {
@@ -164,7 +162,7 @@ int commandRender(const std::vector<std::string>& args)
     }
     std::string number, path, folder;
     bool random = false, haveFolder = false, haveJobs = false;
-    int jobs = defaultJobs();
+    int jobs = processorCount();
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" || args[i] == "--output") {
             if (i + 1 >= args.size())
@@ -355,7 +353,7 @@ int commandHash(const std::vector<std::string>& args)
         return 0;
     }
     std::string range;
-    int jobs = defaultJobs();
+    int jobs = processorCount();
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--jobs" || args[i] == "-j") {
             if (!takeJobs(args, i, jobs))
@@ -410,18 +408,6 @@ int finishOutput(int status)
     return status;
 }
 
-int runCommand(std::vector<std::string> args);
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    protectSavesFromSignals();
-    return finishOutput(runCommand(std::vector<std::string>(argv + 1, argv + argc)));
-}
-
-namespace {
-
 int runCommand(std::vector<std::string> args)
 {
     if (args.empty()) {
@@ -447,3 +433,9 @@ int runCommand(std::vector<std::string> args)
 }
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    protectSavesFromSignals();
+    return finishOutput(runCommand(std::vector<std::string>(argv + 1, argv + argc)));
+}

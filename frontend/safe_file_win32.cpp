@@ -4,10 +4,8 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
