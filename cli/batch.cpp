@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli/arguments.h"
 
 namespace {
 
@@ -86,7 +85,16 @@ void workerMain(Shared& shared, const PictureJob& job)
             break;
         int32_t number = shared.first + index;
         generateScene(*scene, number);
-        const BatchResult r{number, job(*scene, number), pictureDigest(scene->image)};
+        const bool incomplete = scene->skippedSteps > 0;
+        int32_t status = 0;
+        if (!incomplete) {
+            try {
+                status = job(*scene, number);
+            } catch (const std::bad_alloc&) {
+                status = ENOMEM;
+            }
+        }
+        const BatchResult r{number, incomplete, status, pictureDigest(scene->image)};
         const std::lock_guard<std::mutex> lock(shared.mutex);
         shared.results[size_t(index)] = r;
         shared.ready[size_t(index)] = true;
@@ -106,20 +114,6 @@ int processorCount()
     return n > 0 ? int(n) : 1;
 }
 
-bool parseImageRange(const std::string& text, int32_t& first, int32_t& last)
-{
-    const size_t dash = text.find('-');
-    if (dash == std::string::npos || dash == 0)
-        return false;
-    auto a = parseImageNumber(text.substr(0, dash));
-    auto b = parseImageNumber(text.substr(dash + 1));
-    if (!a || !b || *a > *b)
-        return false;
-    first = *a;
-    last = *b;
-    return true;
-}
-
 BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& label, const PictureJob& job,
                       const ResultSink& sink)
 {
@@ -134,6 +128,19 @@ BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& 
         jobs = shared.total;
 
     std::vector<std::thread> workers;
+    // However this returns (a sink may throw), the workers stop and are joined.
+    struct JoinWorkers {
+        Shared& shared;
+        std::vector<std::thread>& workers;
+        void join()
+        {
+            shared.stop = true;
+            for (std::thread& t : workers)
+                if (t.joinable())
+                    t.join();
+        }
+        ~JoinWorkers() { join(); }
+    } joinWorkers{shared, workers};
     int32_t startError = 0;
     for (int k = 0; k < jobs; ++k) {
         try {
@@ -172,9 +179,7 @@ BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& 
             lock.lock();
         }
     }
-    shared.stop = true;
-    for (std::thread& t : workers)
-        t.join();
+    joinWorkers.join();
     if (next == shared.total)
         return {true, 0};
     if (sinkStopped)

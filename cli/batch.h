@@ -9,12 +9,13 @@
 
 struct BatchResult {
     int32_t imageNumber;
-    int32_t status;  // 0, or an errno value when the picture could not be made or written
+    bool incomplete; // memory ran out for a step: the picture is not the catalogue's
+    int32_t status;  // 0, or the job's errno value (the job does not run for incomplete pictures)
     uint64_t digest; // FNV-1a 64 of the finished picture
 };
 
-// Called on a worker thread with picture imageNumber in the scene's image; returns 0
-// or an errno value. Runs on several threads at once.
+// Called on a worker thread with picture imageNumber, complete, in the scene's image;
+// returns 0 or an errno value. Runs on several threads at once.
 using PictureJob = std::function<int32_t(const Scene& scene, int32_t imageNumber)>;
 // Called on the calling thread for every result, in increasing order of imageNumber;
 // false stops the batch (the remaining pictures are not made).
@@ -32,6 +33,3 @@ BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& 
 
 // The number of processors, at least 1.
 int processorCount();
-
-// Parses "A-B" with 0 <= A <= B <= 32767.
-bool parseImageRange(const std::string& text, int32_t& first, int32_t& last);

@@ -50,6 +50,7 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
     };
 
     std::memset(scene.image.pixels, 0, size_t(scene.image.stride) * size_t(scene.image.height));
+    scene.skippedSteps = 0;
     if (cancelled())
         return;
     if (imageNumber == -1)

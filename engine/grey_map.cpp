@@ -10,12 +10,12 @@ void fillRandomBytes(RandomGenerator& generator, uint8_t* buffer, int32_t n)
         buffer[i] = uint8_t(generator.next() & 0xFF);
 }
 
-void smoothWrap(uint8_t* map, int32_t width, int32_t height)
+bool smoothWrap(uint8_t* map, int32_t width, int32_t height)
 {
     // Each cell takes the rounded mean of the 2 x 2 block it is the top-left of;
     // row 0 and column 0 are kept aside so that the wrapped cells see old values.
     if (width < 1 || height < 1)
-        return;
+        return true;
     // Scratch for one row and one column: on the stack for the maps the layers use.
     constexpr int32_t onStack = 1024;
     uint8_t stackRow[onStack], stackColumn[onStack];
@@ -26,7 +26,7 @@ void smoothWrap(uint8_t* map, int32_t width, int32_t height)
         heapRow.reset(new (std::nothrow) uint8_t[size_t(width)]);
         heapColumn.reset(new (std::nothrow) uint8_t[size_t(height)]);
         if (!heapRow || !heapColumn)
-            return; // no scratch: the map stays as it is
+            return false; // no scratch: the map stays as it is
         row0 = heapRow.get();
         column0 = heapColumn.get();
     }
@@ -44,6 +44,7 @@ void smoothWrap(uint8_t* map, int32_t width, int32_t height)
     for (int32_t c = 0; c + 1 < width; ++c)
         cell(lastR, c) = uint8_t((cell(lastR, c) + cell(lastR, c + 1) + row0[c] + row0[c + 1] + 2) >> 2);
     cell(lastR, lastC) = uint8_t((cell(lastR, lastC) + row0[lastC] + row0[0] + column0[lastR] + 2) >> 2);
+    return true;
 }
 
 void normalizeRange(uint8_t* map, int32_t n, int32_t lo, int32_t hi)

@@ -7,6 +7,8 @@
 
 // One draw per byte, its low 8 bits.
 void fillRandomBytes(RandomGenerator& generator, uint8_t* buffer, int32_t n);
-void smoothWrap(uint8_t* map, int32_t width, int32_t height);
+// One smoothing pass over a wrapping map; false (map unchanged) when a map wider or
+// taller than 1024 cannot get its scratch row and column.
+bool smoothWrap(uint8_t* map, int32_t width, int32_t height);
 void normalizeRange(uint8_t* map, int32_t n, int32_t lo, int32_t hi);
 void doubleWrap(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst);

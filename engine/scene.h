@@ -17,6 +17,10 @@ struct Scene {
     DibImage image;
     int32_t width = 0;
     int32_t height = 0;
+    // Steps that were left out because their scratch memory could not be had. The
+    // picture then differs from the catalogue's, so whoever shows it goes on and
+    // whoever writes or reports it must not. Cleared when a picture starts.
+    int32_t skippedSteps = 0;
 
     Scene() = default;
     Scene(const Scene&) = delete;
@@ -26,6 +30,7 @@ struct Scene {
     // when the image cannot be created (also when it already has pixels).
     int create(int32_t width, int32_t height);
     void release() { image.release(); }
+    void skipStep() { ++skippedSteps; }
 
     void seedRandom(uint32_t seed) { random.seed(seed); }
     int32_t nextRandom() { return random.next(); }

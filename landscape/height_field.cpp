@@ -300,11 +300,14 @@ void drawHeightField(Scene& scene)
     std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[mapSize * mapSize]);
     std::unique_ptr<uint16_t[]> blended(new (std::nothrow) uint16_t[RayMap::acrossSize]);
     std::unique_ptr<uint32_t[]> horizonColour(new (std::nothrow) uint32_t[size_t(width > 0 ? width : 1)]);
-    if (!map || !blended || !horizonColour)
+    if (!map || !blended || !horizonColour) {
+        scene.skipStep();
         return;
+    }
     fillRandomBytes(scene.random, map.get(), mapSize * mapSize);
     for (int32_t k = 0; k < 15; ++k)
-        smoothWrap(map.get(), mapSize, mapSize);
+        if (!smoothWrap(map.get(), mapSize, mapSize))
+            scene.skipStep();
     normalizeRange(map.get(), mapSize * mapSize, 0, 255);
     const RayMap rayMap(map.get(), blended.get());
 

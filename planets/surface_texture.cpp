@@ -88,19 +88,24 @@ std::unique_ptr<uint8_t[]> makeWarpedNoise(Scene& scene, int32_t cells)
     WarpGrid grid;
     std::unique_ptr<uint8_t[]> a(new (std::nothrow) uint8_t[bytes]);
     std::unique_ptr<uint8_t[]> b(new (std::nothrow) uint8_t[bytes]);
-    if (!a || !b)
+    if (!a || !b) {
+        scene.skipStep();
         return nullptr;
+    }
 
     fillRandomBytes(scene.random, a.get(), int32_t(bytes));
     for (int pass = 0; pass < 6; ++pass) {
-        if (grid.build(scene.random, cells, cells) != 0)
+        if (grid.build(scene.random, cells, cells) != 0) {
+            scene.skipStep();
             return nullptr;
+        }
         // The same grid drags the map four times in a row.
         for (int n = 0; n < 4; ++n) {
             grid.warp(a.get(), side, b.get(), side);
             std::swap(a, b);
         }
-        smoothWrap(a.get(), side, side);
+        if (!smoothWrap(a.get(), side, side))
+            scene.skipStep();
     }
     return a;
 }
@@ -177,8 +182,10 @@ void drawSurfaceTexture(Scene& scene, int32_t centerX, int32_t centerY, int32_t 
         return;
     const int32_t g = 32 * e;
     std::unique_ptr<uint8_t[]> texture(new (std::nothrow) uint8_t[size_t(g) * g]);
-    if (!texture)
+    if (!texture) {
+        scene.skipStep();
         return;
+    }
     doubleWrap(noise.get(), 16 * e, 16 * e, texture.get());
     noise.reset();
 

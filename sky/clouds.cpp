@@ -50,20 +50,14 @@ void buildCloudCurve(int32_t threshold, int32_t density, uint8_t curve[256])
 std::unique_ptr<uint8_t[]> makeCloudMap(Scene& scene)
 {
     std::unique_ptr<uint8_t[]> m16(new (std::nothrow) uint8_t[16 * 16]);
-    if (!m16)
-        return nullptr;
     std::unique_ptr<uint8_t[]> m32(new (std::nothrow) uint8_t[32 * 32]);
-    if (!m32)
-        return nullptr;
     std::unique_ptr<uint8_t[]> m64(new (std::nothrow) uint8_t[64 * 64]);
-    if (!m64)
-        return nullptr;
     std::unique_ptr<uint8_t[]> m128(new (std::nothrow) uint8_t[128 * 128]);
-    if (!m128)
-        return nullptr;
     std::unique_ptr<uint8_t[]> result(new (std::nothrow) uint8_t[mapSide * mapSide]);
-    if (!result)
+    if (!m16 || !m32 || !m64 || !m128 || !result) {
+        scene.skipStep();
         return nullptr;
+    }
 
     // Four octaves of value noise, each half the amplitude and twice the frequency
     // of the one before.

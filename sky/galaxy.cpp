@@ -45,7 +45,7 @@ void drawGlowCloud(Scene& scene, const GalaxyShape& shape)
             green = scaledChannel(green, cloudShare);
             blue = scaledChannel(blue, cloudShare);
             radius = ((scene.nextRandom() % 40 + 80) * shape.coreRadius) / 100;
-            sprite = makeGlowSprite(radius, 0, red, 0, green, 0, blue);
+            sprite = makeGlowSprite(scene, radius, 0, red, 0, green, 0, blue);
         }
         const int32_t dist = inner + scene.nextRandom() % (shape.outerRadius - inner);
         const int32_t angle = scene.nextRandom();
@@ -58,7 +58,7 @@ void drawGlowCloud(Scene& scene, const GalaxyShape& shape)
 // A soft haze of 15 core sprites scattered within a core radius of the centre.
 void drawCoreHaze(Scene& scene, const GalaxyShape& shape)
 {
-    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(shape.coreRadius, 0, scaledChannel(shape.red, hazeShare), 0,
+    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(scene, shape.coreRadius, 0, scaledChannel(shape.red, hazeShare), 0,
                                                              scaledChannel(shape.green, hazeShare), 0,
                                                              scaledChannel(shape.blue, hazeShare));
     if (!sprite)
@@ -85,7 +85,7 @@ void drawNightBursts(Scene& scene, const GalaxyShape& shape)
 
 void drawCore(Scene& scene, const GalaxyShape& shape)
 {
-    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(shape.coreRadius, 0, scaledChannel(shape.red, coreShare), 0,
+    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(scene, shape.coreRadius, 0, scaledChannel(shape.red, coreShare), 0,
                                                              scaledChannel(shape.green, coreShare), 0,
                                                              scaledChannel(shape.blue, coreShare));
     if (sprite)
@@ -136,10 +136,10 @@ void drawSpiralArms(Scene& scene, const GalaxyShape& shape)
 
         int32_t red = tintRed, green = tintGreen, blue = tintBlue;
         jitterColour(scene, red, green, blue);
-        const std::unique_ptr<uint8_t[]> large = makeGlowSprite(3 * u, 0, red, 0, green, 0, blue);
+        const std::unique_ptr<uint8_t[]> large = makeGlowSprite(scene, 3 * u, 0, red, 0, green, 0, blue);
         red = tintRed, green = tintGreen, blue = tintBlue;
         jitterColour(scene, red, green, blue);
-        const std::unique_ptr<uint8_t[]> small = makeGlowSprite(u, 0, red, 0, green, 0, blue);
+        const std::unique_ptr<uint8_t[]> small = makeGlowSprite(scene, u, 0, red, 0, green, 0, blue);
 
         for (int32_t k = 0; k < 3; ++k) {
             const int32_t b = a + (2048 * k) / 3;

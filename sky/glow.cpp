@@ -6,16 +6,18 @@
 
 #include "engine/scene.h"
 
-std::unique_ptr<uint8_t[]> makeGlowSprite(int32_t radius, int32_t edgeRed, int32_t centreRed, int32_t edgeGreen,
-                                          int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue)
+std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t edgeRed, int32_t centreRed,
+                                          int32_t edgeGreen, int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue)
 {
     if (radius < 1)
         return nullptr;
     const int32_t side = 2 * radius - 1;
     const size_t bytes = size_t(side) * size_t(side) * 3;
     std::unique_ptr<uint8_t[]> sprite(new (std::nothrow) uint8_t[bytes]);
-    if (!sprite)
+    if (!sprite) {
+        scene.skipStep();
         return nullptr;
+    }
     std::memset(sprite.get(), 0, bytes);
 
     uint8_t* p = sprite.get();
@@ -78,7 +80,7 @@ void drawGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, double red, do
     const int32_t r = int32_t(red + 0.5);
     const int32_t g = int32_t(green + 0.5);
     const int32_t b = int32_t(blue + 0.5);
-    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(radius, 0, r, 0, g, 0, b);
+    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(scene, radius, 0, r, 0, g, 0, b);
     if (!sprite)
         return;
     const int32_t side = 2 * radius - 1;

@@ -9,8 +9,6 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/arguments.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,9 +35,11 @@ struct Renderer : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome run(const std::string& arguments)
+    // `environment`: assignments put before the command, such as FOO=1.
+    Outcome run(const std::string& arguments, const std::string& environment = "")
     {
-        const std::string command = "cd '" + dir.string() + "' && '" + SKYVALE_EXE + "' " + arguments +
+        const std::string command = "cd '" + dir.string() + "' && " + environment + " '" + SKYVALE_EXE + "' " +
+                                    arguments +
                                     " >'" + (dir / ".out").string() + "' 2>'" + (dir / ".err").string() + "'";
         const int raw = std::system(command.c_str());
         Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / ".out"), slurp(dir / ".err")};
@@ -51,15 +51,6 @@ struct Renderer : ::testing::Test {
 };
 
 } // namespace
-
-TEST(ParseImageNumber, AcceptsOnlyTheRange)
-{
-    EXPECT_EQ(parseImageNumber("0"), 0);
-    EXPECT_EQ(parseImageNumber("32767"), 32767);
-    EXPECT_EQ(parseImageNumber("00042"), 42);
-    for (const char* bad : {"", "32768", "-1", "+5", "12a", "1e3", " 7", "999999999999"})
-        EXPECT_FALSE(parseImageNumber(bad).has_value()) << bad;
-}
 
 TEST_F(Renderer, RendersTheSameFileEveryTime)
 {
@@ -181,12 +172,40 @@ TEST_F(Renderer, RangeRenderMatchesSingleRenders)
         ASSERT_EQ(run("render " + std::to_string(n) + " -o single.bmp").status, 0);
         EXPECT_EQ(slurp(dir / "pictures" / ("Skyvale" + std::to_string(n) + ".bmp")), slurp(dir / "single.bmp")) << n;
     }
-    for (const char* bad : {"hash 9-3", "hash 0-40000", "render 2-1 -d x"}) {
-        Outcome b = run(bad);
-        EXPECT_EQ(b.status, 2) << bad;
-        EXPECT_EQ(b.err, "Image number must be in the range of [0,32767].\n") << bad;
+}
+
+// Usage errors are exit 2 with a message that says what is wrong, and write nothing;
+// the range message stands alone, as it always has.
+TEST_F(Renderer, UsageErrorsSayWhatIsWrong)
+{
+    const struct { const char* arguments; const char* message; } cases[] = {
+        {"hash 0-40000", "Image number must be in the range of [0,32767].\n"},
+        {"render 32768", "Image number must be in the range of [0,32767].\n"},
+        {"hash 9-3", "skyvale: a range A-B needs A <= B: '9-3'\n"},
+        {"render 2-1 -d x", "skyvale: a range A-B needs A <= B: '2-1'\n"},
+        {"render 5 -o ''", "skyvale: -o needs a path\n"},
+        {"render 0-3 -d ''", "skyvale: -d needs a folder\n"},
+        {"render 5 ''", "skyvale: empty argument\n"},
+        {"hash 0-3 --jobs 0", "skyvale: --jobs needs a positive number\n"},
+        {"", "skyvale: missing command\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message) << c.arguments;
+        if (c.message[0] == 's')
+            EXPECT_NE(r.err.find("\nUsage: skyvale"), std::string::npos) << c.arguments;
+        else
+            EXPECT_EQ(r.err, c.message) << c.arguments;
     }
-    EXPECT_EQ(run("hash 0-3 --jobs 0").status, 2);
+    EXPECT_EQ(files(), 0u);
+    // Leading zeros at any length, and more jobs than the machine has.
+    ASSERT_EQ(run("render 0000000012 -o twelve.bmp").status, 0);
+    ASSERT_EQ(run("render 12").status, 0);
+    EXPECT_EQ(slurp(dir / "twelve.bmp"), slurp(dir / "Skyvale12.bmp"));
+    const Outcome many = run("hash 0-2 --jobs 100000");
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(many.out, run("hash 0-2 --jobs 1").out);
 }
 
 // Output that cannot be written is a failure with a message, never a quiet success.
@@ -217,4 +236,81 @@ TEST_F(Renderer, ClosedPipeStopsTheBatch)
     EXPECT_NE(err.find("cannot write to standard output: Broken pipe"), std::string::npos) << err;
     // Stopped early: the progress never reached the half-way line.
     EXPECT_EQ(err.find("16384/32768"), std::string::npos) << err;
+}
+
+namespace {
+
+// The renderer with nothrow array allocations of low..high bytes failing. A 640 x 480
+// image is 921,601 bytes; every scratch buffer of a step is smaller.
+std::string failingAllocations(size_t low, size_t high)
+{
+    return std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='") + SKYVALE_FAILING_ALLOCATOR +
+           "' SKYVALE_TEST_FAIL_ALLOCATIONS=" + std::to_string(low) + "-" + std::to_string(high);
+}
+
+const std::string noScratch = failingAllocations(1, 900000);
+const std::string noImage = failingAllocations(900000, 1000000);
+
+} // namespace
+
+// A picture that lost a step for want of memory is not picture N: it is neither
+// written nor digested, and the command says why.
+TEST_F(Renderer, PictureMissingAStepIsAnErrorNotAFile)
+{
+    const std::string old = "an older file\n";
+    std::ofstream(dir / "x.bmp") << old;
+    Outcome r = run("render 5 -o x.bmp", noScratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("picture 5: out of memory"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir / "x.bmp"), old);
+    r = run("render 5 -o y.bmp", noScratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "y.bmp"));
+    EXPECT_EQ(files(), 1u); // no temporaries either
+
+    r = run("trace 5", noScratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("picture 5: out of memory"), std::string::npos) << r.err;
+    EXPECT_EQ(run("trace 5").status, 0);
+
+    // A batch goes on, reports every such picture, and exits 1; the others are right.
+    const Outcome plain = run("hash 0-15 --jobs 1");
+    ASSERT_EQ(plain.status, 0);
+    for (const char* jobs : {"1", "3"}) {
+        const Outcome hashed = run(std::string("hash 0-15 --jobs ") + jobs, noScratch);
+        EXPECT_EQ(hashed.status, 1) << jobs;
+        std::istringstream want(plain.out);
+        std::string line;
+        int reported = 0;
+        while (std::getline(want, line)) {
+            const std::string n = line.substr(0, line.find(' '));
+            const bool listed = hashed.out.find(line + "\n") != std::string::npos;
+            const bool blamed = hashed.err.find("picture " + n + ": out of memory") != std::string::npos;
+            EXPECT_NE(listed, blamed) << "picture " << n << " with " << jobs << " jobs";
+            reported += blamed;
+        }
+        EXPECT_GT(reported, 0) << jobs;
+    }
+    r = run("render 0-15 -d pictures", noScratch);
+    EXPECT_EQ(r.status, 1);
+    const size_t written = size_t(std::distance(fs::directory_iterator(dir / "pictures"), {}));
+    EXPECT_LT(written, 16u);
+    for (const auto& entry : fs::directory_iterator(dir / "pictures")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("part"), std::string::npos) << name;
+        const std::string n = name.substr(7, name.size() - 11);
+        EXPECT_EQ(r.err.find("picture " + n + ": out of memory"), std::string::npos) << name;
+    }
+}
+
+TEST_F(Renderer, NoMemoryForTheImageSaysSo)
+{
+    for (const char* command : {"render 5", "trace 5", "hash 0-3", "render 0-3 -d d"}) {
+        const Outcome r = run(command, noImage);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_TRUE(r.err.find("not enough memory for a 640 x 480 picture") != std::string::npos ||
+                    r.err.find("the pictures could not be made: Cannot allocate memory") != std::string::npos)
+            << command << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "Skyvale5.bmp"));
 }

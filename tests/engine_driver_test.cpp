@@ -10,6 +10,7 @@
 
 #include "driver/scene_driver.h"
 #include "skyvale/skyvale.h"
+#include "tests/failing_allocator.h"
 #include "tests/scene_fixture.h"
 
 namespace {
@@ -179,6 +180,35 @@ TEST(DriverThreads, TwoScenesAtOnceGiveTheCatalogueDigests)
     second.join();
     EXPECT_EQ(digests[0], catalogue.at(numbers[0]));
     EXPECT_EQ(digests[1], catalogue.at(numbers[1]));
+}
+
+// A step that cannot get its scratch memory is left out, and the scene says so: a
+// picture that differs from the catalogue always carries the record, and the next
+// picture starts with a clean one.
+TEST_F(Driver, StepsWithoutMemoryAreCountedNotHidden)
+{
+    const std::map<int32_t, uint64_t> catalogue = catalogueDigests();
+    ASSERT_EQ(catalogue.size(), 32768u);
+    int pictures = 0, skipped = 0, differing = 0;
+    for (int32_t number = 0; number < 48; ++number) {
+        int32_t n = number;
+        {
+            // Everything below the size of the image fails.
+            FailAllocations fail(1, size_t(scene.image.stride) * size_t(scene.image.height) - 1);
+            generateScene(scene, n);
+        }
+        ++pictures;
+        skipped += scene.skippedSteps > 0;
+        if (pictureDigest(scene.image) != catalogue.at(number)) {
+            ++differing;
+            EXPECT_GT(scene.skippedSteps, 0) << number;
+        }
+        generateScene(scene, n);
+        EXPECT_EQ(scene.skippedSteps, 0) << number;
+        EXPECT_EQ(pictureDigest(scene.image), catalogue.at(number)) << number;
+    }
+    EXPECT_GT(differing, pictures / 2) << "nearly every picture has a step with scratch memory";
+    EXPECT_GE(skipped, differing);
 }
 
 TEST(Describe, MatchesSetUpAndCompositionWithoutPainting)

@@ -11,7 +11,7 @@ using Map = std::vector<uint8_t>;
 TEST(SmoothWrap, ConstantMapUnchanged)
 {
     Map m(7 * 5, 77);
-    smoothWrap(m.data(), 7, 5);
+    ASSERT_TRUE(smoothWrap(m.data(), 7, 5));
     EXPECT_EQ(m, Map(7 * 5, 77));
 }
 
@@ -21,7 +21,7 @@ TEST(SmoothWrap, SinglePeakSpreadsUpAndLeftWithWrap)
     for (auto p : peaks) {
         Map m(64 * 64, 0);
         m[p.r * 64 + p.c] = 255;
-        smoothWrap(m.data(), 64, 64);
+        ASSERT_TRUE(smoothWrap(m.data(), 64, 64));
         for (int r = 0; r < 64; ++r)
             for (int c = 0; c < 64; ++c) {
                 const bool lit = (r == p.r || r == (p.r + 63) % 64) && (c == p.c || c == (p.c + 63) % 64);
@@ -33,7 +33,7 @@ TEST(SmoothWrap, SinglePeakSpreadsUpAndLeftWithWrap)
 TEST(SmoothWrap, TwoByTwo)
 {
     Map m = {0, 100, 200, 50};
-    smoothWrap(m.data(), 2, 2);
+    ASSERT_TRUE(smoothWrap(m.data(), 2, 2));
     EXPECT_EQ(m, Map(4, 88));
 }
 

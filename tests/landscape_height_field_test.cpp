@@ -225,7 +225,7 @@ void drawHeightFieldPlainly(Scene& scene)
     std::vector<uint8_t> map(4096);
     fillRandomBytes(scene.random, map.data(), 4096);
     for (int32_t k = 0; k < 15; ++k)
-        smoothWrap(map.data(), 64, 64);
+        ASSERT_TRUE(smoothWrap(map.data(), 64, 64));
     normalizeRange(map.data(), 4096, 0, 255);
 
     const int32_t width = scene.width, height = scene.height, horizonY = scene.state.horizonY;

@@ -8,29 +8,10 @@
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "sky/clouds.h"
+#include "tests/failing_allocator.h"
 #include "tests/scene_fixture.h"
 
-// Failure injection for the sky tests: while failNothrowSize is not 0, every
-// nothrow array allocation of exactly that many bytes fails.
-size_t failNothrowSize = 0;
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (failNothrowSize != 0 && size == failNothrowSize)
-        return nullptr;
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 namespace {
-
-struct FailAllocation {
-    explicit FailAllocation(size_t size) { failNothrowSize = size; }
-    ~FailAllocation() { failNothrowSize = 0; }
-};
 
 class Clouds : public SceneTest {
 protected:
@@ -142,12 +123,15 @@ TEST_F(Clouds, ShortMemorySkipsTheMapButKeepsTheLaterDraws)
 {
     for (size_t size : {size_t(256), size_t(16384), size_t(65536)}) {
         SetUp();
+        scene.skippedSteps = 0;
         const auto before = imageBytes(scene);
         {
-            FailAllocation fail(size);
+            FailAllocations fail(size);
             EXPECT_FALSE(makeCloudMap(scene)) << size;
+            EXPECT_EQ(scene.skippedSteps, 1) << size;
             EXPECT_EQ(scene.random.state, 12345u) << size;
             drawClouds(scene);
+            EXPECT_EQ(scene.skippedSteps, 2) << size;
         }
         EXPECT_EQ(scene.random.state, stateAfter(12345u, 2)) << size;
         EXPECT_EQ(scene.noise.poolCursor, 40002);

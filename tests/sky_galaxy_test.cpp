@@ -8,17 +8,10 @@
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "sky/galaxy.h"
+#include "tests/failing_allocator.h"
 #include "tests/scene_fixture.h"
 
-// Defined with the nothrow allocation hook in the clouds tests.
-extern size_t failNothrowSize;
-
 namespace {
-
-struct FailAllocation {
-    explicit FailAllocation(size_t size) { failNothrowSize = size; }
-    ~FailAllocation() { failNothrowSize = 0; }
-};
 
 size_t spriteBytes(int radius) { return size_t(2 * radius - 1) * (2 * radius - 1) * 3; }
 
@@ -122,10 +115,12 @@ TEST_F(Galaxy, ShortMemorySkipsThePlacementsOfTheMissingSprite)
             const uint32_t start = scene.random.state;
             const GalaxyCount expected = countGalaxy(scene, start, failRadius);
             ASSERT_NE(expected.state, countGalaxy(scene, start).state);
+            scene.skippedSteps = 0;
             {
-                FailAllocation fail(spriteBytes(failRadius));
+                FailAllocations fail(spriteBytes(failRadius));
                 drawGalaxy(scene);
             }
+            EXPECT_GT(scene.skippedSteps, 0) << failRadius << " in " << number;
             EXPECT_EQ(scene.random.state, expected.state) << failRadius << " in " << number;
         }
     }

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(GlowTest, SpriteOfRadiusThreeFallsOffParabolically)
 {
-    const auto sprite = makeGlowSprite(3, 0, 255, 0, 255, 0, 255);
+    const auto sprite = makeGlowSprite(scene, 3, 0, 255, 0, 255, 0, 255);
     ASSERT_TRUE(sprite);
     const int32_t expected[5][5] = {
         {0, 0, 0, 0, 0},
@@ -43,27 +43,27 @@ TEST_F(GlowTest, SpriteOfRadiusThreeFallsOffParabolically)
 
 TEST_F(GlowTest, SpritesOfRadiusTwoAndOneLightOnlyTheCentre)
 {
-    const auto two = makeGlowSprite(2, 0, 255, 0, 255, 0, 255);
+    const auto two = makeGlowSprite(scene, 2, 0, 255, 0, 255, 0, 255);
     ASSERT_TRUE(two);
     for (int32_t i = 0; i < 3; ++i)
         for (int32_t k = 0; k < 3; ++k)
             EXPECT_EQ(spriteByte(two.get(), 3, k, i, 0), (i == 1 && k == 1) ? 255 : 0);
 
     // Bytes run blue, green, red.
-    const auto one = makeGlowSprite(1, 9, 30, 9, 20, 9, 10);
+    const auto one = makeGlowSprite(scene, 1, 9, 30, 9, 20, 9, 10);
     ASSERT_TRUE(one);
     EXPECT_EQ(one[0], 10);
     EXPECT_EQ(one[1], 20);
     EXPECT_EQ(one[2], 30);
 
-    EXPECT_FALSE(makeGlowSprite(0, 0, 255, 0, 255, 0, 255));
-    EXPECT_FALSE(makeGlowSprite(-3, 0, 255, 0, 255, 0, 255));
+    EXPECT_FALSE(makeGlowSprite(scene, 0, 0, 255, 0, 255, 0, 255));
+    EXPECT_FALSE(makeGlowSprite(scene, -3, 0, 255, 0, 255, 0, 255));
 }
 
 TEST_F(GlowTest, SpriteRimTakesTheEdgeColourAndTheCornersStayBlack)
 {
     // Radius 4: c = 3, the rim is 9 < d^2 <= 12.
-    const auto sprite = makeGlowSprite(4, 10, 200, 20, 100, 30, 40);
+    const auto sprite = makeGlowSprite(scene, 4, 10, 200, 20, 100, 30, 40);
     ASSERT_TRUE(sprite);
     const int32_t side = 7;
     EXPECT_EQ(spriteByte(sprite.get(), side, 3, 3, 0), 40);
@@ -83,7 +83,7 @@ TEST_F(GlowTest, SpriteDarkeningTowardsTheCentreRoundsTowardZero)
 {
     // Radius 3: the centre is 255 + (8 * -255 + 4) / 8 = 255 - 254, a side
     // neighbour 255 + (6 * -255 + 4) / 8 = 255 - 190.
-    const auto sprite = makeGlowSprite(3, 255, 0, 255, 0, 255, 0);
+    const auto sprite = makeGlowSprite(scene, 3, 255, 0, 255, 0, 255, 0);
     ASSERT_TRUE(sprite);
     EXPECT_EQ(spriteByte(sprite.get(), 5, 2, 2, 0), 1);
     EXPECT_EQ(spriteByte(sprite.get(), 5, 1, 2, 0), 65);
@@ -184,13 +184,16 @@ TEST_F(GlowTest, LargeDiscsAreRoundAndClippedAtTheImageEdges)
 
 } // namespace
 
-TEST(GlowSprite, EveryPixelFollowsTheFallOffForManyRadiiAndColours)
+using GlowSprite = SceneTest;
+
+TEST_F(GlowSprite, EveryPixelFollowsTheFallOffForManyRadiiAndColours)
 {
     const struct { int edgeR, centreR, edgeG, centreG, edgeB, centreB; } colours[] = {
         {0, 255, 0, 128, 0, 7}, {40, 200, 250, 10, 3, 3}, {0, 1, 0, 2, 0, 3}, {0, 300, 0, 0, 0, 51}};
     for (int radius : {1, 2, 3, 4, 5, 8, 13, 20, 21, 33, 41, 65, 130, 200, 266})
         for (const auto& col : colours) {
-            auto sprite = makeGlowSprite(radius, col.edgeR, col.centreR, col.edgeG, col.centreG, col.edgeB, col.centreB);
+            auto sprite =
+                makeGlowSprite(scene, radius, col.edgeR, col.centreR, col.edgeG, col.centreG, col.edgeB, col.centreB);
             ASSERT_TRUE(sprite);
             const int side = 2 * radius - 1, c = radius - 1, c2 = c * c;
             for (int i = 0; i < side; ++i)

@@ -53,7 +53,9 @@ struct RenderOptions {
 
 // Paints picture imageNumber into scene.image. The number -1 asks for a number made
 // from the tick count (its low 15 bits rotated right by 5); it is written back.
-// Does nothing when the scene has no image.
+// Does nothing when the scene has no image. A step whose scratch memory cannot be
+// allocated is left out and counted in scene.skippedSteps: such a picture is fine
+// to look at, but it is not picture imageNumber, so do not save or digest it.
 void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options = {});
 
 // What set-up draws for a picture and the two composition draws after it, without

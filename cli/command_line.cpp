@@ -1,0 +1,298 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "skyvale/skyvale.h"
+
+namespace {
+
+const char* const toolHelp =
+    "Usage: skyvale <command> [options]\n"
+    "\n"
+    "Paints Skyvale space landscapes: picture N (0..32767) is always the same picture.\n"
+    "\n"
+    "Commands:\n"
+    "  render N [-o PATH]   write picture N as a 640 x 480 BMP (default Skyvale<N>.bmp)\n"
+    "  render --random      pick a number from the clock, print it and render it\n"
+    "  render A-B [-d DIR] [--jobs N]\n"
+    "                       write pictures A to B as DIR/Skyvale<N>.bmp\n"
+    "  hash A-B [--jobs N]  one line 'N digest' per picture: FNV-1a 64 of its pixels\n"
+    "  info N [--json]      the scene parameters that picture N draws\n"
+    "  trace N              the generator, pool cursor and image digest after each step\n"
+    "\n"
+    "Run 'skyvale <command> --help' for more on a command.\n";
+
+const char* const renderHelp =
+    "Usage: skyvale render N [-o PATH]\n"
+    "       skyvale render --random [-o PATH]\n"
+    "       skyvale render A-B [-d DIR] [--jobs N]\n"
+    "\n"
+    "Renders picture N (0..32767) at 640 x 480 and writes it as a 24-bit BMP file,\n"
+    "by default Skyvale<N>.bmp in the current folder. With --random the number is\n"
+    "made from a millisecond clock and printed. A range A-B writes Skyvale<N>.bmp\n"
+    "for every N from A to B into DIR (created if missing; default the current\n"
+    "folder), with N worker threads (default and at most: one per processor).\n";
+
+const char* const hashHelp =
+    "Usage: skyvale hash A-B [--jobs N]\n"
+    "       skyvale hash N\n"
+    "\n"
+    "Renders pictures A to B and prints one line per picture, in increasing order:\n"
+    "  N <FNV-1a 64 digest of the picture's pixel bytes, 16 hex digits>\n"
+    "with N worker threads (default and at most: one per processor).\n";
+
+const char* const infoHelp =
+    "Usage: skyvale info N [--json]\n"
+    "\n"
+    "Prints every scene parameter that picture N draws during set-up, the noise\n"
+    "pool's cursor afterwards, and the two composition draws d and e.\n";
+
+const char* const traceHelp =
+    "Usage: skyvale trace N\n"
+    "\n"
+    "Renders picture N and prints one line per step:\n"
+    "  <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>\n";
+
+// "-x" is an option; "-1" is a (bad) number, reported as such.
+bool looksLikeOption(const std::string& a)
+{
+    return a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]));
+}
+
+bool isHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+ParsedCommandLine usage(const char* help, std::string message)
+{
+    ParsedCommandLine p;
+    p.status = 2;
+    p.line.help = help;
+    p.message = std::move(message);
+    return p;
+}
+
+ParsedCommandLine rangeUsage()
+{
+    ParsedCommandLine p = usage(nullptr, imageRangeMessage);
+    p.onlyMessage = true;
+    return p;
+}
+
+// A picture N or a range A-B; an error (exit 2) otherwise.
+struct Span {
+    int32_t first = 0, last = 0;
+    std::optional<ParsedCommandLine> error;
+};
+
+Span parseSpan(const std::string& text, const char* help, bool rangeAllowed)
+{
+    Span span;
+    const size_t dash = text.find('-');
+    // A leading dash is a negative number: outside the range.
+    if (dash == std::string::npos || dash == 0 || !rangeAllowed) {
+        const auto n = parseImageNumber(text);
+        if (!n)
+            span.error = rangeUsage();
+        else
+            span.first = span.last = *n;
+        return span;
+    }
+    if (text.find('-', dash + 1) != std::string::npos) {
+        span.error = usage(help, "a range is two numbers with one dash, A-B: '" + text + "'");
+        return span;
+    }
+    if (dash + 1 == text.size()) {
+        span.error = usage(help, "a range A-B needs a number after the dash: '" + text + "'");
+        return span;
+    }
+    const auto a = parseImageNumber(text.substr(0, dash));
+    const auto b = parseImageNumber(text.substr(dash + 1));
+    if (!a || !b) {
+        span.error = rangeUsage();
+        return span;
+    }
+    if (*a > *b) {
+        span.error = usage(help, "a range A-B needs A <= B: '" + text + "'");
+        return span;
+    }
+    span.first = *a;
+    span.last = *b;
+    return span;
+}
+
+// The value after an option such as -o; empty values are refused.
+bool takeValue(const std::vector<std::string>& args, size_t& i, std::string& value)
+{
+    if (i + 1 >= args.size() || args[i + 1].empty())
+        return false;
+    value = args[++i];
+    return true;
+}
+
+// A positive decimal count of any length; very large ones saturate (they are clamped later).
+bool parseJobs(const std::string& text, int& jobs)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    long long value = 0;
+    for (char c : text)
+        value = value >= 1000000 ? value : value * 10 + (c - '0');
+    if (value < 1)
+        return false;
+    jobs = int(value);
+    return true;
+}
+
+ParsedCommandLine parseRender(const std::vector<std::string>& args)
+{
+    ParsedCommandLine p;
+    CommandLine& line = p.line;
+    line.help = renderHelp;
+    std::string number;
+    bool haveFolder = false, haveJobs = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--output") {
+            if (!takeValue(args, i, line.path))
+                return usage(renderHelp, "-o needs a path");
+        } else if (a == "-d" || a == "--dir") {
+            if (!takeValue(args, i, line.folder))
+                return usage(renderHelp, "-d needs a folder");
+            haveFolder = true;
+        } else if (a == "--jobs" || a == "-j") {
+            std::string value;
+            if (!takeValue(args, i, value) || !parseJobs(value, line.jobs))
+                return usage(renderHelp, "--jobs needs a positive number");
+            haveJobs = true;
+        } else if (a == "--random") {
+            line.random = true;
+        } else if (a.empty()) {
+            return usage(renderHelp, "empty argument");
+        } else if (number.empty() && !looksLikeOption(a)) {
+            number = a;
+        } else {
+            return usage(renderHelp, "unexpected argument '" + a + "'");
+        }
+    }
+    if (line.random == !number.empty())
+        return usage(renderHelp, "give either an image number or --random");
+    if (!line.random) {
+        Span span = parseSpan(number, renderHelp, true);
+        if (span.error)
+            return *span.error;
+        line.first = span.first;
+        line.last = span.last;
+    }
+    const bool range = number.find('-') != std::string::npos;
+    if (range) {
+        if (!line.path.empty())
+            return usage(renderHelp, "a range is written with -d DIR, not -o");
+        line.command = Command::RenderRange;
+        return p;
+    }
+    if (haveFolder || haveJobs)
+        return usage(renderHelp, "-d and --jobs go with a range A-B");
+    line.command = Command::Render;
+    return p;
+}
+
+ParsedCommandLine parseHash(const std::vector<std::string>& args)
+{
+    ParsedCommandLine p;
+    p.line.command = Command::Hash;
+    p.line.help = hashHelp;
+    std::string range;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--jobs" || a == "-j") {
+            std::string value;
+            if (!takeValue(args, i, value) || !parseJobs(value, p.line.jobs))
+                return usage(hashHelp, "--jobs needs a positive number");
+        } else if (a.empty()) {
+            return usage(hashHelp, "empty argument");
+        } else if (range.empty() && !looksLikeOption(a)) {
+            range = a;
+        } else {
+            return usage(hashHelp, "unexpected argument '" + a + "'");
+        }
+    }
+    if (range.empty())
+        return usage(hashHelp, "missing range A-B");
+    Span span = parseSpan(range, hashHelp, true);
+    if (span.error)
+        return *span.error;
+    p.line.first = span.first;
+    p.line.last = span.last;
+    return p;
+}
+
+// info and trace: exactly one image number, and for info the --json switch.
+ParsedCommandLine parseOnePicture(const std::vector<std::string>& args, Command command, const char* help)
+{
+    ParsedCommandLine p;
+    p.line.command = command;
+    p.line.help = help;
+    std::string number;
+    for (const std::string& a : args) {
+        if (command == Command::Info && a == "--json") {
+            p.line.json = true;
+        } else if (a.empty()) {
+            return usage(help, "empty argument");
+        } else if (number.empty() && !looksLikeOption(a)) {
+            number = a;
+        } else {
+            return usage(help, "unexpected argument '" + a + "'");
+        }
+    }
+    if (number.empty())
+        return usage(help, "missing image number");
+    Span span = parseSpan(number, help, false);
+    if (span.error)
+        return *span.error;
+    p.line.first = p.line.last = span.first;
+    return p;
+}
+
+} // namespace
+
+std::optional<int32_t> parseImageNumber(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > largestImageNumber)
+            return std::nullopt;
+    }
+    return value;
+}
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return usage(toolHelp, "missing command");
+    const std::string& command = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const char* help = command == "render" ? renderHelp
+                       : command == "hash" ? hashHelp
+                       : command == "info" ? infoHelp
+                       : command == "trace" ? traceHelp
+                                            : nullptr;
+    if (isHelp(command) || command == "help" || (help && std::any_of(rest.begin(), rest.end(), isHelp))) {
+        ParsedCommandLine p;
+        p.line.help = help && !isHelp(command) && command != "help" ? help : toolHelp;
+        return p;
+    }
+    if (command == "render")
+        return parseRender(rest);
+    if (command == "hash")
+        return parseHash(rest);
+    if (command == "info")
+        return parseOnePicture(rest, Command::Info, infoHelp);
+    if (command == "trace")
+        return parseOnePicture(rest, Command::Trace, traceHelp);
+    return usage(toolHelp, "unknown command '" + command + "'");
+}

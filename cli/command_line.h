@@ -1,0 +1,43 @@
+#pragma once
+// The renderer's command line, read into what to do without doing any of it: no
+// picture is painted and nothing is written while the arguments are read.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Command {
+    Help,        // print `help` on standard output
+    Render,      // picture `first` (or a random one) into `path`
+    RenderRange, // pictures first..last into `folder`
+    Hash,        // digests of pictures first..last
+    Info,        // the scene parameters of picture `first`
+    Trace,       // picture `first`, step by step
+};
+
+struct CommandLine {
+    Command command = Command::Help;
+    const char* help = nullptr; // the help text of the command (also for usage errors)
+    int32_t first = 0;
+    int32_t last = 0;
+    bool random = false; // render --random
+    std::string path;    // render -o; empty: Skyvale<N>.bmp
+    std::string folder = ".";
+    int jobs = 0; // --jobs; 0: one per processor
+    bool json = false;
+};
+
+struct ParsedCommandLine {
+    // 0: run `line`; 2: a usage error, to be reported with `message` (and the
+    // command's help, unless the message is the image-range message, which stands alone).
+    int status = 0;
+    CommandLine line;
+    std::string message;
+    bool onlyMessage = false;
+};
+
+// Reads the arguments after the program's name.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// A decimal image number in 0..32767 (leading zeros allowed), or nothing.
+std::optional<int32_t> parseImageNumber(const std::string& text);
