@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -313,4 +314,53 @@ TEST_F(Renderer, NoMemoryForTheImageSaysSo)
             << command << ": " << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "Skyvale5.bmp"));
+}
+
+// A file-size limit ends in a message with the cause, never a silent death, a partial
+// file or a lost old one.
+TEST_F(Renderer, FileSizeLimitIsReportedWithItsCause)
+{
+    std::ofstream(dir / "old.bmp") << "kept";
+    // SIGXFSZ would kill the renderer silently: the write fails instead.
+    Outcome r = run("render 5 -o old.bmp", "ulimit -f 100 &&");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write 'old.bmp': File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir / "old.bmp"), "kept");
+    EXPECT_EQ(files(), 1u);
+}
+
+// Interrupting a long run removes the temporaries being written and ends with the
+// signal, so that the shell sees it.
+TEST_F(Renderer, SignalsLeaveNoTemporaries)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const fs::path out = dir / ("out" + std::to_string(signal));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stderr))
+                _exit(127);
+            execl(SKYVALE_EXE, "skyvale", "render", "0-32767", "-d", out.c_str(), "--jobs", "2", nullptr);
+            _exit(127);
+        }
+        // Wait until it is well under way.
+        for (int wait = 0; wait < 2000; ++wait) {
+            std::error_code ec;
+            if (fs::exists(out, ec) && std::distance(fs::directory_iterator(out, ec), {}) >= 20)
+                break;
+            usleep(5000);
+        }
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " status " << status;
+        size_t pictures = 0;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+            ++pictures;
+        }
+        EXPECT_GE(pictures, 10u) << signal;
+        EXPECT_LT(pictures, 32768u) << signal;
+    }
 }

@@ -92,6 +92,17 @@ TEST_F(SafeFile, FailuresKeepTheOldFileAndLeaveNoTemporary)
     const int tooLarge = saveFile(target.string(), bytes(std::string(100000, 'x')));
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(tooLarge, EFBIG);
+    // No descriptor left for the temporary: the cause comes back as it is.
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit none = old;
+    none.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int noDescriptor = saveFile(target.string(), bytes("x"));
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(noDescriptor, EMFILE);
 
     EXPECT_EQ(saveFile((dir / "no-such-folder" / "x.bmp").string(), bytes("x")), ENOENT);
     EXPECT_EQ(saveFile("", bytes("x")), ENOENT);
