@@ -1,0 +1,39 @@
+// Fuzzes the renderer's whole argument parse: the input, split at NUL bytes, is the
+// argument list. Nothing is rendered or written; a parse that breaks its own
+// promises (a picture outside the catalogue, a usage error without a message) traps.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "skyvale/skyvale.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back().push_back(char(data[i]));
+    }
+    const ParsedCommandLine parsed = parseCommandLine(args);
+    const CommandLine& line = parsed.line;
+    if (parsed.status == 2) {
+        if (parsed.message.empty() || (!parsed.onlyMessage && !line.help))
+            __builtin_trap();
+        return 0;
+    }
+    if (parsed.status != 0 || !line.help)
+        __builtin_trap();
+    if (line.command == Command::Help)
+        return 0;
+    if (line.first < 0 || line.last < line.first || line.last > largestImageNumber || line.jobs < 0)
+        __builtin_trap();
+    if (line.command != Command::RenderRange && line.command != Command::Hash && line.first != line.last)
+        __builtin_trap();
+    if ((line.command == Command::Render && line.folder != ".") || line.folder.empty())
+        __builtin_trap();
+    return 0;
+}
