@@ -56,7 +56,7 @@ private:
 
 // What the workers and the collecting thread share.
 struct Shared {
-    int32_t first = 0;
+    const BatchWork* work = nullptr;
     int32_t total = 0;
     std::atomic<int32_t> nextIndex{0};
     std::atomic<bool> stop{false};
@@ -72,7 +72,7 @@ struct Shared {
 void workerMain(Shared& shared, const PictureJob& job)
 {
     std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
-    if (!scene || createScene(*scene) != 0) {
+    if (!scene || createScene(*scene, shared.work->width, shared.work->height) != 0) {
         const std::lock_guard<std::mutex> lock(shared.mutex);
         shared.workerError = ENOMEM;
         --shared.running;
@@ -83,7 +83,7 @@ void workerMain(Shared& shared, const PictureJob& job)
         const int32_t index = shared.nextIndex.fetch_add(1, std::memory_order_relaxed);
         if (index >= shared.total)
             break;
-        int32_t number = shared.first + index;
+        int32_t number = shared.work->numbers[size_t(index)];
         generateScene(*scene, number);
         const bool incomplete = scene->skippedSteps > 0;
         int32_t status = 0;
@@ -114,12 +114,22 @@ int processorCount()
     return n > 0 ? int(n) : 1;
 }
 
-BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& label, const PictureJob& job,
+std::vector<int32_t> numberRange(int32_t first, int32_t last)
+{
+    std::vector<int32_t> numbers;
+    for (int32_t n = first; n <= last; ++n)
+        numbers.push_back(n);
+    return numbers;
+}
+
+BatchOutcome runBatch(const BatchWork& work, int jobs, const std::string& label, const PictureJob& job,
                       const ResultSink& sink)
 {
     Shared shared;
-    shared.first = first;
-    shared.total = last - first + 1;
+    shared.work = &work;
+    shared.total = int32_t(work.numbers.size());
+    if (shared.total == 0)
+        return {true, 0};
     shared.results.resize(size_t(shared.total));
     shared.ready.assign(size_t(shared.total), false);
     if (jobs < 1)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "skyvale/skyvale.h"
 
@@ -26,9 +27,20 @@ struct BatchOutcome {
     int32_t error; // why not, as an errno value (0 when the sink stopped it)
 };
 
-// Runs [first, last] on `jobs` threads (at most one per picture); `label` names the
-// progress display on standard error. Numbers go to whichever worker is free.
-BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& label, const PictureJob& job,
+// What a batch paints: these numbers, in this order, on scenes of this size.
+struct BatchWork {
+    std::vector<int32_t> numbers;
+    int32_t width = catalogueWidth;
+    int32_t height = catalogueHeight;
+};
+
+// The numbers first..last.
+std::vector<int32_t> numberRange(int32_t first, int32_t last);
+
+// Runs the work on `jobs` threads (at most one per picture); `label` names the progress
+// display on standard error. Numbers go to whichever worker is free; results reach the
+// sink in the order of work.numbers.
+BatchOutcome runBatch(const BatchWork& work, int jobs, const std::string& label, const PictureJob& job,
                       const ResultSink& sink);
 
 // The number of processors, at least 1.

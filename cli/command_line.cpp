@@ -14,6 +14,7 @@ const char* const toolHelp =
     "\n"
     "Commands:\n"
     "  render N [-o PATH]   write picture N as a 640 x 480 BMP (default Skyvale<N>.bmp)\n"
+    "                       (every painting command takes --size WxH: 320..7680 x 240..4320)\n"
     "  render --random      pick a number from the clock, print it and render it\n"
     "  render A-B [-d DIR] [--jobs N]\n"
     "                       write pictures A to B as DIR/Skyvale<N>.bmp\n"
@@ -24,32 +25,34 @@ const char* const toolHelp =
     "Run 'skyvale <command> --help' for more on a command.\n";
 
 const char* const renderHelp =
-    "Usage: skyvale render N [-o PATH]\n"
-    "       skyvale render --random [-o PATH]\n"
-    "       skyvale render A-B [-d DIR] [--jobs N]\n"
+    "Usage: skyvale render N [-o PATH] [--size WxH]\n"
+    "       skyvale render --random [-o PATH] [--size WxH]\n"
+    "       skyvale render A-B [-d DIR] [--jobs N] [--size WxH]\n"
     "\n"
     "Renders picture N (0..32767) at 640 x 480 and writes it as a 24-bit BMP file,\n"
     "by default Skyvale<N>.bmp in the current folder. With --random the number is\n"
     "made from a millisecond clock and printed. A range A-B writes Skyvale<N>.bmp\n"
     "for every N from A to B into DIR (created if missing; default the current\n"
-    "folder), with N worker threads (default and at most: one per processor).\n";
+    "folder), with N worker threads (default and at most: one per processor).\n"
+    "--size paints the same picture at W x H (W 320..7680, H 240..4320); the\n"
+    "default file name is then Skyvale<N>-<W>x<H>.bmp.\n";
 
 const char* const hashHelp =
-    "Usage: skyvale hash A-B [--jobs N]\n"
-    "       skyvale hash N\n"
+    "Usage: skyvale hash A-B [--jobs N] [--size WxH]\n"
+    "       skyvale hash N [--size WxH]\n"
     "\n"
     "Renders pictures A to B and prints one line per picture, in increasing order:\n"
     "  N <FNV-1a 64 digest of the picture's pixel bytes, 16 hex digits>\n"
     "with N worker threads (default and at most: one per processor).\n";
 
 const char* const infoHelp =
-    "Usage: skyvale info N [--json]\n"
+    "Usage: skyvale info N [--json] [--size WxH]\n"
     "\n"
     "Prints every scene parameter that picture N draws during set-up, the noise\n"
     "pool's cursor afterwards, and the two composition draws d and e.\n";
 
 const char* const traceHelp =
-    "Usage: skyvale trace N\n"
+    "Usage: skyvale trace N [--size WxH]\n"
     "\n"
     "Renders picture N and prints one line per step:\n"
     "  <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>\n";
@@ -120,6 +123,17 @@ Span parseSpan(const std::string& text, const char* help, bool rangeAllowed)
     return span;
 }
 
+// --size WxH, shared by every command that paints or describes a picture.
+std::optional<ParsedCommandLine> takeSize(const std::vector<std::string>& args, size_t& i, CommandLine& line)
+{
+    const std::string value = i + 1 < args.size() ? args[++i] : "";
+    if (parseSize(value, line.width, line.height))
+        return std::nullopt;
+    return usage(line.help, "--size needs WxH with W in " + std::to_string(smallestWidth) + ".." +
+                                std::to_string(largestWidth) + " and H in " + std::to_string(smallestHeight) + ".." +
+                                std::to_string(largestHeight) + ": '" + value + "'");
+}
+
 // The value after an option such as -o; empty values are refused.
 bool takeValue(const std::vector<std::string>& args, size_t& i, std::string& value)
 {
@@ -166,6 +180,9 @@ ParsedCommandLine parseRender(const std::vector<std::string>& args)
             haveJobs = true;
         } else if (a == "--random") {
             line.random = true;
+        } else if (a == "--size") {
+            if (auto error = takeSize(args, i, line))
+                return *error;
         } else if (a.empty()) {
             return usage(renderHelp, "empty argument");
         } else if (number.empty() && !looksLikeOption(a)) {
@@ -208,6 +225,9 @@ ParsedCommandLine parseHash(const std::vector<std::string>& args)
             std::string value;
             if (!takeValue(args, i, value) || !parseJobs(value, p.line.jobs))
                 return usage(hashHelp, "--jobs needs a positive number");
+        } else if (a == "--size") {
+            if (auto error = takeSize(args, i, p.line))
+                return *error;
         } else if (a.empty()) {
             return usage(hashHelp, "empty argument");
         } else if (range.empty() && !looksLikeOption(a)) {
@@ -233,9 +253,13 @@ ParsedCommandLine parseOnePicture(const std::vector<std::string>& args, Command 
     p.line.command = command;
     p.line.help = help;
     std::string number;
-    for (const std::string& a : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (command == Command::Info && a == "--json") {
             p.line.json = true;
+        } else if (a == "--size") {
+            if (auto error = takeSize(args, i, p.line))
+                return *error;
         } else if (a.empty()) {
             return usage(help, "empty argument");
         } else if (number.empty() && !looksLikeOption(a)) {
@@ -254,6 +278,39 @@ ParsedCommandLine parseOnePicture(const std::vector<std::string>& args, Command 
 }
 
 } // namespace
+
+bool parseSize(const std::string& text, int32_t& width, int32_t& height)
+{
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    // Any digits, as with image numbers; the bounds check comes before an overflow.
+    auto dimension = [](const std::string& digits, int32_t& value) {
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        value = 0;
+        for (char c : digits) {
+            value = value * 10 + (c - '0');
+            if (value > 100000)
+                return false;
+        }
+        return true;
+    };
+    int32_t w = 0, h = 0;
+    if (!dimension(text.substr(0, x), w) || !dimension(text.substr(x + 1), h) || !sizeSupported(w, h))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+std::string defaultFileName(int32_t imageNumber, int32_t width, int32_t height, const char* extension)
+{
+    std::string name = "Skyvale" + std::to_string(imageNumber);
+    if (width != catalogueWidth || height != catalogueHeight)
+        name += "-" + std::to_string(width) + "x" + std::to_string(height);
+    return name + "." + extension;
+}
 
 std::optional<int32_t> parseImageNumber(const std::string& text)
 {

@@ -25,6 +25,8 @@ struct CommandLine {
     std::string folder = ".";
     int jobs = 0; // --jobs; 0: one per processor
     bool json = false;
+    int32_t width = 640; // --size WxH
+    int32_t height = 480;
 };
 
 struct ParsedCommandLine {
@@ -38,6 +40,13 @@ struct ParsedCommandLine {
 
 // Reads the arguments after the program's name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// "WxH" inside the supported sizes; false otherwise.
+bool parseSize(const std::string& text, int32_t& width, int32_t& height);
+
+// The file name a picture gets by default: Skyvale<N>.<ext> at the catalogue's size,
+// Skyvale<N>-<W>x<H>.<ext> at any other.
+std::string defaultFileName(int32_t imageNumber, int32_t width, int32_t height, const char* extension);
 
 // A decimal image number in 0..32767 (leading zeros allowed), or nothing.
 std::optional<int32_t> parseImageNumber(const std::string& text);

@@ -21,16 +21,17 @@ namespace {
 int stdoutError = 0;
 
 // A scene with its image, on the heap (its noise pool is 64 KiB); empty when memory is short.
-std::unique_ptr<Scene> newScene()
+std::unique_ptr<Scene> newScene(const CommandLine& line)
 {
     std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
-    if (scene && createScene(*scene) != 0)
+    if (scene && createScene(*scene, line.width, line.height) != 0)
         scene.reset();
     if (!scene)
-        std::fprintf(stderr, "skyvale: not enough memory for a %d x %d picture\n", catalogueWidth,
-                     catalogueHeight);
+        std::fprintf(stderr, "skyvale: not enough memory for a %d x %d picture\n", line.width, line.height);
     return scene;
 }
+
+BatchWork workOf(const CommandLine& line) { return {numberRange(line.first, line.last), line.width, line.height}; }
 
 // A picture with a step left out for want of memory is not the catalogue's picture:
 // it is neither written nor reported.
@@ -69,11 +70,11 @@ int renderRange(const CommandLine& line)
         return 1;
     }
     auto pathOf = [&](int32_t n) {
-        return (std::filesystem::path(line.folder) / ("Skyvale" + std::to_string(n) + ".bmp")).string();
+        return (std::filesystem::path(line.folder) / defaultFileName(n, line.width, line.height, "bmp")).string();
     };
     int failures = 0;
     const BatchOutcome outcome = runBatch(
-        line.first, line.last, jobsFor(line), "render",
+        workOf(line), jobsFor(line), "render",
         [&](const Scene& scene, int32_t n) { return saveBmpFile(scene, pathOf(n)); },
         [&](const BatchResult& r) {
             if (r.incomplete) {
@@ -93,7 +94,7 @@ int renderRange(const CommandLine& line)
 
 int renderOne(const CommandLine& line)
 {
-    const std::unique_ptr<Scene> scene = newScene();
+    const std::unique_ptr<Scene> scene = newScene(line);
     if (!scene)
         return 1;
     int32_t imageNumber = line.random ? -1 : line.first;
@@ -104,7 +105,8 @@ int renderOne(const CommandLine& line)
         reportIncomplete(imageNumber);
         return 1;
     }
-    const std::string path = line.path.empty() ? "Skyvale" + std::to_string(imageNumber) + ".bmp" : line.path;
+    const std::string path =
+        line.path.empty() ? defaultFileName(imageNumber, line.width, line.height, "bmp") : line.path;
     if (const int error = saveBmpFile(*scene, path)) {
         std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", path.c_str(), std::strerror(error));
         return 1;
@@ -165,7 +167,7 @@ void printInfo(const PictureDescription& picture, bool json)
 int info(const CommandLine& line)
 {
     PictureDescription picture;
-    if (!describePicture(line.first, picture)) {
+    if (!describePicture(line.first, picture, line.width, line.height)) {
         std::fprintf(stderr, "skyvale: not enough memory to describe picture %d\n", line.first);
         return 1;
     }
@@ -175,7 +177,7 @@ int info(const CommandLine& line)
 
 int trace(const CommandLine& line)
 {
-    const std::unique_ptr<Scene> scene = newScene();
+    const std::unique_ptr<Scene> scene = newScene(line);
     if (!scene)
         return 1;
     const StepObserver observer = [&scene](const char* step) {
@@ -197,7 +199,7 @@ int hash(const CommandLine& line)
 {
     int incomplete = 0;
     const BatchOutcome outcome = runBatch(
-        line.first, line.last, jobsFor(line), "hash", [](const Scene&, int32_t) { return 0; },
+        workOf(line), jobsFor(line), "hash", [](const Scene&, int32_t) { return 0; },
         [&](const BatchResult& r) {
             if (r.incomplete) {
                 ++incomplete;

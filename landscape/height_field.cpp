@@ -124,7 +124,7 @@ struct RayTrace {
     Stretch stretches[rayStepCount];
     int32_t count = 0;
     int32_t lastTop = 0;
-    int32_t lastNum = 0;
+    int64_t lastNum = 0;
     int32_t lastZ = 0;
 };
 
@@ -135,7 +135,7 @@ struct RayState {
     int32_t sightSlope;
     int32_t paintRow;
     int32_t count;
-    int32_t lastNum;
+    int64_t lastNum; // 64-bit: see divideByDepthRows
     int32_t lastZ;
 };
 
@@ -189,15 +189,16 @@ bool walkRay(const RayScene& rs, int32_t dirX, RayState& st, Stretch* stretches,
         const int32_t zAfter = z + zStep;
         const int32_t eyeHeight = rs.view.eyeHeight;
         const int32_t viewDistance = rs.view.viewDistance;
-        int32_t num, topRow;
+        int64_t num;
+        int32_t topRow;
         if constexpr (belowEye) {
             const int32_t below = eyeHeight - h;
             sightSlope = -int32_t(divideByDepth(uint32_t(2 * below - zAfter) >> 1, zAfter));
-            num = -(below * viewDistance);
-            topRow = rs.view.eyeRow + int32_t(divideByDepth(uint32_t(below * viewDistance) >> 12, zAfter));
+            num = -(int64_t(below) * viewDistance);
+            topRow = rs.view.eyeRow + int32_t(divideByDepth(uint32_t((-num) >> 12), zAfter));
         } else {
             sightSlope = divideByTwiceDepth(zAfter + 2 * (h - eyeHeight), zAfter);
-            num = (h - eyeHeight) * viewDistance;
+            num = int64_t(h - eyeHeight) * viewDistance;
             topRow = rs.view.eyeRow - divideByDepthRows(num, zAfter);
         }
         sightLine = h;
@@ -257,11 +258,11 @@ void paintColumn(Scene& scene, const RayScene& rs, int32_t x, const RayTrace& tr
     }
 
     const int32_t y = trace.lastTop;
-    const int32_t num = trace.lastNum < 0 ? -trace.lastNum : trace.lastNum;
+    const int64_t num = trace.lastNum < 0 ? -trace.lastNum : trace.lastNum;
     const int32_t Z = (trace.lastZ * 4096) >> 4;
     if (Z <= 0 || y >= rs.height)
         return;
-    const int32_t frac = (num >> 4) % Z;
+    const int32_t frac = int32_t((num >> 4) % Z);
     const uint32_t c = scene.image.getPixel(x, y);
     uint32_t blended = 0;
     for (int32_t k = 0; k < 24; k += 8) {

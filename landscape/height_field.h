@@ -108,10 +108,11 @@ inline int32_t divideByTwiceDepth(int32_t n, int32_t z)
     return n < 0 ? -q : q;
 }
 
-inline int32_t divideByDepthRows(int32_t n, int32_t z)
+// 64-bit: on tall pictures the projected offset outgrows 32 bits.
+inline int32_t divideByDepthRows(int64_t n, int32_t z)
 {
-    const uint32_t a = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
-    const int32_t q = int32_t(divideByDepth(a >> 12, z));
+    const uint64_t a = n < 0 ? 0u - uint64_t(n) : uint64_t(n);
+    const int32_t q = int32_t(divideByDepth(uint32_t(a >> 12), z));
     return n < 0 ? -q : q;
 }
 

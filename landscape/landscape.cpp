@@ -52,8 +52,12 @@ void drawGroundGradient(Scene& scene, int32_t farIndex, int32_t nearIndex, int32
     for (int32_t y = scene.state.horizonY; y <= scene.state.yMax; ++y) {
         scene.poolReseek();
         uint8_t* p = scene.image.at(scene.state.xMin, y);
+        // A ground much deeper than 512 rows per grain step grows no grain at first
+        // (range 0): those rows take the base colour, the pool still read per pixel.
         for (int32_t x = scene.state.xMin; x <= scene.state.xMax; ++x, p += 3) {
-            const auto& e = scene.palette.entries[uint32_t(((scene.poolNext() % range) + base) >> 8) & 0xFF];
+            const int32_t value = scene.poolNext();
+            const int32_t grainOffset = range != 0 ? value % range : 0;
+            const auto& e = scene.palette.entries[uint32_t((grainOffset + base) >> 8) & 0xFF];
             p[0] = e[0];
             p[1] = e[1];
             p[2] = e[2];

@@ -41,11 +41,12 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t 
     const bool viaReciprocal = std::min({spanBlue, spanGreen, spanRed}) >= 0 &&
                                maxNumerator * int64_t(denominator) < (int64_t(1) << 40);
     const uint64_t reciprocal = ((uint64_t(1) << 40) / uint64_t(denominator)) + 1;
+    // 64-bit: the sprites of very large pictures are wide enough to outgrow 32 bits.
     auto channel = [&](int32_t w, int32_t span) {
-        const int32_t numerator = w * span + c2;
+        const int64_t numerator = int64_t(w) * span + c2;
         if (viaReciprocal)
             return int32_t((uint64_t(numerator) * reciprocal) >> 40);
-        return numerator / denominator;
+        return int32_t(numerator / denominator);
     };
 
     // The sprite is symmetric about its centre row and column: work out the top-left

@@ -99,6 +99,25 @@ TEST_F(LandscapeDriver, GroundGradientRampsAndDithers)
     }
 }
 
+// A grain that grows by less than one step per row (a ground far deeper than 512 rows,
+// as on tall pictures, or no grain at all) paints the plain ramp instead of dividing by 0,
+// and still reads the pool once per pixel.
+TEST_F(LandscapeDriver, GroundGradientWithoutGrainPaintsThePlainRamp)
+{
+    for (int32_t growingGrain : {0, 1}) {
+        SetUp();
+        drawGroundGradient(scene, 155, 132, 0, growingGrain);
+        EXPECT_EQ(rowIndices(360), std::set<int32_t>{155}) << growingGrain;
+        EXPECT_EQ(rowIndices(479).size(), 1u) << growingGrain;
+        EXPECT_EQ(changedOutside(360, 479, 0, 639), 0);
+        ReplayGenerator g{777};
+        int32_t last = 0;
+        for (int32_t y = 360; y <= 479; ++y)
+            last = g.next();
+        EXPECT_EQ(scene.noise.poolCursor, (last & poolMask) + 640) << growingGrain;
+    }
+}
+
 TEST_F(LandscapeDriver, GroundGradientWithoutGroundRowsDoesNothing)
 {
     scene.state.horizonY = 480;

@@ -238,7 +238,8 @@ void drawHeightFieldPlainly(Scene& scene)
         const int32_t dirX = rayStepX(x, width, view.viewDistance);
         int32_t posX = 0, paintRow = height - 1, sightLine = view.eyeHeight, sightSlope = view.startSlope;
         RayDepth d;
-        int32_t cached = -1, a0 = 0, a1 = 0, b0 = 0, b1 = 0, lastNum = 0, lastZ = 0;
+        int32_t cached = -1, a0 = 0, a1 = 0, b0 = 0, b1 = 0, lastZ = 0;
+        int64_t lastNum = 0;
         uint32_t topColour = 0;
         for (int32_t step = 0; step < 900; ++step) {
             const int32_t cell = (posX >> 18) & 63, fx = (posX >> 10) & 255, sub = d.z & 15;
@@ -259,8 +260,8 @@ void drawHeightFieldPlainly(Scene& scene)
             if (h > sightLine) {
                 sightLine = h;
                 sightSlope = (d.z + 2 * (h - view.eyeHeight)) / d.dist;
-                int32_t num = (h - view.eyeHeight) * view.viewDistance;
-                int32_t topRow = view.eyeRow - num / (d.z * 4096);
+                int64_t num = int64_t(h - view.eyeHeight) * view.viewDistance;
+                int32_t topRow = view.eyeRow - int32_t(num / (int64_t(d.z) * 4096));
                 if (topRow < 0) {
                     topRow = 0;
                     num = 0;
@@ -292,11 +293,11 @@ void drawHeightFieldPlainly(Scene& scene)
             sightLine += sightSlope;
         }
         const int32_t y = paintRow + 1;
-        const int32_t num = lastNum < 0 ? -lastNum : lastNum;
+        const int64_t num = lastNum < 0 ? -lastNum : lastNum;
         const int32_t Z = (lastZ * 4096) >> 4;
         if (Z <= 0 || y >= height)
             continue;
-        const int32_t frac = (num >> 4) % Z;
+        const int32_t frac = int32_t((num >> 4) % Z);
         const uint32_t c = scene.image.getPixel(x, y);
         uint32_t blended = 0;
         for (int32_t k = 0; k < 24; k += 8) {
@@ -312,8 +313,8 @@ void drawHeightFieldPlainly(Scene& scene)
 TEST(HeightFieldScenes, SameAsPaintingStepByStep)
 {
     // Picture sizes from a small preview (eye so low that terrain can rise above it and
-    // the line of sight climbs) through the usual one to a tall picture whose depth
-    // products wrap; horizons high, low and at the edges.
+    // the line of sight climbs) through the usual one to tall pictures whose depth
+    // products outgrow 32 bits; horizons high, low and at the edges.
     struct Case {
         int32_t width, height, horizonY;
         uint32_t seed;
@@ -321,9 +322,10 @@ TEST(HeightFieldScenes, SameAsPaintingStepByStep)
     std::vector<Case> cases = {
         {640, 480, 360, 1},  {640, 480, 250, 2},  {640, 480, 479, 3},  {640, 480, 20, 4},  {64, 48, 36, 5},
         {33, 25, 12, 6},     {160, 120, 100, 7},  {200, 90, 60, 8},    {1280, 1600, 800, 9}, {96, 400, 380, 10},
+        {320, 4320, 2900, 11},
     };
     // And many maps at the usual size, where a ray first sees terrain varies most.
-    for (uint32_t seed = 11; seed < 51; ++seed)
+    for (uint32_t seed = 12; seed < 51; ++seed)
         cases.push_back({640, 480, 280 + int32_t(seed * 37 % 120), seed});
     for (const Case& c : cases) {
         // Each size needs a scene of its own; on the heap, the pool alone is 64 KiB.

@@ -30,6 +30,17 @@ inline constexpr int32_t largestImageNumber = 32767;
 // What to say of an image number outside 0..largestImageNumber.
 inline constexpr const char* imageRangeMessage = "Image number must be in the range of [0,32767].";
 
+// The sizes a picture can be painted at: the same recipe as the catalogue's picture,
+// at that resolution (portrait and ultrawide included).
+inline constexpr int32_t smallestWidth = 320;
+inline constexpr int32_t largestWidth = 7680;
+inline constexpr int32_t smallestHeight = 240;
+inline constexpr int32_t largestHeight = 4320;
+inline constexpr bool sizeSupported(int32_t width, int32_t height)
+{
+    return width >= smallestWidth && width <= largestWidth && height >= smallestHeight && height <= largestHeight;
+}
+
 // Creates the scene's image (24-bit, top-down, rows padded to 4 bytes): 0, or -1 when
 // it cannot be allocated or the scene already has one.
 int createScene(Scene& scene, int32_t width = catalogueWidth, int32_t height = catalogueHeight);
