@@ -21,6 +21,7 @@ const char* const toolHelp =
     "  hash A-B [--jobs N]  one line 'N digest' per picture: FNV-1a 64 of its pixels\n"
     "  info N [--json]      the scene parameters that picture N draws\n"
     "  trace N              the generator, pool cursor and image digest after each step\n"
+    "  find [filters]       the numbers of the pictures that show what the filters ask\n"
     "\n"
     "Run 'skyvale <command> --help' for more on a command.\n";
 
@@ -56,6 +57,18 @@ const char* const traceHelp =
     "\n"
     "Renders picture N and prints one line per step:\n"
     "  <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>\n";
+
+const char* const findHelp =
+    "Usage: skyvale find [--land hills|terrain|craters|lake] [--day | --night]\n"
+    "                    [--galaxy | --no-galaxy] [--planets | --no-planets] [--giant]\n"
+    "                    [--suns 0|1|2] [--count]\n"
+    "\n"
+    "Prints, one per line, the numbers of the pictures whose scenes match every filter\n"
+    "given (or with --count just how many there are), from each picture's set-up alone:\n"
+    "  --land     the landscape: ridges of hills, rolling terrain, a crater field, a lake\n"
+    "  --galaxy   a galaxy is painted          --planets  the big planet and moons are\n"
+    "  --giant    a giant body is painted      --suns     how many suns are painted\n"
+    "For example: skyvale find --land lake --night | skyvale sheet - -o lakes.png\n";
 
 // "-x" is an option; "-1" is a (bad) number, reported as such.
 bool looksLikeOption(const std::string& a)
@@ -277,6 +290,56 @@ ParsedCommandLine parseOnePicture(const std::vector<std::string>& args, Command 
     return p;
 }
 
+ParsedCommandLine parseFind(const std::vector<std::string>& args)
+{
+    ParsedCommandLine p;
+    p.line.command = Command::Find;
+    p.line.help = findHelp;
+    FindFilter& f = p.line.find;
+    // A switch and its opposite: the later one would silently win, so both is an error.
+    auto setOnce = [&](std::optional<bool>& field, bool value, const char* pair) -> std::optional<ParsedCommandLine> {
+        if (field && *field != value)
+            return usage(findHelp, std::string(pair) + " exclude each other");
+        field = value;
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::optional<ParsedCommandLine> error;
+        if (a == "--land") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            f.land.reset();
+            for (int32_t k = 0; k < 4; ++k)
+                if (value == landKindName(k))
+                    f.land = k;
+            if (!f.land)
+                return usage(findHelp, "--land needs hills, terrain, craters or lake: '" + value + "'");
+        } else if (a == "--day" || a == "--night") {
+            error = setOnce(f.day, a == "--day", "--day and --night");
+        } else if (a == "--galaxy" || a == "--no-galaxy") {
+            error = setOnce(f.galaxy, a == "--galaxy", "--galaxy and --no-galaxy");
+        } else if (a == "--planets" || a == "--no-planets") {
+            error = setOnce(f.planets, a == "--planets", "--planets and --no-planets");
+        } else if (a == "--giant") {
+            f.giant = true;
+        } else if (a == "--suns") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            if (value != "0" && value != "1" && value != "2")
+                return usage(findHelp, "--suns needs 0, 1 or 2: '" + value + "'");
+            f.suns = value[0] - '0';
+        } else if (a == "--count") {
+            f.countOnly = true;
+        } else {
+            return usage(findHelp, a.empty() ? "empty argument" : "unexpected argument '" + a + "'");
+        }
+        if (error)
+            return *error;
+    }
+    p.line.first = 0;
+    p.line.last = largestImageNumber;
+    return p;
+}
+
 } // namespace
 
 bool parseSize(const std::string& text, int32_t& width, int32_t& height)
@@ -337,6 +400,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
                        : command == "hash" ? hashHelp
                        : command == "info" ? infoHelp
                        : command == "trace" ? traceHelp
+                       : command == "find"  ? findHelp
                                             : nullptr;
     if (isHelp(command) || command == "help" || (help && std::any_of(rest.begin(), rest.end(), isHelp))) {
         ParsedCommandLine p;
@@ -351,5 +415,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
         return parseOnePicture(rest, Command::Info, infoHelp);
     if (command == "trace")
         return parseOnePicture(rest, Command::Trace, traceHelp);
+    if (command == "find")
+        return parseFind(rest);
     return usage(toolHelp, "unknown command '" + command + "'");
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "skyvale/skyvale.h"
+
 enum class Command {
     Help,        // print `help` on standard output
     Render,      // picture `first` (or a random one) into `path`
@@ -13,6 +15,24 @@ enum class Command {
     Hash,        // digests of pictures first..last
     Info,        // the scene parameters of picture `first`
     Trace,       // picture `first`, step by step
+    Find,        // the numbers whose scenes match `find`
+};
+
+// What `find` looks for; an unset field matches everything.
+struct FindFilter {
+    std::optional<int32_t> land; // a LandKind
+    std::optional<bool> day;
+    std::optional<bool> galaxy;
+    std::optional<bool> planets;
+    bool giant = false;
+    std::optional<int32_t> suns;
+    bool countOnly = false;
+
+    bool matches(const PictureSummary& s) const
+    {
+        return (!land || s.landKind == *land) && (!day || s.day == *day) && (!galaxy || s.galaxy == *galaxy) &&
+               (!planets || s.planets == *planets) && (!giant || s.giant) && (!suns || s.suns == *suns);
+    }
 };
 
 struct CommandLine {
@@ -27,6 +47,7 @@ struct CommandLine {
     bool json = false;
     int32_t width = 640; // --size WxH
     int32_t height = 480;
+    FindFilter find;
 };
 
 struct ParsedCommandLine {

@@ -195,6 +195,27 @@ int trace(const CommandLine& line)
     return 0;
 }
 
+// Set-up and the composition draws only: the whole catalogue takes well under a second.
+int find(const CommandLine& line)
+{
+    int32_t matches = 0;
+    for (int32_t n = line.first; n <= line.last; ++n) {
+        PictureDescription picture;
+        if (!describePicture(n, picture, line.width, line.height)) {
+            std::fprintf(stderr, "skyvale: not enough memory to describe picture %d\n", n);
+            return 1;
+        }
+        if (!line.find.matches(summarizePicture(picture)))
+            continue;
+        ++matches;
+        if (!line.find.countOnly && std::printf("%d\n", n) < 0)
+            return 1; // finishOutput says why
+    }
+    if (line.find.countOnly)
+        std::printf("%d\n", matches);
+    return 0;
+}
+
 int hash(const CommandLine& line)
 {
     int incomplete = 0;
@@ -262,6 +283,8 @@ int runCommand(const std::vector<std::string>& args)
         return info(line);
     case Command::Trace:
         return trace(line);
+    case Command::Find:
+        return find(line);
     }
     return 2;
 }

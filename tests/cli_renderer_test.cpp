@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -362,5 +364,84 @@ TEST_F(Renderer, SignalsLeaveNoTemporaries)
         }
         EXPECT_GE(pictures, 10u) << signal;
         EXPECT_LT(pictures, 32768u) << signal;
+    }
+}
+
+// find agrees with what info reports of each picture, filter by filter.
+TEST_F(Renderer, FindAgreesWithInfo)
+{
+    struct Facts {
+        int land, day, giant, hasSun, suns, d;
+    };
+    std::vector<Facts> facts;
+    for (int n = 0; n < 48; ++n) {
+        std::istringstream info(run("info " + std::to_string(n)).out);
+        std::map<std::string, int> field;
+        for (std::string line; std::getline(info, line);) {
+            std::istringstream words(line);
+            std::string name;
+            int value;
+            if (words >> name >> value)
+                field[name] = value;
+        }
+        facts.push_back({field.at("landKind"), field.at("isDay"), field.at("giantPlanet"), field.at("hasSun"),
+                         field.at("sunCount"), field.at("d")});
+    }
+    const struct {
+        const char* filters;
+        std::function<bool(const Facts&)> wanted;
+    } cases[] = {
+        {"--land lake --night", [](const Facts& f) { return f.land == 3 && !f.day; }},
+        {"--land hills --day --galaxy", [](const Facts& f) { return f.land == 0 && f.day && f.d != 0; }},
+        {"--no-galaxy --planets", [](const Facts& f) { return f.d == 0; }},
+        {"--no-planets", [](const Facts& f) { return f.d == 2; }},
+        {"--giant", [](const Facts& f) { return f.giant && f.d != 2; }},
+        {"--suns 0", [](const Facts& f) { return !f.hasSun; }},
+        {"--suns 2 --land craters", [](const Facts& f) { return f.hasSun && f.suns == 2 && f.land == 2; }},
+        {"--land terrain", [](const Facts& f) { return f.land == 1; }},
+    };
+    for (const auto& c : cases) {
+        const Outcome found = run(std::string("find ") + c.filters);
+        ASSERT_EQ(found.status, 0) << c.filters << ": " << found.err;
+        std::istringstream lines(found.out);
+        std::string listed;
+        for (int n; lines >> n && n < 48;)
+            listed += std::to_string(n) + " ";
+        std::string expected;
+        for (int n = 0; n < 48; ++n)
+            if (c.wanted(facts[size_t(n)]))
+                expected += std::to_string(n) + " ";
+        EXPECT_EQ(listed, expected) << c.filters;
+        const Outcome counted = run(std::string("find --count ") + c.filters);
+        EXPECT_EQ(std::stoi(counted.out), std::count(found.out.begin(), found.out.end(), '\n')) << c.filters;
+    }
+    for (const char* bad : {"find --day --night", "find --land sea", "find --suns 3", "find --galaxy --no-galaxy"})
+        EXPECT_EQ(run(bad).status, 2) << bad;
+}
+
+// Another size paints the same recipe at that resolution, under its own default name.
+TEST_F(Renderer, OtherSizesHaveTheirOwnNamesAndBounds)
+{
+    Outcome r = run("render 12345 --size 1920x1080");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bmp = slurp(dir / "Skyvale12345-1920x1080.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 1920u * 3u * 1080u);
+    EXPECT_EQ(int(uint8_t(bmp[18])) | int(uint8_t(bmp[19])) << 8, 1920);
+    EXPECT_EQ(int(uint8_t(bmp[22])) | int(uint8_t(bmp[23])) << 8, 1080);
+    ASSERT_EQ(run("render 12345 --size 640x480").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "Skyvale12345.bmp"));
+    // The range paints the same pictures as single renders.
+    ASSERT_EQ(run("render 7-8 -d r --size 321x241").status, 0);
+    ASSERT_EQ(run("render 8 --size 321x241 -o single.bmp").status, 0);
+    EXPECT_EQ(slurp(dir / "r" / "Skyvale8-321x241.bmp"), slurp(dir / "single.bmp"));
+    const Outcome hashed = run("hash 8 --size 321x241");
+    const std::string trace = run("trace 8 --size 321x241").out;
+    EXPECT_EQ(hashed.out.substr(2, 16), trace.substr(trace.rfind("fnv=") + 4, 16));
+    EXPECT_NE(hashed.out, run("hash 8").out);
+    for (const char* bad : {"319x240", "320x239", "7681x4320", "7680x4321", "640", "640x", "x480", "640x480x2",
+                            "99999999999x480", "-640x480", ""}) {
+        const Outcome b = run(std::string("hash 8 --size '") + bad + "'");
+        EXPECT_EQ(b.status, 2) << bad;
+        EXPECT_NE(b.err.find("W in 320..7680 and H in 240..4320"), std::string::npos) << bad << ": " << b.err;
     }
 }

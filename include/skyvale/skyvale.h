@@ -83,6 +83,21 @@ struct PictureDescription {
 bool describePicture(int32_t imageNumber, PictureDescription& description, int32_t width = catalogueWidth,
                      int32_t height = catalogueHeight);
 
+// What a picture shows, in the terms people search by; from set-up and the
+// composition draws alone.
+enum class LandKind : int32_t { hills = 0, terrain = 1, craters = 2, lake = 3 };
+struct PictureSummary {
+    int32_t landKind = 0; // a LandKind
+    bool day = false;
+    bool galaxy = false;  // d != 0
+    bool planets = false; // d != 2: the big planet (or giant body) and the moons
+    bool giant = false;   // a giant body is painted: giantPlanet set and d != 2
+    int32_t suns = 0;     // suns painted: 0 without a sun, else sunCount
+};
+PictureSummary summarizePicture(const PictureDescription& description);
+// The name of a land kind ("hills", "terrain", "craters", "lake"), or nullptr.
+const char* landKindName(int32_t landKind);
+
 // FNV-1a 64 over the image's pixel rows as they are in memory (top row first, each
 // padded to a multiple of 4 bytes): how pictures are compared.
 uint64_t fnv1a64(const uint8_t* data, size_t n);

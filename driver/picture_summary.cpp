@@ -1,0 +1,21 @@
+// What a picture shows, read off its set-up and composition draws.
+#include "skyvale/skyvale.h"
+
+PictureSummary summarizePicture(const PictureDescription& description)
+{
+    const SceneState& s = description.state;
+    PictureSummary summary;
+    summary.landKind = s.landKind;
+    summary.day = s.isDay != 0;
+    summary.galaxy = description.d != 0;
+    summary.planets = description.d != 2;
+    summary.giant = s.giantPlanet != 0 && description.d != 2;
+    summary.suns = s.hasSun ? s.sunCount : 0;
+    return summary;
+}
+
+const char* landKindName(int32_t landKind)
+{
+    static const char* const names[] = {"hills", "terrain", "craters", "lake"};
+    return landKind >= 0 && landKind < 4 ? names[landKind] : nullptr;
+}
