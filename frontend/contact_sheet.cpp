@@ -5,26 +5,73 @@
 
 namespace {
 
-// One target pixel's share of an axis of `sourceLength` pixels reduced (or enlarged) to `targetLength`.
-// Measured in units of 1/targetLength of a source pixel, target pixel i covers [i * sourceLength,
-// (i + 1) * sourceLength) and source pixel k covers [k * targetLength, (k + 1) * targetLength), so every
-// coverage is a whole number and the weights of one target pixel add up to sourceLength.
+// The rows one target row covers, along an axis of `sourceLength` pixels reduced (or enlarged) to
+// `targetLength`. Measured in units of 1/targetLength of a source pixel, target pixel i covers
+// [i * sourceLength, (i + 1) * sourceLength) and source pixel k covers [k * targetLength,
+// (k + 1) * targetLength), so every coverage is a whole number and the weights of one target pixel add up
+// to sourceLength. The source pixels strictly between the first and the last are covered whole.
 struct Span {
-    int32_t first = 0, last = 0; // the source pixels it touches
-    int64_t begin = 0, end = 0;  // in units
-    int64_t unit = 0;            // targetLength: a source pixel's length in units
+    int32_t first = 0, last = 0;              // the source pixels it touches
+    uint64_t firstWeight = 0, lastWeight = 0; // lastWeight is 0 when first == last
+    uint64_t wholeWeight = 0;                 // targetLength
 
     Span(int64_t i, int64_t sourceLength, int64_t targetLength)
-        : first(int32_t(i * sourceLength / targetLength)),
-          last(int32_t(((i + 1) * sourceLength - 1) / targetLength)),
-          begin(i * sourceLength),
-          end((i + 1) * sourceLength),
-          unit(targetLength)
+    {
+        const int64_t begin = i * sourceLength, end = begin + sourceLength;
+        first = int32_t(begin / targetLength);
+        last = int32_t((end - 1) / targetLength);
+        firstWeight = uint64_t(std::min((first + 1) * targetLength, end) - begin);
+        lastWeight = last > first ? uint64_t(end - last * targetLength) : 0;
+        wholeWeight = uint64_t(targetLength);
+    }
+};
+
+// The source columns are summed down a target row's rows this many at a time, on the stack, so that no call
+// allocates and the sums run along whole rows of bytes.
+constexpr int32_t chunkPixels = 512;
+
+// sums[3 * k + c] = channel c of source column k0 + k weighted down the rows of `down`, for k < n. The rows
+// are added at the whole weight and the edge rows' uncovered parts taken off after: one multiply for each
+// sum in place of one for each row. The products may wrap; the result fits in Sum, so it comes out exact.
+template <typename Sum>
+void sumDown(Sum* sums, const DibImage& source, int32_t k0, int32_t n, const Span& down)
+{
+    const size_t bytes = size_t(3) * size_t(n);
+    const uint8_t* first = source.at(k0, down.first);
+    if (down.first == down.last) {
+        const Sum weight = Sum(down.firstWeight);
+        for (size_t b = 0; b < bytes; ++b)
+            sums[b] = weight * first[b];
+        return;
+    }
+    for (size_t b = 0; b < bytes; ++b)
+        sums[b] = first[b];
+    for (int32_t ky = down.first + 1; ky <= down.last; ++ky) {
+        const uint8_t* row = source.at(k0, ky);
+        for (size_t b = 0; b < bytes; ++b)
+            sums[b] += row[b];
+    }
+    const Sum whole = Sum(down.wholeWeight);
+    const Sum firstPart = whole - Sum(down.firstWeight), lastPart = whole - Sum(down.lastWeight);
+    const uint8_t* last = source.at(k0, down.last);
+    for (size_t b = 0; b < bytes; ++b)
+        sums[b] = whole * sums[b] - firstPart * first[b] - lastPart * last[b];
+}
+
+// Rounded division by the source's area, which every target channel takes. For areas up to 2^24 it is a
+// multiply and a shift: with m = ceil(2^56 / area), n * m / 2^56 exceeds n / area by less than
+// n * area / 2^56 / area < 1 / area for all n <= 255.5 * area, so the whole part is the same (and
+// n * m stays below 2^64). A division for each channel of each pixel would cost a fifth of the reduction.
+struct AreaDivider {
+    uint64_t area, multiplier;
+    explicit AreaDivider(uint64_t a) : area(a), multiplier(a <= (uint64_t(1) << 24) ? ((uint64_t(1) << 56) + a - 1) / a : 0)
     {
     }
-
-    // How much of source pixel k lies in the span.
-    uint64_t weight(int64_t k) const { return uint64_t(std::min((k + 1) * unit, end) - std::max(k * unit, begin)); }
+    uint8_t rounded(uint64_t sum) const
+    {
+        const uint64_t n = sum + area / 2;
+        return uint8_t(multiplier ? (n * multiplier) >> 56 : n / area);
+    }
 };
 
 // The offsets lo..hi-1 of a run of `length` starting at `start` that fall inside 0..limit-1; 64-bit, since
@@ -80,6 +127,54 @@ void drawLabel(DibImage& sheet, const SheetGeometry& geometry, int32_t index, in
     }
 }
 
+// The reduction of a source whose 255 * area fits in Sum: every weighted sum does.
+template <typename Sum>
+void reduceRows(const DibImage& source, DibImage& target, int32_t x, int32_t y, int32_t w, int32_t h,
+                const Visible& columns, const Visible& rows)
+{
+    const int64_t sourceWidth = source.width;
+    const AreaDivider divider(uint64_t(source.width) * uint64_t(source.height));
+    // The source columns under the visible target columns, first and one past the last.
+    const int64_t kBegin = columns.lo * sourceWidth / w;
+    const int64_t kEnd = (columns.hi * sourceWidth - 1) / w + 1;
+    Sum sums[3 * chunkPixels];
+    for (int64_t j = rows.lo; j < rows.hi; ++j) {
+        const Span down(j, source.height, h);
+        uint8_t* out = target.at(int32_t(x + columns.lo), int32_t(y + j));
+        // Along the row in units (as in Span): each source column adds its share of length to the target
+        // pixel it is in, which is written when its end is reached.
+        Sum total[3] = {0, 0, 0};
+        int64_t position = columns.lo * sourceWidth;
+        int64_t targetEnd = position + sourceWidth;
+        int64_t remaining = columns.hi - columns.lo;
+        for (int64_t k0 = kBegin; k0 < kEnd; k0 += chunkPixels) {
+            const int32_t n = int32_t(std::min<int64_t>(chunkPixels, kEnd - k0));
+            sumDown(sums, source, int32_t(k0), n, down);
+            for (int32_t k = 0; k < n; ++k) {
+                const int64_t sourceEnd = (k0 + k + 1) * int64_t(w);
+                const Sum* v = sums + 3 * k;
+                for (;;) {
+                    const int64_t end = std::min(sourceEnd, targetEnd);
+                    const Sum length = Sum(end - position);
+                    for (int c = 0; c < 3; ++c)
+                        total[c] += length * v[c];
+                    position = end;
+                    if (end < targetEnd)
+                        break;
+                    for (int c = 0; c < 3; ++c) {
+                        out[c] = divider.rounded(total[c]);
+                        total[c] = 0;
+                    }
+                    out += 3;
+                    targetEnd += sourceWidth;
+                    if (--remaining == 0 || end == sourceEnd)
+                        break;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 void reduceByArea(const DibImage& source, DibImage& target, int32_t x, int32_t y, int32_t w, int32_t h)
@@ -89,30 +184,11 @@ void reduceByArea(const DibImage& source, DibImage& target, int32_t x, int32_t y
     const Visible columns(x, w, target.width), rows(y, h, target.height);
     if (columns.empty() || rows.empty())
         return;
-    const uint64_t area = uint64_t(source.width) * uint64_t(source.height);
-    for (int64_t j = rows.lo; j < rows.hi; ++j) {
-        const Span down(j, source.height, h);
-        uint8_t* out = target.at(int32_t(x + columns.lo), int32_t(y + j));
-        for (int64_t i = columns.lo; i < columns.hi; ++i, out += 3) {
-            const Span across(i, source.width, w);
-            uint64_t sum[3] = {0, 0, 0};
-            for (int32_t ky = down.first; ky <= down.last; ++ky) {
-                uint64_t row[3] = {0, 0, 0};
-                const uint8_t* p = source.at(across.first, ky);
-                for (int32_t kx = across.first; kx <= across.last; ++kx, p += 3) {
-                    const uint64_t wx = across.weight(kx);
-                    row[0] += wx * p[0];
-                    row[1] += wx * p[1];
-                    row[2] += wx * p[2];
-                }
-                const uint64_t wy = down.weight(ky);
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += wy * row[c];
-            }
-            for (int c = 0; c < 3; ++c)
-                out[c] = uint8_t((sum[c] + area / 2) / area);
-        }
-    }
+    // 32-bit sums are faster; pictures up to 2^24 pixels have them.
+    if (uint64_t(source.width) * uint64_t(source.height) <= (uint64_t(1) << 24))
+        reduceRows<uint32_t>(source, target, x, y, w, h, columns, rows);
+    else
+        reduceRows<uint64_t>(source, target, x, y, w, h, columns, rows);
 }
 
 int32_t SheetGeometry::thumbX(int32_t index) const
