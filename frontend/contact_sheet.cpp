@@ -64,7 +64,8 @@ void sumDown(Sum* sums, const DibImage& source, int32_t k0, int32_t n, const Spa
 // n * m stays below 2^64). A division for each channel of each pixel would cost a fifth of the reduction.
 struct AreaDivider {
     uint64_t area, multiplier;
-    explicit AreaDivider(uint64_t a) : area(a), multiplier(a <= (uint64_t(1) << 24) ? ((uint64_t(1) << 56) + a - 1) / a : 0)
+    explicit AreaDivider(uint64_t a)
+        : area(a), multiplier(a <= (uint64_t(1) << 24) ? ((uint64_t(1) << 56) + a - 1) / a : 0)
     {
     }
     uint8_t rounded(uint64_t sum) const

@@ -76,7 +76,7 @@ struct SheetGeometry {
 // of more than largestSheetBytes of pixels, is width = height = 0 (all members zero). Within the caller's
 // bounds of 32768 pictures and 64 columns the largest request, 64 x 512 cells of 640 x 480, would be
 // 41480 x 268296 pixels (33 GB): refused. The default layout allows up to 3776 pictures (8 x 472 cells,
-// 1352 x 66024 pixels); 256 of them make 1352 x 4488 pixels (18 MB).
+// 1352 x 66088 pixels); 256 of them make 1352 x 4488 pixels (18 MB).
 SheetGeometry sheetGeometry(int32_t count, const SheetLayout& layout);
 
 // Paints the sheet's background (a dark neutral grey) and later each cell.

@@ -393,12 +393,10 @@ TEST(PlaceOnSheet, WritesTheThumbnailAndTheNumberCentredUnderIt)
         EXPECT_GT(label.y0, y + c.thumbHeight);                                   // a gap above the digits
         EXPECT_LT(label.y1, y + c.thumbHeight + g.labelBand - 1);                 // and below them
         // Nothing but the cell changed: the rest is still background.
-        const int32_t cell = c.thumbWidth * (c.thumbHeight + g.labelBand);
-        EXPECT_EQ(countOther(sheet, sheetBackground, 0, g.width - 1, 0, g.height - 1) -
-                      countOther(sheet, sheetBackground, x, x + c.thumbWidth - 1, y, y + c.thumbHeight + g.labelBand - 1),
-                  0);
-        EXPECT_LT(countOther(sheet, sheetBackground, x, x + c.thumbWidth - 1, y, y + c.thumbHeight + g.labelBand - 1),
-                  cell);
+        const int32_t cellBottom = y + c.thumbHeight + g.labelBand - 1;
+        const int32_t inCell = countOther(sheet, sheetBackground, x, x + c.thumbWidth - 1, y, cellBottom);
+        EXPECT_EQ(countOther(sheet, sheetBackground, 0, g.width - 1, 0, g.height - 1), inCell);
+        EXPECT_LT(inCell, c.thumbWidth * (c.thumbHeight + g.labelBand));
     }
 }
 
