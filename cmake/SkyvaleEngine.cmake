@@ -25,8 +25,10 @@ target_link_libraries(skyvale_engine PUBLIC
 
 # What the front ends share: saving files safely, the POSIX or the Win32 way.
 if(WIN32)
-  add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_win32.cpp)
+  add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp)
 else()
-  add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_posix.cpp)
+  add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_posix.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp)
 endif()
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)

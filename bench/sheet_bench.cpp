@@ -1,0 +1,57 @@
+// The contact sheet's share of the work: one reduction of a catalogue picture to a default thumbnail, and
+// a whole sheet of 256 cells from pictures rendered beforehand.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+
+#include "frontend/contact_sheet.h"
+
+namespace {
+
+// Four rendered pictures, made once.
+const std::array<std::unique_ptr<Scene>, 4>& sheetPictures()
+{
+    static const auto pictures = [] {
+        std::array<std::unique_ptr<Scene>, 4> scenes;
+        int32_t n = 101;
+        for (auto& scene : scenes) {
+            scene = std::make_unique<Scene>();
+            createScene(*scene);
+            generateScene(*scene, n);
+            n += 8191;
+        }
+        return scenes;
+    }();
+    return pictures;
+}
+
+void BM_ReduceByArea(benchmark::State& state)
+{
+    const DibImage& picture = sheetPictures()[0]->image;
+    DibImage thumb;
+    thumb.create(160, 120);
+    for (auto _ : state) {
+        reduceByArea(picture, thumb, 0, 0, 160, 120);
+        benchmark::DoNotOptimize(thumb.pixels[0]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReduceByArea)->Unit(benchmark::kMicrosecond);
+
+void BM_Sheet256(benchmark::State& state)
+{
+    const auto& pictures = sheetPictures();
+    const SheetGeometry geometry = sheetGeometry(256, SheetLayout{});
+    DibImage sheet;
+    sheet.create(geometry.width, geometry.height);
+    for (auto _ : state) {
+        clearSheet(sheet);
+        for (int32_t i = 0; i < 256; ++i)
+            placeOnSheet(sheet, geometry, i, pictures[size_t(i) % pictures.size()]->image, i * 127);
+        benchmark::DoNotOptimize(sheet.pixels[0]);
+    }
+}
+BENCHMARK(BM_Sheet256)->Unit(benchmark::kMillisecond);
+
+} // namespace
