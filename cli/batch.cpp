@@ -89,7 +89,7 @@ void workerMain(Shared& shared, const PictureJob& job)
         int32_t status = 0;
         if (!incomplete) {
             try {
-                status = job(*scene, number);
+                status = job(*scene, number, size_t(index));
             } catch (const std::bad_alloc&) {
                 status = ENOMEM;
             }

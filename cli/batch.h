@@ -16,8 +16,9 @@ struct BatchResult {
 };
 
 // Called on a worker thread with picture imageNumber, complete, in the scene's image;
-// returns 0 or an errno value. Runs on several threads at once.
-using PictureJob = std::function<int32_t(const Scene& scene, int32_t imageNumber)>;
+// index is its place in the work's numbers. Returns 0 or an errno value. Runs on several
+// threads at once.
+using PictureJob = std::function<int32_t(const Scene& scene, int32_t imageNumber, size_t index)>;
 // Called on the calling thread for every result, in increasing order of imageNumber;
 // false stops the batch (the remaining pictures are not made).
 using ResultSink = std::function<bool(const BatchResult&)>;

@@ -22,13 +22,16 @@ const char* const toolHelp =
     "  info N [--json]      the scene parameters that picture N draws\n"
     "  trace N              the generator, pool cursor and image digest after each step\n"
     "  find [filters]       the numbers of the pictures that show what the filters ask\n"
+    "  sheet LIST [-o sheet.png] [--columns N] [--thumb WxH]\n"
+    "                       a contact sheet of the pictures in LIST (e.g. 1-64 or 5,17,300-310;\n"
+    "                       - reads the numbers from standard input)\n"
     "\n"
     "Run 'skyvale <command> --help' for more on a command.\n";
 
 const char* const renderHelp =
-    "Usage: skyvale render N [-o PATH] [--size WxH]\n"
-    "       skyvale render --random [-o PATH] [--size WxH]\n"
-    "       skyvale render A-B [-d DIR] [--jobs N] [--size WxH]\n"
+    "Usage: skyvale render N [-o PATH] [--size WxH] [--format bmp|png]\n"
+    "       skyvale render --random [-o PATH] [--size WxH] [--format bmp|png]\n"
+    "       skyvale render A-B [-d DIR] [--jobs N] [--size WxH] [--format bmp|png]\n"
     "\n"
     "Renders picture N (0..32767) at 640 x 480 and writes it as a 24-bit BMP file,\n"
     "by default Skyvale<N>.bmp in the current folder. With --random the number is\n"
@@ -36,7 +39,8 @@ const char* const renderHelp =
     "for every N from A to B into DIR (created if missing; default the current\n"
     "folder), with N worker threads (default and at most: one per processor).\n"
     "--size paints the same picture at W x H (W 320..7680, H 240..4320); the\n"
-    "default file name is then Skyvale<N>-<W>x<H>.bmp.\n";
+    "default file name is then Skyvale<N>-<W>x<H>.bmp. A PATH ending in .png, or\n"
+    "--format png, writes PNG (with text chunks naming the picture and its size).\n";
 
 const char* const hashHelp =
     "Usage: skyvale hash A-B [--jobs N] [--size WxH]\n"
@@ -69,6 +73,16 @@ const char* const findHelp =
     "  --galaxy   a galaxy is painted          --planets  the big planet and moons are\n"
     "  --giant    a giant body is painted      --suns     how many suns are painted\n"
     "For example: skyvale find --land lake --night | skyvale sheet - -o lakes.png\n";
+
+const char* const sheetHelp =
+    "Usage: skyvale sheet LIST [-o PATH] [--columns N] [--thumb WxH] [--jobs N]\n"
+    "\n"
+    "Writes a contact sheet: a grid of thumbnails of the pictures in LIST, each reduced\n"
+    "by area averaging, with its number under it. LIST is numbers and ranges A-B,\n"
+    "separated by commas (1-64, or 5,17,300-310), or - for numbers on standard input\n"
+    "(one or more per line, as skyvale find prints them). Defaults: sheet.png (a .bmp\n"
+    "path writes BMP), 8 columns (1..64), thumbnails of 160 x 120 (16..640 x 12..480),\n"
+    "one worker thread per processor; at most 4096 pictures.\n";
 
 // "-x" is an option; "-1" is a (bad) number, reported as such.
 bool looksLikeOption(const std::string& a)
@@ -170,13 +184,23 @@ bool parseJobs(const std::string& text, int& jobs)
     return true;
 }
 
+bool hasPngExtension(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".png";
+}
+
 ParsedCommandLine parseRender(const std::vector<std::string>& args)
 {
     ParsedCommandLine p;
     CommandLine& line = p.line;
     line.help = renderHelp;
     std::string number;
-    bool haveFolder = false, haveJobs = false;
+    bool haveFolder = false, haveJobs = false, haveFormat = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-o" || a == "--output") {
@@ -191,6 +215,12 @@ ParsedCommandLine parseRender(const std::vector<std::string>& args)
             if (!takeValue(args, i, value) || !parseJobs(value, line.jobs))
                 return usage(renderHelp, "--jobs needs a positive number");
             haveJobs = true;
+        } else if (a == "--format") {
+            std::string format;
+            if (!takeValue(args, i, format) || (format != "bmp" && format != "png"))
+                return usage(renderHelp, "--format needs bmp or png");
+            line.png = format == "png";
+            haveFormat = true;
         } else if (a == "--random") {
             line.random = true;
         } else if (a == "--size") {
@@ -213,6 +243,8 @@ ParsedCommandLine parseRender(const std::vector<std::string>& args)
         line.first = span.first;
         line.last = span.last;
     }
+    if (!haveFormat)
+        line.png = hasPngExtension(line.path);
     const bool range = number.find('-') != std::string::npos;
     if (range) {
         if (!line.path.empty())
@@ -340,7 +372,89 @@ ParsedCommandLine parseFind(const std::vector<std::string>& args)
     return p;
 }
 
+ParsedCommandLine parseSheet(const std::vector<std::string>& args)
+{
+    ParsedCommandLine p;
+    CommandLine& line = p.line;
+    line.command = Command::Sheet;
+    line.help = sheetHelp;
+    std::string list;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string value;
+        if (a == "-o" || a == "--output") {
+            if (!takeValue(args, i, line.path))
+                return usage(sheetHelp, "-o needs a path");
+        } else if (a == "--columns") {
+            int columns = 0;
+            if (!takeValue(args, i, value) || !parseJobs(value, columns) || columns > 64)
+                return usage(sheetHelp, "--columns needs a number from 1 to 64");
+            line.columns = columns;
+        } else if (a == "--thumb") {
+            const size_t x = (takeValue(args, i, value), value.find('x'));
+            const auto w = x == std::string::npos ? std::nullopt : parseImageNumber(value.substr(0, x));
+            const auto h = x == std::string::npos ? std::nullopt : parseImageNumber(value.substr(x + 1));
+            if (!w || !h || *w < 16 || *w > 640 || *h < 12 || *h > 480)
+                return usage(sheetHelp, "--thumb needs WxH with W in 16..640 and H in 12..480: '" + value + "'");
+            line.thumbWidth = *w;
+            line.thumbHeight = *h;
+        } else if (a == "--jobs" || a == "-j") {
+            if (!takeValue(args, i, value) || !parseJobs(value, line.jobs))
+                return usage(sheetHelp, "--jobs needs a positive number");
+        } else if (a.empty()) {
+            return usage(sheetHelp, "empty argument");
+        } else if (list.empty() && (a == "-" || !looksLikeOption(a))) {
+            list = a;
+        } else {
+            return usage(sheetHelp, "unexpected argument '" + a + "'");
+        }
+    }
+    if (list.empty())
+        return usage(sheetHelp, "missing LIST of pictures");
+    if (line.path.empty())
+        line.path = "sheet.png";
+    line.png = hasPngExtension(line.path);
+    if (list == "-") {
+        line.numbersFromInput = true;
+        return p;
+    }
+    std::string message;
+    if (!parseNumberList(list, line.numbers, message)) {
+        if (message == imageRangeMessage)
+            return rangeUsage();
+        return usage(sheetHelp, message);
+    }
+    return p;
+}
+
 } // namespace
+
+bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty()) {
+            message = "a list is numbers and ranges A-B separated by commas: '" + text + "'";
+            return false;
+        }
+        const Span span = parseSpan(item, nullptr, true);
+        if (span.error) {
+            message = span.error->message;
+            return false;
+        }
+        if (numbers.size() + size_t(span.last - span.first + 1) > largestSheet) {
+            message = "a sheet takes at most " + std::to_string(largestSheet) + " pictures";
+            return false;
+        }
+        for (int32_t n = span.first; n <= span.last; ++n)
+            numbers.push_back(n);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
 
 bool parseSize(const std::string& text, int32_t& width, int32_t& height)
 {
@@ -401,6 +515,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
                        : command == "info" ? infoHelp
                        : command == "trace" ? traceHelp
                        : command == "find"  ? findHelp
+                       : command == "sheet" ? sheetHelp
                                             : nullptr;
     if (isHelp(command) || command == "help" || (help && std::any_of(rest.begin(), rest.end(), isHelp))) {
         ParsedCommandLine p;
@@ -417,5 +532,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
         return parseOnePicture(rest, Command::Trace, traceHelp);
     if (command == "find")
         return parseFind(rest);
+    if (command == "sheet")
+        return parseSheet(rest);
     return usage(toolHelp, "unknown command '" + command + "'");
 }

@@ -16,6 +16,7 @@ enum class Command {
     Info,        // the scene parameters of picture `first`
     Trace,       // picture `first`, step by step
     Find,        // the numbers whose scenes match `find`
+    Sheet,       // a contact sheet of `numbers` (or of the numbers on standard input)
 };
 
 // What `find` looks for; an unset field matches everything.
@@ -43,11 +44,17 @@ struct CommandLine {
     bool random = false; // render --random
     std::string path;    // render -o; empty: Skyvale<N>.bmp
     std::string folder = ".";
+    bool png = false; // --format png, or a .png path
     int jobs = 0; // --jobs; 0: one per processor
     bool json = false;
     int32_t width = 640; // --size WxH
     int32_t height = 480;
     FindFilter find;
+    std::vector<int32_t> numbers; // sheet LIST
+    bool numbersFromInput = false; // sheet -
+    int32_t columns = 8;
+    int32_t thumbWidth = 160;
+    int32_t thumbHeight = 120;
 };
 
 struct ParsedCommandLine {
@@ -68,6 +75,13 @@ bool parseSize(const std::string& text, int32_t& width, int32_t& height);
 // The file name a picture gets by default: Skyvale<N>.<ext> at the catalogue's size,
 // Skyvale<N>-<W>x<H>.<ext> at any other.
 std::string defaultFileName(int32_t imageNumber, int32_t width, int32_t height, const char* extension);
+
+// Appends the numbers of a list such as "5,17,300-310" (numbers and ranges A-B, comma
+// separated); false, with a message saying what is wrong, otherwise.
+bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message);
+
+// The most pictures a sheet takes.
+inline constexpr size_t largestSheet = 4096;
 
 // A decimal image number in 0..32767 (leading zeros allowed), or nothing.
 std::optional<int32_t> parseImageNumber(const std::string& text);

@@ -12,8 +12,12 @@
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
+#include "frontend/contact_sheet.h"
 #include "frontend/safe_file.h"
 #include "skyvale/skyvale.h"
+#ifdef SKYVALE_HAVE_PNG
+#include "frontend/png_file.h"
+#endif
 
 namespace {
 
@@ -41,10 +45,30 @@ void reportIncomplete(int32_t imageNumber)
                  imageNumber);
 }
 
-// 0, or an errno value.
-int saveBmpFile(const Scene& scene, const std::string& path)
+// Saves an image as BMP or PNG (whose text chunks carry the title and, when given, how
+// to make the picture again): 0, or an errno value.
+int saveImage(const DibImage& image, const std::string& path, bool png, const std::string& title,
+              const std::string& recipe)
 {
-    return saveFile(path, [&scene](const ByteSink& sink) { return writeBmp(scene.image, sink); });
+    if (!png)
+        return saveFile(path, [&image](const ByteSink& sink) { return writeBmp(image, sink); });
+#ifdef SKYVALE_HAVE_PNG
+    std::vector<PngText> text = {{"Title", title}, {"Software", std::string("Skyvale ") + SKYVALE_VERSION}};
+    if (!recipe.empty())
+        text.push_back({"Skyvale", recipe});
+    return saveFile(path, [&](const ByteSink& sink) { return writePng(image, text, sink); });
+#else
+    (void)title;
+    (void)recipe;
+    return ENOTSUP;
+#endif
+}
+
+int savePicture(const Scene& scene, int32_t imageNumber, const std::string& path, bool png)
+{
+    return saveImage(scene.image, path, png, "Skyvale " + std::to_string(imageNumber),
+                     "image=" + std::to_string(imageNumber) + " size=" + std::to_string(scene.width) + "x" +
+                         std::to_string(scene.height));
 }
 
 // Asked-for jobs, clamped to the machine (0: all of it); runBatch clamps to the work.
@@ -70,12 +94,13 @@ int renderRange(const CommandLine& line)
         return 1;
     }
     auto pathOf = [&](int32_t n) {
-        return (std::filesystem::path(line.folder) / defaultFileName(n, line.width, line.height, "bmp")).string();
+        return (std::filesystem::path(line.folder) / defaultFileName(n, line.width, line.height, line.png ? "png" : "bmp"))
+            .string();
     };
     int failures = 0;
     const BatchOutcome outcome = runBatch(
         workOf(line), jobsFor(line), "render",
-        [&](const Scene& scene, int32_t n) { return saveBmpFile(scene, pathOf(n)); },
+        [&](const Scene& scene, int32_t n, size_t) { return savePicture(scene, n, pathOf(n), line.png); },
         [&](const BatchResult& r) {
             if (r.incomplete) {
                 ++failures;
@@ -106,8 +131,8 @@ int renderOne(const CommandLine& line)
         return 1;
     }
     const std::string path =
-        line.path.empty() ? defaultFileName(imageNumber, line.width, line.height, "bmp") : line.path;
-    if (const int error = saveBmpFile(*scene, path)) {
+        line.path.empty() ? defaultFileName(imageNumber, line.width, line.height, line.png ? "png" : "bmp") : line.path;
+    if (const int error = savePicture(*scene, imageNumber, path, line.png)) {
         std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", path.c_str(), std::strerror(error));
         return 1;
     }
@@ -216,11 +241,74 @@ int find(const CommandLine& line)
     return 0;
 }
 
+// The numbers a sheet reads from standard input: numbers and lists, one or more a line.
+bool readNumbers(std::vector<int32_t>& numbers)
+{
+    char word[256];
+    while (std::scanf("%255s", word) == 1) {
+        std::string message;
+        if (!parseNumberList(word, numbers, message)) {
+            std::fprintf(stderr, message == imageRangeMessage ? "%s\n" : "skyvale: standard input: %s\n",
+                         message.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int sheet(const CommandLine& line)
+{
+    std::vector<int32_t> numbers = line.numbers;
+    if (line.numbersFromInput && !readNumbers(numbers))
+        return 2;
+    if (numbers.empty()) {
+        std::fprintf(stderr, "skyvale: no pictures for the sheet\n");
+        return 1;
+    }
+    const SheetGeometry geometry =
+        sheetGeometry(int32_t(numbers.size()), {line.columns, line.thumbWidth, line.thumbHeight});
+    if (geometry.width == 0) {
+        std::fprintf(stderr, "skyvale: a sheet of %zu thumbnails of %d x %d is too large; use fewer or smaller\n",
+                     numbers.size(), line.thumbWidth, line.thumbHeight);
+        return 2;
+    }
+    DibImage image;
+    if (image.create(geometry.width, geometry.height) != 0) {
+        std::fprintf(stderr, "skyvale: not enough memory for a %d x %d sheet\n", geometry.width, geometry.height);
+        return 1;
+    }
+    clearSheet(image);
+    int incomplete = 0;
+    // Cells never overlap, so the workers place their pictures side by side.
+    const BatchOutcome outcome = runBatch(
+        {numbers, catalogueWidth, catalogueHeight}, jobsFor(line), "sheet",
+        [&](const Scene& scene, int32_t n, size_t index) {
+            placeOnSheet(image, geometry, int32_t(index), scene.image, n);
+            return 0;
+        },
+        [&](const BatchResult& r) {
+            if (r.incomplete) {
+                ++incomplete;
+                reportIncomplete(r.imageNumber);
+            }
+            return true;
+        });
+    if (!outcome.finished)
+        return batchFailed(outcome);
+    if (incomplete)
+        return 1;
+    if (const int error = saveImage(image, line.path, line.png, "Skyvale contact sheet", "")) {
+        std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", line.path.c_str(), std::strerror(error));
+        return 1;
+    }
+    return 0;
+}
+
 int hash(const CommandLine& line)
 {
     int incomplete = 0;
     const BatchOutcome outcome = runBatch(
-        workOf(line), jobsFor(line), "hash", [](const Scene&, int32_t) { return 0; },
+        workOf(line), jobsFor(line), "hash", [](const Scene&, int32_t, size_t) { return 0; },
         [&](const BatchResult& r) {
             if (r.incomplete) {
                 ++incomplete;
@@ -269,6 +357,12 @@ int runCommand(const std::vector<std::string>& args)
         return parsed.status;
     }
     const CommandLine& line = parsed.line;
+#ifndef SKYVALE_HAVE_PNG
+    if (line.png) {
+        std::fprintf(stderr, "skyvale: this build writes BMP files only\n");
+        return 2;
+    }
+#endif
     switch (line.command) {
     case Command::Help:
         std::fputs(line.help, stdout);
@@ -285,6 +379,8 @@ int runCommand(const std::vector<std::string>& args)
         return trace(line);
     case Command::Find:
         return find(line);
+    case Command::Sheet:
+        return sheet(line);
     }
     return 2;
 }

@@ -445,3 +445,31 @@ TEST_F(Renderer, OtherSizesHaveTheirOwnNamesAndBounds)
         EXPECT_NE(b.err.find("W in 320..7680 and H in 240..4320"), std::string::npos) << bad << ": " << b.err;
     }
 }
+
+// A contact sheet: the same bytes from a list, from standard input and on any number of
+// threads; bad lists are usage errors.
+TEST_F(Renderer, SheetsFromListsAndStandardInput)
+{
+    ASSERT_EQ(run("sheet 5,17,300-302 -o list.bmp --jobs 1").status, 0);
+    const std::string sheet = slurp(dir / "list.bmp");
+    ASSERT_GT(sheet.size(), 54u);
+    // Five cells of 160 x 120 in one row, an 8-pixel margin and gaps, a 12-row label band.
+    EXPECT_EQ(int(uint8_t(sheet[18])) | int(uint8_t(sheet[19])) << 8, 8 + 5 * (160 + 8));
+    EXPECT_EQ(int(uint8_t(sheet[22])) | int(uint8_t(sheet[23])) << 8, 8 + 120 + 12 + 8);
+    ASSERT_EQ(run("sheet 5,17,300-302 -o threads.bmp --jobs 4").status, 0);
+    EXPECT_EQ(slurp(dir / "threads.bmp"), sheet);
+    std::ofstream(dir / "numbers.txt") << "5 17\n300,301\n302\n";
+    const Outcome piped = run("sheet - -o piped.bmp < numbers.txt");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(slurp(dir / "piped.bmp"), sheet);
+    ASSERT_EQ(run("sheet 5,17,300-302 -o other.bmp --columns 2 --thumb 64x48").status, 0);
+    EXPECT_NE(slurp(dir / "other.bmp"), sheet);
+
+    for (const char* bad : {"sheet 1,,2", "sheet 5-3", "sheet 40000", "sheet 1-5000", "sheet 1 --columns 0",
+                            "sheet 1 --columns 65", "sheet 1 --thumb 8x8", "sheet", "sheet - < /dev/null"}) {
+        const Outcome b = run(std::string(bad) + " -o bad.bmp");
+        EXPECT_NE(b.status, 0) << bad;
+        EXPECT_FALSE(b.err.empty()) << bad;
+        EXPECT_FALSE(fs::exists(dir / "bad.bmp")) << bad;
+    }
+}
