@@ -11,8 +11,9 @@ struct PngText {
     std::string value;
 };
 
-// The compression level the renderer uses (chosen by measurement; see below).
-inline constexpr int defaultPngLevel = 6;
+// The compression level the renderer uses (chosen by measurement in bench/png_bench.cpp: with
+// the Sub filter, about a quarter of the BMP's size in under 15 ms a catalogue picture).
+inline constexpr int defaultPngLevel = 1;
 
 // Encodes the image as an 8-bit RGB PNG (no alpha, no interlace) with one tEXt chunk per
 // entry of `text`, handing the file's bytes to sink in order. False when the image has no
