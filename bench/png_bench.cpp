@@ -70,15 +70,16 @@ const struct {
     const char* name;
     int filters;
 } filterChoices[] = {
-    {"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+    {"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
     {"paeth", PNG_FILTER_PAETH}, {"fast", PNG_FAST_FILTERS}, {"all", PNG_ALL_FILTERS},
 };
 
 const bool registered = [] {
     const auto iterations = benchmark::IterationCount(rounds * 64);
-    benchmark::RegisterBenchmark("BM_PngDefault", [](benchmark::State& s) {
-        benchEncode(s, defaultPngLevel, defaultPngFilters);
-    })->Iterations(iterations)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PngDefault",
+                                 [](benchmark::State& s) { benchEncode(s, defaultPngLevel, defaultPngFilters); })
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond);
     for (const auto& f : filterChoices)
         benchmark::RegisterBenchmark((std::string("BM_PngLevel/") + f.name).c_str(),
                                      [f](benchmark::State& s) { benchEncode(s, int(s.range(0)), f.filters); })

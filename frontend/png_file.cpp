@@ -97,8 +97,7 @@ bool writePngFiltered(const DibImage& image, const std::vector<PngText>& text, c
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
-    const bool done =
-        info && encode(png, info, &out, image, chunks.data(), int(chunks.size()), level, filters);
+    const bool done = info && encode(png, info, &out, image, chunks.data(), int(chunks.size()), level, filters);
     png_destroy_write_struct(&png, &info);
     if (out.thrown)
         std::rethrow_exception(out.thrown);

@@ -12,7 +12,8 @@ struct PngText {
 };
 
 // The compression level the renderer uses (chosen by measurement in bench/png_bench.cpp: with
-// the Sub filter, about a quarter of the BMP's size in under 15 ms a catalogue picture).
+// the Sub filter, a quarter of the BMP's size, 9 ms a catalogue picture and 15 at the worst;
+// level 2 already takes 17 ms at the worst for 2% smaller files).
 inline constexpr int defaultPngLevel = 1;
 
 // Encodes the image as an 8-bit RGB PNG (no alpha, no interlace) with one tEXt chunk per
