@@ -32,3 +32,15 @@ else()
     ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp)
 endif()
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
+
+# PNG output (frontend/png_file.h), where libpng is at hand; the Windows build goes
+# without it. SKYVALE_HAVE_PNG says which.
+set(SKYVALE_HAVE_PNG OFF)
+if(NOT WIN32)
+  find_package(PNG)
+  if(PNG_FOUND)
+    add_library(skyvale_png STATIC ${CMAKE_SOURCE_DIR}/frontend/png_file.cpp)
+    target_link_libraries(skyvale_png PUBLIC skyvale_engine PRIVATE PNG::PNG)
+    set(SKYVALE_HAVE_PNG ON)
+  endif()
+endif()

@@ -1,0 +1,92 @@
+// PNG encoding of catalogue pictures for each zlib level and a few row-filter choices:
+// the time per picture and the file's size against the BMP's. Each iteration encodes
+// one of 64 pictures into a sink that only counts; with two rounds over them, the
+// counters give each picture's better time (mean_ms, max_ms) and the mean size ratio.
+// Run it on one core: taskset -c 2 skyvale_bench --benchmark_filter=Png
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "frontend/png_tuning.h"
+
+namespace {
+
+constexpr int rounds = 2;
+
+// The 64 catalogue pictures the scene benchmarks render, painted once.
+const std::vector<std::unique_ptr<DibImage>>& pictures()
+{
+    static const auto* all = [] {
+        auto* images = new std::vector<std::unique_ptr<DibImage>>;
+        Scene scene;
+        createScene(scene);
+        for (int32_t i = 0; i < 64; ++i) {
+            int32_t n = (i * 32768 / 64 + i * 37) % 32768;
+            generateScene(scene, n);
+            auto image = std::make_unique<DibImage>();
+            image->create(scene.image.width, scene.image.height);
+            std::memcpy(image->pixels, scene.image.pixels, size_t(scene.image.stride) * size_t(scene.image.height));
+            images->push_back(std::move(image));
+        }
+        return images;
+    }();
+    return *all;
+}
+
+void benchEncode(benchmark::State& state, int level, int filters)
+{
+    const auto& images = pictures();
+    std::vector<double> best(images.size(), 1e300);
+    std::vector<double> ratio(images.size());
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t k = i++ % images.size();
+        uint64_t bytes = 0;
+        const ByteSink counter = [&bytes](const uint8_t*, size_t n) {
+            bytes += n;
+            return true;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        if (!writePngFiltered(*images[k], {}, counter, level, filters)) {
+            state.SkipWithError("the encoder failed");
+            return;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        best[k] = std::min(best[k], ms);
+        ratio[k] = double(bytes) / double(bmpFileSize(*images[k]));
+    }
+    state.counters["size_ratio"] = std::accumulate(ratio.begin(), ratio.end(), 0.0) / double(ratio.size());
+    state.counters["mean_ms"] = std::accumulate(best.begin(), best.end(), 0.0) / double(best.size());
+    state.counters["max_ms"] = *std::max_element(best.begin(), best.end());
+}
+
+const struct {
+    const char* name;
+    int filters;
+} filterChoices[] = {
+    {"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+    {"paeth", PNG_FILTER_PAETH}, {"fast", PNG_FAST_FILTERS}, {"all", PNG_ALL_FILTERS},
+};
+
+const bool registered = [] {
+    const auto iterations = benchmark::IterationCount(rounds * 64);
+    benchmark::RegisterBenchmark("BM_PngDefault",
+                                 [](benchmark::State& s) { benchEncode(s, defaultPngLevel, defaultPngFilters); })
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond);
+    for (const auto& f : filterChoices)
+        benchmark::RegisterBenchmark((std::string("BM_PngLevel/") + f.name).c_str(),
+                                     [f](benchmark::State& s) { benchEncode(s, int(s.range(0)), f.filters); })
+            ->DenseRange(1, 9)
+            ->Iterations(iterations)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace

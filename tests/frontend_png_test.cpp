@@ -1,0 +1,254 @@
+// PNG output, read back with libpng's own reader: exact pixels (padded rows, real
+// pictures), the text chunks, a sink that stops or throws, and what is refused.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frontend/png_file.h"
+
+namespace {
+
+std::vector<uint8_t> encoded(const DibImage& image, const std::vector<PngText>& text = {},
+                             int level = defaultPngLevel)
+{
+    std::vector<uint8_t> file;
+    const ByteSink sink = [&file](const uint8_t* data, size_t n) {
+        file.insert(file.end(), data, data + n);
+        return true;
+    };
+    EXPECT_TRUE(writePng(image, text, sink, level));
+    return file;
+}
+
+struct Decoded {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    int interlace = 0;
+    std::vector<uint8_t> rgb; // the rows, 3 * width bytes each
+    std::vector<PngText> text;
+    std::vector<int> textCompression;
+};
+
+struct Source {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void readSource(png_structp png, png_bytep out, size_t n)
+{
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (n > source->size - source->at)
+        png_error(png, "read past the end of the file");
+    std::memcpy(out, source->data + source->at, n);
+    source->at += n;
+}
+
+// The whole file into libpng's own buffers; only plain data here, for the jump.
+bool readAll(png_structp png, png_infop info, Source* source)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, source, readSource);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
+}
+
+// Nothing when the file does not decode or has bytes after its end.
+std::optional<Decoded> decoded(const std::vector<uint8_t>& file)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Source source{file.data(), file.size(), 0};
+    std::optional<Decoded> result;
+    if (png && info && readAll(png, info, &source) && source.at == file.size()) {
+        Decoded d;
+        png_get_IHDR(png, info, &d.width, &d.height, &d.bitDepth, &d.colourType, &d.interlace, nullptr, nullptr);
+        png_bytepp rows = png_get_rows(png, info);
+        for (png_uint_32 y = 0; y < d.height; ++y)
+            d.rgb.insert(d.rgb.end(), rows[y], rows[y] + 3 * size_t(d.width));
+        png_textp text = nullptr;
+        const int count = png_get_text(png, info, &text, nullptr);
+        for (int i = 0; i < count; ++i) {
+            d.text.push_back({text[i].key, std::string(text[i].text, text[i].text_length)});
+            d.textCompression.push_back(text[i].compression);
+        }
+        result = std::move(d);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+}
+
+// The image's pixels as red-green-blue rows without padding.
+std::vector<uint8_t> rgbOf(const DibImage& image)
+{
+    std::vector<uint8_t> rgb;
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.at(x, y);
+            rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+        }
+    return rgb;
+}
+
+void expectSamePicture(const DibImage& image, const std::vector<uint8_t>& file)
+{
+    const auto d = decoded(file);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->width, png_uint_32(image.width));
+    EXPECT_EQ(d->height, png_uint_32(image.height));
+    EXPECT_EQ(d->bitDepth, 8);
+    EXPECT_EQ(d->colourType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(d->interlace, PNG_INTERLACE_NONE);
+    EXPECT_TRUE(d->rgb == rgbOf(image)) << "the decoded pixels differ";
+}
+
+// A pattern whose channels all differ, with the row padding set to something that
+// would show if it leaked into the file.
+void fillPattern(DibImage& image, int32_t width, int32_t height)
+{
+    ASSERT_EQ(image.create(width, height), 0);
+    std::memset(image.pixels, 0xA5, size_t(image.stride) * size_t(image.height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.putPixel(x, y, uint32_t(x * 7 + y * 131) ^ (uint32_t(x * y) << 8) ^ (uint32_t(x + 3 * y) << 17));
+}
+
+} // namespace
+
+TEST(PngFile, PatternImagesComeBackExactlyAtEveryLevel)
+{
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{641, 3}, {1, 1}, {2, 5}, {3, 641}, {4, 4}};
+    for (const auto& size : sizes) {
+        DibImage image;
+        fillPattern(image, size.width, size.height);
+        for (int level : {0, 1, defaultPngLevel, 9}) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " at level " +
+                         std::to_string(level));
+            expectSamePicture(image, encoded(image, {}, level));
+        }
+    }
+}
+
+TEST(PngFile, CataloguePicturesComeBackExactly)
+{
+    Scene scene;
+    ASSERT_EQ(createScene(scene), 0);
+    for (int32_t n : {0, 12345, 32767}) {
+        SCOPED_TRACE("picture " + std::to_string(n));
+        generateScene(scene, n);
+        expectSamePicture(scene.image, encoded(scene.image, {{"Title", "Picture " + std::to_string(n)}}));
+    }
+}
+
+TEST(PngFile, TextChunksComeBackWithTheirKeysAndValues)
+{
+    DibImage image;
+    fillPattern(image, 5, 2);
+    const std::vector<PngText> text = {
+        {"Software", "Skyvale"},
+        {"Comment", "two\nlines"},
+        {"a b", ""},
+        {std::string(79, 'k'), std::string(3000, 'v')},
+        {"\xE9t\xE9", "caf\xE9 \xFF"}, // Latin-1 throughout
+        {"Comment", "a second one with the same key"},
+    };
+    const auto d = decoded(encoded(image, text));
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(d->text.size(), text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        EXPECT_EQ(d->text[i].key, text[i].key);
+        EXPECT_EQ(d->text[i].value, text[i].value);
+        EXPECT_EQ(d->textCompression[i], PNG_TEXT_COMPRESSION_NONE) << "not a tEXt chunk: " << text[i].key;
+    }
+    EXPECT_TRUE(d->rgb == rgbOf(image));
+}
+
+TEST(PngFile, ASinkThatRefusesStopsTheWritingAtOnce)
+{
+    DibImage image;
+    fillPattern(image, 641, 40);
+    const std::vector<PngText> text = {{"Comment", "refused"}};
+    size_t calls = 0;
+    const ByteSink counter = [&calls](const uint8_t*, size_t) { return ++calls > 0; };
+    ASSERT_TRUE(writePng(image, text, counter));
+    const size_t total = calls;
+    ASSERT_GT(total, 4u);
+
+    // The signature, the first chunk, somewhere among the image data, the last bytes.
+    for (size_t refusal : {size_t(0), size_t(1), total / 2, total - 1}) {
+        SCOPED_TRACE("refused at call " + std::to_string(refusal));
+        size_t seen = 0;
+        const ByteSink refusing = [&seen, refusal](const uint8_t*, size_t) { return seen++ < refusal; };
+        EXPECT_FALSE(writePng(image, text, refusing));
+        EXPECT_EQ(seen, refusal + 1) << "the sink was called after it refused";
+    }
+}
+
+TEST(PngFile, WhatTheSinkThrowsComesThroughAndNothingFollows)
+{
+    DibImage image;
+    fillPattern(image, 64, 64);
+    size_t seen = 0;
+    const ByteSink throwing = [&seen](const uint8_t*, size_t) -> bool {
+        if (++seen == 3)
+            throw std::runtime_error("disk on fire");
+        return true;
+    };
+    EXPECT_THROW(writePng(image, {}, throwing), std::runtime_error);
+    EXPECT_EQ(seen, 3u);
+}
+
+TEST(PngFile, RefusesWhatItCannotWriteAndWritesNothingThen)
+{
+    DibImage none;
+    DibImage noWidth;
+    ASSERT_EQ(noWidth.create(0, 5), 0);
+    DibImage noHeight;
+    ASSERT_EQ(noHeight.create(5, 0), 0);
+    DibImage tiny;
+    fillPattern(tiny, 2, 2);
+    DibImage tooWide; // past libpng's limit of a million pixels a row: libpng itself fails
+    ASSERT_EQ(tooWide.create(1000001, 1), 0);
+
+    const struct {
+        const char* what;
+        const DibImage& image;
+        std::vector<PngText> text;
+        int level;
+    } cases[] = {
+        {"no pixels", none, {}, defaultPngLevel},
+        {"no width", noWidth, {}, defaultPngLevel},
+        {"no height", noHeight, {}, defaultPngLevel},
+        {"too wide", tooWide, {}, defaultPngLevel},
+        {"empty key", tiny, {{"", "x"}}, defaultPngLevel},
+        {"80-character key", tiny, {{std::string(80, 'k'), "x"}}, defaultPngLevel},
+        {"bad key after good ones", tiny, {{"Title", "x"}, {"Comment", "y"}, {"tab\tkey", "z"}}, defaultPngLevel},
+        {"leading space", tiny, {{" key", "x"}}, defaultPngLevel},
+        {"trailing space", tiny, {{"key ", "x"}}, defaultPngLevel},
+        {"doubled space", tiny, {{"a  b", "x"}}, defaultPngLevel},
+        {"delete character", tiny, {{"a\x7F", "x"}}, defaultPngLevel},
+        {"no-break space", tiny, {{"a\xA0z", "x"}}, defaultPngLevel},
+        {"NUL in the key", tiny, {{std::string("a\0b", 3), "x"}}, defaultPngLevel},
+        {"NUL in the value", tiny, {{"key", std::string("a\0b", 3)}}, defaultPngLevel},
+        {"level below 0", tiny, {}, -1},
+        {"level above 9", tiny, {}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t calls = 0;
+        const ByteSink counter = [&calls](const uint8_t*, size_t) { return ++calls > 0; };
+        EXPECT_FALSE(writePng(c.image, c.text, counter, c.level));
+        EXPECT_EQ(calls, 0u);
+    }
+}
