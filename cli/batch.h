@@ -27,7 +27,8 @@ struct BatchOutcome {
 };
 
 // Runs [first, last] on `jobs` threads (at most one per picture); `label` names the
-// progress display on standard error. Numbers go to whichever worker is free.
+// progress display on standard error. Numbers go to whichever worker is free, four at a
+// time (a worker digests the pictures of its turn together).
 BatchOutcome runBatch(int32_t first, int32_t last, int jobs, const std::string& label, const PictureJob& job,
                       const ResultSink& sink);
 
