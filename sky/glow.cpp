@@ -6,6 +6,19 @@
 
 #include "engine/scene.h"
 
+int32_t glowRowReach(int32_t c, int32_t dy, int32_t guess)
+{
+    // Rows next to each other differ in reach by little, so a guess from the row before
+    // is walked the last few steps. Every square here is below c^2 + c + 1.
+    const int32_t room = c * c + c - dy * dy;
+    int32_t r = guess < 0 ? 0 : (guess > c ? c : guess);
+    while (r < c && (r + 1) * (r + 1) <= room)
+        ++r;
+    while (r > 0 && r * r > room)
+        --r;
+    return r;
+}
+
 std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t edgeRed, int32_t centreRed,
                                           int32_t edgeGreen, int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue)
 {
@@ -49,17 +62,18 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t 
     };
 
     // The sprite is symmetric about its centre row and column: work out the top-left
-    // quarter (centre row and column included) and mirror it.
+    // quarter (centre row and column included) and mirror it. Beyond the one-pixel rim
+    // (d^2 > c^2 + c) it stays black, whatever the edge colour: a row's lit pixels are
+    // the ones within its reach of the centre column.
     const size_t rowBytes = size_t(side) * 3;
+    int32_t reach = 0;
     for (int32_t i = 0; i <= c; ++i) {
         const int32_t dy = i - c;
+        reach = glowRowReach(c, dy, reach);
         uint8_t* row = p + size_t(i) * rowBytes;
-        for (int32_t k = 0; k <= c; ++k) {
+        for (int32_t k = c - reach; k <= c; ++k) {
             const int32_t dx = k - c;
             const int32_t d2 = dx * dx + dy * dy;
-            // Beyond the one-pixel rim the sprite stays black, whatever the edge colour.
-            if (d2 > c2 + c)
-                continue;
             int32_t w = 2 * (c2 - d2);
             if (w < 0)
                 w = 0;
