@@ -6,6 +6,10 @@
 
 #include "engine/scene.h"
 
+namespace {
+
+// The largest r <= c with r^2 + dy^2 <= c^2 + c (|dy| <= c): how far the lit pixels of
+// row dy of a sprite with centre c reach either side of its centre column.
 int32_t glowRowReach(int32_t c, int32_t dy, int32_t guess)
 {
     // Rows next to each other differ in reach by little, so a guess from the row before
@@ -18,6 +22,8 @@ int32_t glowRowReach(int32_t c, int32_t dy, int32_t guess)
         --r;
     return r;
 }
+
+} // namespace
 
 std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t edgeRed, int32_t centreRed,
                                           int32_t edgeGreen, int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue)
