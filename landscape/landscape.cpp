@@ -54,30 +54,21 @@ void drawGroundGradient(Scene& scene, int32_t farIndex, int32_t nearIndex, int32
     for (int32_t y = scene.state.horizonY; y <= scene.state.yMax; ++y) {
         scene.poolReseek();
         uint8_t* p = scene.image.at(xMin, y);
-        if (range >= 1 && range <= maxGrainRange) {
-            // Locals through the row: the pixel stores could otherwise alias the pool, its
-            // cursor and the palette and force them to be reloaded at every pixel.
-            const GrainDivisor divisor(range);
-            const int32_t* const pool = scene.noise.pool.data();
-            const auto* const entries = scene.palette.entries.data();
-            int32_t cursor = scene.noise.poolCursor;
-            for (int32_t x = xMin; x <= xMax; ++x, p += 3) {
-                const int32_t v = pool[static_cast<uint32_t>(cursor) & poolMask];
-                cursor += 1;
-                const auto& e = entries[uint32_t((divisor.remainder(v) + base) >> 8) & 0xFF];
-                p[0] = e[0];
-                p[1] = e[1];
-                p[2] = e[2];
-            }
-            scene.noise.poolCursor = cursor;
-        } else {
-            for (int32_t x = xMin; x <= xMax; ++x, p += 3) {
-                const auto& e = scene.palette.entries[uint32_t(((scene.poolNext() % range) + base) >> 8) & 0xFF];
-                p[0] = e[0];
-                p[1] = e[1];
-                p[2] = e[2];
-            }
+        // Locals through the row: the pixel stores could otherwise alias the pool, its
+        // cursor and the palette and force them to be reloaded at every pixel.
+        const GrainDivisor divisor(range);
+        const int32_t* const pool = scene.noise.pool.data();
+        const auto* const entries = scene.palette.entries.data();
+        int32_t cursor = scene.noise.poolCursor;
+        for (int32_t x = xMin; x <= xMax; ++x, p += 3) {
+            const int32_t v = pool[static_cast<uint32_t>(cursor) & poolMask];
+            cursor += 1;
+            const auto& e = entries[uint32_t((divisor.remainder(v) + base) >> 8) & 0xFF];
+            p[0] = e[0];
+            p[1] = e[1];
+            p[2] = e[2];
         }
+        scene.noise.poolCursor = cursor;
         base += slope;
         range += growth;
     }

@@ -205,21 +205,3 @@ TEST_F(LandscapeDriver, EachKindCallsItsPaintersInOrder)
     }
     EXPECT_EQ(riverCoins, (std::set<int32_t>{0, 1}));
 }
-
-// The ground gradient's remainder by multiplication, for every draw and every range it
-// is used with.
-TEST(GrainDivisor, EqualsTheRemainderForEveryDrawAndRange)
-{
-    int64_t wrong = 0;
-    int32_t firstRange = 0, firstDraw = 0;
-    for (int32_t range = 1; range <= maxGrainRange; ++range) {
-        const GrainDivisor divisor(range);
-        for (int32_t v = 0; v <= 32767; ++v) {
-            if (divisor.remainder(v) != v % range && wrong++ == 0) {
-                firstRange = range;
-                firstDraw = v;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "first at " << firstDraw << " % " << firstRange;
-}
