@@ -68,26 +68,34 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t 
     };
 
     // The sprite is symmetric about its centre row and column: work out the top-left
-    // quarter (centre row and column included) and mirror it. Beyond the one-pixel rim
-    // (d^2 > c^2 + c) it stays black, whatever the edge colour: a row's lit pixels are
-    // the ones within its reach of the centre column.
+    // quarter (centre row and column included) and mirror it. The quarter is symmetric
+    // about its diagonal too, so row i works out its pixels from column i on and writes
+    // each one also to the column's row below: when a row is reached, everything left
+    // of its diagonal is already there. Beyond the one-pixel rim (d^2 > c^2 + c) the
+    // sprite stays black, whatever the edge colour: a row's lit pixels are the ones
+    // within its reach of the centre column.
     const size_t rowBytes = size_t(side) * 3;
     int32_t reach = 0;
     for (int32_t i = 0; i <= c; ++i) {
         const int32_t dy = i - c;
         reach = glowRowReach(c, dy, reach);
         uint8_t* row = p + size_t(i) * rowBytes;
-        for (int32_t k = c - reach; k <= c; ++k) {
+        for (int32_t k = std::max(i, c - reach); k <= c; ++k) {
             const int32_t dx = k - c;
             const int32_t d2 = dx * dx + dy * dy;
             int32_t w = 2 * (c2 - d2);
             if (w < 0)
                 w = 0;
-            uint8_t* left = row + size_t(k) * 3;
-            uint8_t* right = row + size_t(side - 1 - k) * 3;
-            left[0] = right[0] = uint8_t(edgeBlue + channel(w, spanBlue));
-            left[1] = right[1] = uint8_t(edgeGreen + channel(w, spanGreen));
-            left[2] = right[2] = uint8_t(edgeRed + channel(w, spanRed));
+            const uint8_t blue = uint8_t(edgeBlue + channel(w, spanBlue));
+            const uint8_t green = uint8_t(edgeGreen + channel(w, spanGreen));
+            const uint8_t red = uint8_t(edgeRed + channel(w, spanRed));
+            for (uint8_t* q : {row + size_t(k) * 3, row + size_t(side - 1 - k) * 3,
+                               p + size_t(k) * rowBytes + size_t(i) * 3,
+                               p + size_t(k) * rowBytes + size_t(side - 1 - i) * 3}) {
+                q[0] = blue;
+                q[1] = green;
+                q[2] = red;
+            }
         }
         if (i < c)
             std::memcpy(p + size_t(side - 1 - i) * rowBytes, row, rowBytes);
