@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,38 @@ void BM_GenerateScenePictures(benchmark::State& state)
     state.counters["max_ms"] = times.back();
 }
 BENCHMARK(BM_GenerateScenePictures)->Unit(benchmark::kMillisecond);
+
+// The digest of a finished picture, one at a time and four in one pass (as the batch
+// workers make them); per picture.
+void benchDigests(benchmark::State& state, size_t together)
+{
+    std::vector<std::unique_ptr<Scene>> scenes;
+    const auto numbers = benchNumbers();
+    std::vector<const DibImage*> images;
+    for (size_t k = 0; k < 4; ++k) {
+        scenes.push_back(std::make_unique<Scene>());
+        createScene(*scenes.back());
+        int32_t n = numbers[k];
+        generateScene(*scenes.back(), n);
+        images.push_back(&scenes.back()->image);
+    }
+    uint64_t digests[4];
+    for (auto _ : state) {
+        for (size_t k = 0; k < 4; k += together)
+            pictureDigests(images.data() + k, together, digests + k);
+        benchmark::DoNotOptimize(digests);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
+    state.counters["ms_per_picture"] =
+        benchmark::Counter(double(state.iterations()) * 4, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK_CAPTURE(benchDigests, one_at_a_time, size_t(1))
+    ->Name("BM_Digest/one_at_a_time")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchDigests, four_together, size_t(4))
+    ->Name("BM_Digest/four_together")
+    ->Unit(benchmark::kMillisecond);
 
 // Everything a layer reads and changes, taken just before it runs.
 struct Snapshot {

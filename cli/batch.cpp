@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -12,7 +13,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
 
 namespace {
 
@@ -69,36 +69,64 @@ struct Shared {
     int32_t workerError = 0; // why a worker gave up
 };
 
+// Pictures a worker makes before digesting them together (pictureDigests overlaps
+// the digests of four).
+constexpr int32_t picturesPerTurn = 4;
+constexpr int64_t largestGroupedImage = 1920 * 1080 * 3;
+
 void workerMain(Shared& shared, const PictureJob& job)
 {
-    std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
-    if (!scene || createScene(*scene, shared.work->width, shared.work->height) != 0) {
+    // One scene for each picture of a turn; fewer when memory is short, but at least
+    // one. Large pictures take one a turn: four 4K scenes a worker would be 100 MB.
+    const int64_t imageBytes = int64_t(shared.work->width) * shared.work->height * 3;
+    const int32_t wanted = imageBytes <= largestGroupedImage ? picturesPerTurn : 1;
+    std::vector<std::unique_ptr<Scene>> scenes;
+    for (int32_t k = 0; k < wanted; ++k) {
+        std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
+        if (!scene || createScene(*scene, shared.work->width, shared.work->height) != 0)
+            break;
+        scenes.push_back(std::move(scene));
+    }
+    if (scenes.empty()) {
         const std::lock_guard<std::mutex> lock(shared.mutex);
         shared.workerError = ENOMEM;
         --shared.running;
         shared.arrived.notify_all();
         return;
     }
+    const int32_t perTurn = int32_t(scenes.size());
+    const DibImage* images[picturesPerTurn];
+    uint64_t digests[picturesPerTurn];
+    BatchResult results[picturesPerTurn];
     while (!shared.stop.load(std::memory_order_relaxed)) {
-        const int32_t index = shared.nextIndex.fetch_add(1, std::memory_order_relaxed);
+        const int32_t index = shared.nextIndex.fetch_add(perTurn, std::memory_order_relaxed);
         if (index >= shared.total)
             break;
-        int32_t number = shared.work->numbers[size_t(index)];
-        generateScene(*scene, number);
-        const bool incomplete = scene->skippedSteps > 0;
-        int32_t status = 0;
-        if (!incomplete) {
-            try {
-                status = job(*scene, number, size_t(index));
-            } catch (const std::bad_alloc&) {
-                status = ENOMEM;
+        const int32_t count = std::min(perTurn, shared.total - index);
+        for (int32_t k = 0; k < count; ++k) {
+            Scene& scene = *scenes[size_t(k)];
+            int32_t number = shared.work->numbers[size_t(index + k)];
+            generateScene(scene, number);
+            const bool incomplete = scene.skippedSteps > 0;
+            int32_t status = 0;
+            if (!incomplete) {
+                try {
+                    status = job(scene, number, size_t(index + k));
+                } catch (const std::bad_alloc&) {
+                    status = ENOMEM;
+                }
             }
+            results[k] = BatchResult{number, incomplete, status, 0};
+            images[k] = &scene.image;
         }
-        const BatchResult r{number, incomplete, status, pictureDigest(scene->image)};
+        pictureDigests(images, size_t(count), digests);
         const std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.results[size_t(index)] = r;
-        shared.ready[size_t(index)] = true;
-        ++shared.received;
+        for (int32_t k = 0; k < count; ++k) {
+            results[k].digest = digests[k];
+            shared.results[size_t(index + k)] = results[k];
+            shared.ready[size_t(index + k)] = true;
+        }
+        shared.received += count;
         shared.arrived.notify_all();
     }
     const std::lock_guard<std::mutex> lock(shared.mutex);

@@ -13,10 +13,19 @@ void addSaturatedBytes(uint8_t* p, const uint8_t* s, size_t n)
 {
     size_t i = 0;
 #if defined(__SSE2__) && !defined(SKYVALE_NO_SIMD)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_adds_epu8(a, b));
+    if (n >= 16) {
+        // The last 16 bytes are read before anything is stored, so they can be added as
+        // one more vector overlapping the ones before it: the overlap is given the same
+        // sums twice, and no word or byte loop runs for the rest.
+        const __m128i lastA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+        const __m128i lastB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_adds_epu8(a, b));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), _mm_adds_epu8(lastA, lastB));
+        return;
     }
 #endif
     // Eight bytes in a word: add the low seven bits of each byte, put the top bits

@@ -65,6 +65,30 @@ struct NoisePool {
     void reseek(RandomGenerator& generator) { poolCursor = generator.next() & poolMask; }
 };
 
+// v % range for draws of the generator or the pool (0 <= v <= 32767). For divisors
+// 1 <= range <= maxGrainRange it is a multiplication: with m = floor(2^32 / range) + 1 the
+// excess m * range - 2^32 is at most range, so v * excess < 2^32 and (v * m) >> 32 is
+// floor(v / range) exactly. Other divisors take the plain remainder. The ground's grain
+// is at most 4, so its dither ranges are at most 2 * 4 * 256 at every size.
+inline constexpr int32_t maxGrainRange = 2048;
+struct GrainDivisor {
+    uint64_t multiplier; // 0: the plain remainder
+    int32_t range;
+
+    explicit GrainDivisor(int32_t divisor)
+        : multiplier(divisor >= 1 && divisor <= maxGrainRange ? (uint64_t(1) << 32) / uint64_t(divisor) + 1 : 0),
+          range(divisor)
+    {
+    }
+    // A range of 0 (no grain at all) leaves no remainder.
+    int32_t remainder(int32_t v) const
+    {
+        if (multiplier == 0)
+            return range != 0 ? v % range : 0;
+        return v - int32_t((uint64_t(v) * multiplier) >> 32) * range;
+    }
+};
+
 // Angles are in 1/2048 of a turn; entries are Q15 (32768 stands for 1.0).
 struct SineTable {
     std::array<int32_t, 2048> entries{};

@@ -49,19 +49,28 @@ void drawGroundGradient(Scene& scene, int32_t farIndex, int32_t nearIndex, int32
     int32_t base = (farIndex - spread) * 256;
     const int32_t slope = ((nearIndex - (farIndex - spread)) * 256) / rows;
 
+    const int32_t xMin = scene.state.xMin;
+    const int32_t xMax = scene.state.xMax;
     for (int32_t y = scene.state.horizonY; y <= scene.state.yMax; ++y) {
         scene.poolReseek();
-        uint8_t* p = scene.image.at(scene.state.xMin, y);
-        // A ground much deeper than 512 rows per grain step grows no grain at first
-        // (range 0): those rows take the base colour, the pool still read per pixel.
-        for (int32_t x = scene.state.xMin; x <= scene.state.xMax; ++x, p += 3) {
-            const int32_t value = scene.poolNext();
-            const int32_t grainOffset = range != 0 ? value % range : 0;
-            const auto& e = scene.palette.entries[uint32_t((grainOffset + base) >> 8) & 0xFF];
+        uint8_t* p = scene.image.at(xMin, y);
+        // Locals through the row: the pixel stores could otherwise alias the pool, its
+        // cursor and the palette and force them to be reloaded at every pixel. A ground
+        // much deeper than 512 rows per grain step grows no grain at first (range 0):
+        // those rows take the base colour, the pool still read per pixel.
+        const GrainDivisor divisor(range);
+        const int32_t* const pool = scene.noise.pool.data();
+        const auto* const entries = scene.palette.entries.data();
+        int32_t cursor = scene.noise.poolCursor;
+        for (int32_t x = xMin; x <= xMax; ++x, p += 3) {
+            const int32_t v = pool[static_cast<uint32_t>(cursor) & poolMask];
+            cursor += 1;
+            const auto& e = entries[uint32_t((divisor.remainder(v) + base) >> 8) & 0xFF];
             p[0] = e[0];
             p[1] = e[1];
             p[2] = e[2];
         }
+        scene.noise.poolCursor = cursor;
         base += slope;
         range += growth;
     }

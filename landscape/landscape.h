@@ -6,3 +6,4 @@ struct Scene;
 
 void drawLandscape(Scene& scene);
 void drawGroundGradient(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain, int32_t growingGrain);
+

@@ -104,16 +104,32 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
             int32_t n = (y - L) * M;
             const int32_t dither = grain * 256;
             limit = R + i - 1 - (scene.poolNext() % 3);
+            // Locals through the column: the pixel stores could otherwise alias the pool,
+            // its cursor and the image and force them to be reloaded at every row.
+            const GrainDivisor divisor(dither);
+            const int32_t* const pool = scene.noise.pool.data();
+            int32_t cursor = scene.noise.poolCursor;
+            uint8_t* const pixels = scene.image.pixels;
+            const int32_t stride = scene.image.stride;
+            const int32_t yMin = scene.state.yMin;
             while (y <= limit) {
-                if (y >= scene.state.yMin) {
-                    const int32_t v = scene.poolNext();
-                    if (y <= lastRow)
-                        scene.image.putPixel(x, y, scene.palette.colour(J + ((n - (v % dither)) >> 8)));
+                if (y >= yMin) {
+                    const int32_t v = pool[static_cast<uint32_t>(cursor) & poolMask];
+                    cursor += 1;
+                    if (y <= lastRow) {
+                        const uint32_t rgb = scene.palette.colour(J + ((n - divisor.remainder(v)) >> 8));
+                        uint8_t* p = pixels + y * stride + 3 * x;
+                        p[0] = uint8_t(rgb);
+                        p[1] = uint8_t(rgb >> 8);
+                        p[2] = uint8_t(rgb >> 16);
+                    }
                 }
                 n += M;
                 ++y;
-                limit = R + i - 1 - (scene.poolNext() % 3);
+                limit = R + i - 1 - (pool[static_cast<uint32_t>(cursor) & poolMask] % 3);
+                cursor += 1;
             }
+            scene.noise.poolCursor = cursor;
             stopRow = y;
         }
 

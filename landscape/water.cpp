@@ -28,24 +28,34 @@ void mirrorWater(Scene& scene, const WaveShape& wave, const WaterFloor& floor)
 {
     const int32_t horizon = scene.state.horizonY;
     const int32_t count = scene.height - horizon;
+    // Locals throughout: the pixel stores could otherwise alias the pool, its cursor and
+    // the image and force them to be reloaded at every pixel.
+    const int32_t* const pool = scene.noise.pool.data();
+    int32_t cursor = scene.noise.poolCursor;
+    uint8_t* const pixels = scene.image.pixels;
+    const int32_t stride = scene.image.stride;
+    const int32_t width = scene.width;
+    const uint8_t floorBlue = floor.blue, floorGreen = floor.green, floorRed = floor.red;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t angle = (wave.compression * (count - i)) / (i + 1) + wave.phase;
         const int32_t amplitude = waveAmplitude(wave.amplitude, i, count);
         const int32_t shift = (sine(angle) * amplitude) >> 15;
         const int32_t source = horizon - shift - i - 1;
-        uint8_t* out = scene.image.at(0, horizon + i);
-        for (int32_t x = 0; x < scene.width; ++x, out += 3) {
-            int32_t s = source - (scene.poolNext() & 7) + 3;
+        uint8_t* out = pixels + (horizon + i) * stride;
+        for (int32_t x = 0; x < width; ++x, out += 3) {
+            int32_t s = source - (pool[static_cast<uint32_t>(cursor) & poolMask] & 7) + 3;
+            cursor += 1;
             if (s >= horizon)
                 s = horizon - 1;
             if (s < 0)
                 s = 0;
-            const uint8_t* in = scene.image.at(x, s);
-            out[0] = raise(in[0], floor.blue);
-            out[1] = raise(in[1], floor.green);
-            out[2] = raise(in[2], floor.red);
+            const uint8_t* in = pixels + s * stride + 3 * x;
+            out[0] = raise(in[0], floorBlue);
+            out[1] = raise(in[1], floorGreen);
+            out[2] = raise(in[2], floorRed);
         }
     }
+    scene.noise.poolCursor = cursor;
 }
 
 void smoothWater(Scene& scene)

@@ -6,6 +6,25 @@
 
 #include "engine/scene.h"
 
+namespace {
+
+// The largest r <= c with r^2 + dy^2 <= c^2 + c (|dy| <= c): how far the lit pixels of
+// row dy of a sprite with centre c reach either side of its centre column.
+int32_t glowRowReach(int32_t c, int32_t dy, int32_t guess)
+{
+    // Rows next to each other differ in reach by little, so a guess from the row before
+    // is walked the last few steps. Every square here is below c^2 + c + 1.
+    const int32_t room = c * c + c - dy * dy;
+    int32_t r = guess < 0 ? 0 : (guess > c ? c : guess);
+    while (r < c && (r + 1) * (r + 1) <= room)
+        ++r;
+    while (r > 0 && r * r > room)
+        --r;
+    return r;
+}
+
+} // namespace
+
 std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t edgeRed, int32_t centreRed,
                                           int32_t edgeGreen, int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue)
 {
@@ -50,25 +69,34 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t 
     };
 
     // The sprite is symmetric about its centre row and column: work out the top-left
-    // quarter (centre row and column included) and mirror it.
+    // quarter (centre row and column included) and mirror it. The quarter is symmetric
+    // about its diagonal too, so row i works out its pixels from column i on and writes
+    // each one also to the column's row below: when a row is reached, everything left
+    // of its diagonal is already there. Beyond the one-pixel rim (d^2 > c^2 + c) the
+    // sprite stays black, whatever the edge colour: a row's lit pixels are the ones
+    // within its reach of the centre column.
     const size_t rowBytes = size_t(side) * 3;
+    int32_t reach = 0;
     for (int32_t i = 0; i <= c; ++i) {
         const int32_t dy = i - c;
+        reach = glowRowReach(c, dy, reach);
         uint8_t* row = p + size_t(i) * rowBytes;
-        for (int32_t k = 0; k <= c; ++k) {
+        for (int32_t k = std::max(i, c - reach); k <= c; ++k) {
             const int32_t dx = k - c;
             const int32_t d2 = dx * dx + dy * dy;
-            // Beyond the one-pixel rim the sprite stays black, whatever the edge colour.
-            if (d2 > c2 + c)
-                continue;
             int32_t w = 2 * (c2 - d2);
             if (w < 0)
                 w = 0;
-            uint8_t* left = row + size_t(k) * 3;
-            uint8_t* right = row + size_t(side - 1 - k) * 3;
-            left[0] = right[0] = uint8_t(edgeBlue + channel(w, spanBlue));
-            left[1] = right[1] = uint8_t(edgeGreen + channel(w, spanGreen));
-            left[2] = right[2] = uint8_t(edgeRed + channel(w, spanRed));
+            const uint8_t blue = uint8_t(edgeBlue + channel(w, spanBlue));
+            const uint8_t green = uint8_t(edgeGreen + channel(w, spanGreen));
+            const uint8_t red = uint8_t(edgeRed + channel(w, spanRed));
+            for (uint8_t* q : {row + size_t(k) * 3, row + size_t(side - 1 - k) * 3,
+                               p + size_t(k) * rowBytes + size_t(i) * 3,
+                               p + size_t(k) * rowBytes + size_t(side - 1 - i) * 3}) {
+                q[0] = blue;
+                q[1] = green;
+                q[2] = red;
+            }
         }
         if (i < c)
             std::memcpy(p + size_t(side - 1 - i) * rowBytes, row, rowBytes);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,5 +227,46 @@ TEST(Describe, MatchesSetUpAndCompositionWithoutPainting)
         EXPECT_EQ(std::memcmp(&d.state, &scene->state, sizeof d.state), 0) << n;
         EXPECT_EQ(d.d, c.d) << n;
         EXPECT_EQ(d.e, c.e) << n;
+    }
+}
+
+// The digests made together are each picture's own: for groups of four of one size,
+// a group with a picture of another size in it, and the ones left over.
+TEST(Digest, TogetherEqualsOneAtATime)
+{
+    const struct { int32_t width, height; } sizes[] = {{33, 7}, {33, 7}, {33, 7}, {33, 7}, {5, 3},  {33, 7},
+                                                       {7, 33}, {1, 1}, {33, 7}, {33, 7}, {33, 7}};
+    const size_t count = std::size(sizes);
+    std::vector<std::unique_ptr<DibImage>> images;
+    uint32_t seed = 99;
+    for (auto size : sizes) {
+        auto image = std::make_unique<DibImage>();
+        ASSERT_EQ(image->create(size.width, size.height), 0);
+        for (int32_t i = 0; i < image->stride * image->height; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            image->pixels[i] = uint8_t(seed >> 23);
+        }
+        images.push_back(std::move(image));
+    }
+    std::vector<const DibImage*> pointers;
+    for (const auto& image : images)
+        pointers.push_back(image.get());
+    for (size_t n = 0; n <= count; ++n) {
+        std::vector<uint64_t> together(n + 1, 0x5555);
+        pictureDigests(pointers.data(), n, together.data());
+        for (size_t k = 0; k < n; ++k)
+            EXPECT_EQ(together[k], pictureDigest(*images[k])) << k << " of " << n;
+        EXPECT_EQ(together[n], 0x5555u) << "wrote past " << n;
+    }
+    // Two pictures that differ in one byte, in every position of a group, differ.
+    uint64_t digests[4];
+    pictureDigests(pointers.data(), 4, digests);
+    for (size_t k = 0; k < 4; ++k) {
+        images[k]->pixels[17] ^= 1;
+        uint64_t changed[4];
+        pictureDigests(pointers.data(), 4, changed);
+        for (size_t j = 0; j < 4; ++j)
+            EXPECT_EQ(changed[j] != digests[j], j == k) << k << " " << j;
+        images[k]->pixels[17] ^= 1;
     }
 }

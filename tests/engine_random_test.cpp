@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -113,4 +114,26 @@ TEST(Generator, BlockDrawsEqualSingleDraws)
         EXPECT_EQ(block[size_t(n)], -1);
         EXPECT_EQ(after, scene.random.state) << n;
     }
+}
+
+// The remainder by multiplication, for every draw and every range it is used with; the
+// divisors beyond them take the plain remainder.
+TEST(GrainDivisor, EqualsTheRemainderForEveryDrawAndRange)
+{
+    int64_t wrong = 0;
+    int32_t firstRange = 0, firstDraw = 0;
+    auto check = [&](int32_t range) {
+        const GrainDivisor divisor(range);
+        for (int32_t v = 0; v <= 32767; ++v) {
+            if (divisor.remainder(v) != v % range && wrong++ == 0) {
+                firstRange = range;
+                firstDraw = v;
+            }
+        }
+    };
+    for (int32_t range = 1; range <= maxGrainRange; ++range)
+        check(range);
+    for (int32_t range : {maxGrainRange + 1, 3000, 32767, 32768, 1 << 20, -1, -256, INT32_MIN})
+        check(range);
+    EXPECT_EQ(wrong, 0) << "first at " << firstDraw << " % " << firstRange;
 }

@@ -102,3 +102,6 @@ const char* landKindName(int32_t landKind);
 // padded to a multiple of 4 bytes): how pictures are compared.
 uint64_t fnv1a64(const uint8_t* data, size_t n);
 uint64_t pictureDigest(const DibImage& image);
+// The digests of count images, the same as pictureDigest of each, made faster a few at a
+// time.
+void pictureDigests(const DibImage* const* images, size_t count, uint64_t* digests);
