@@ -158,6 +158,32 @@ describe('pictures are the renderer\'s bytes', () => {
         assert.deepEqual(page.errors, []);
         await page.close();
     });
+
+    test('the first 400 pictures straight from an engine worker digest as the renderer\'s', async () => {
+        const page = await openViewer('#0');
+        await shown(page, 0);
+        const lines = await page.evaluate(async (count) => {
+            const { pictureDigest } = await import('./digest.js');
+            const worker = new Worker('./engine-worker.js', { type: 'module' });
+            const answers = [];
+            await new Promise((resolve) => {
+                worker.onmessage = ({ data }) => {
+                    if (data.ready) {
+                        for (let n = 0; n < count; ++n)
+                            worker.postMessage({ id: n, kind: 'render', number: n, width: 640, height: 480 });
+                        return;
+                    }
+                    answers[data.id] = `${data.id} ${pictureDigest(new Uint8Array(data.pixels), 640, 480)}`;
+                    if (data.id === count - 1)
+                        resolve();
+                };
+            });
+            worker.terminate();
+            return answers.join('\n');
+        }, 400);
+        assert.equal(lines, native('hash', '0-399').trim());
+        await page.close();
+    });
 });
 
 describe('permalinks and refusals', () => {
