@@ -17,13 +17,16 @@ const sizeChoice = $('size-choice');
 const sizeOther = $('size-other');
 const message = $('message');
 
+// ?workers=N sets the gallery's pool (for measuring); ?engine=portable asks for the build without SIMD.
+const query = new URLSearchParams(location.search);
 const workerCount = (() => {
-    const asked = Number.parseInt(new URLSearchParams(location.search).get('workers'), 10);
+    const asked = Number.parseInt(query.get('workers'), 10);
     return asked >= 1 && asked <= 64 ? asked : navigator.hardwareConcurrency || 4;
 })();
+const flavour = query.get('engine') === 'portable' ? 'portable' : undefined;
 // The picture has a worker of its own, so that a gallery page in progress never holds it up.
-const pictureEngine = new EnginePool(1);
-const galleryEngines = new EnginePool(workerCount);
+const pictureEngine = new EnginePool(1, flavour);
+const galleryEngines = new EnginePool(workerCount, flavour);
 
 let facts = null; // what the engine says of itself
 let shown = null; // { number, width, height } on the canvas
@@ -106,6 +109,7 @@ function refuse(text)
 // Shows a picture by setting the address; the hashchange paints it.
 function open(picture)
 {
+    wanted = picture;
     const link = permalink(picture);
     if (location.hash === link)
         paint(picture);
@@ -390,6 +394,7 @@ async function start()
 {
     await pictureEngine.ready;
     facts = await pictureEngine.ask({ kind: 'facts' });
+    document.documentElement.dataset.engine = facts.flavour;
     const landSelect = filters.elements.land;
     facts.landKinds.forEach((name, kind) => landSelect.add(new Option(name, String(kind))));
     const screenOption = sizeChoice.querySelector('option[value="screen"]');

@@ -1,7 +1,14 @@
 // One engine instance in a worker: paints pictures and thumbnails and describes pictures on request, so
 // the page stays responsive. Every request carries an id that its answer repeats.
-import createSkyvale from './skyvale_engine.js';
 
+// The smallest module with a 128-bit vector instruction: it validates only where WebAssembly SIMD runs.
+const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65,
+                                  0, 253, 15, 253, 98, 11]);
+// The SIMD build where the browser has SIMD (both paint the same bytes); ?engine=portable asks for the other.
+const flavour = new URLSearchParams(self.location.search).get('engine') !== 'portable' &&
+                WebAssembly.validate(simdProbe) ? 'simd' : 'portable';
+const { default: createSkyvale } =
+    await import(flavour === 'simd' ? './skyvale_engine_simd.js' : './skyvale_engine.js');
 const engine = await createSkyvale();
 
 // `bytes` RGBA bytes at `pointer`, copied out of the engine's memory (which may move when it grows).
@@ -40,6 +47,7 @@ const handlers = {
         const [minWidth, maxWidth, minHeight, maxHeight] = [0, 1, 2, 3].map((i) => engine._skyvale_size_limit(i));
         return {
             ok: true,
+            flavour,
             landKinds,
             rangeMessage: engine.UTF8ToString(engine._skyvale_range_message()),
             version: engine.UTF8ToString(engine._skyvale_version()),

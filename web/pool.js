@@ -3,9 +3,12 @@
 // (a gallery page that is no longer wanted); the ones already running finish and are answered.
 
 class EngineWorker {
-    constructor()
+    constructor(flavour)
     {
-        this.worker = new Worker(new URL('./engine-worker.js', import.meta.url), { type: 'module' });
+        const url = new URL('./engine-worker.js', import.meta.url);
+        if (flavour)
+            url.search = `engine=${flavour}`;
+        this.worker = new Worker(url, { type: 'module' });
         this.pending = new Map();
         this.nextId = 1;
         this.ready = new Promise((resolve, reject) => {
@@ -31,10 +34,11 @@ class EngineWorker {
 }
 
 export class EnginePool {
-    constructor(size)
+    // flavour: 'portable' for the engine without SIMD; by default the worker picks.
+    constructor(size, flavour)
     {
         this.size = size;
-        this.workers = Array.from({ length: size }, () => new EngineWorker());
+        this.workers = Array.from({ length: size }, () => new EngineWorker(flavour));
         this.idle = [];
         this.queue = [];
         this.ready = Promise.all(this.workers.map((w) => w.ready)).then(() => {

@@ -159,31 +159,41 @@ describe('pictures are the renderer\'s bytes', () => {
         await page.close();
     });
 
-    test('the first 400 pictures straight from an engine worker digest as the renderer\'s', async () => {
-        const page = await openViewer('#0');
-        await shown(page, 0);
-        const lines = await page.evaluate(async (count) => {
-            const { pictureDigest } = await import('./digest.js');
-            const worker = new Worker('./engine-worker.js', { type: 'module' });
-            const answers = [];
-            await new Promise((resolve) => {
-                worker.onmessage = ({ data }) => {
-                    if (data.ready) {
-                        for (let n = 0; n < count; ++n)
-                            worker.postMessage({ id: n, kind: 'render', number: n, width: 640, height: 480 });
-                        return;
-                    }
-                    answers[data.id] = `${data.id} ${pictureDigest(new Uint8Array(data.pixels), 640, 480)}`;
-                    if (data.id === count - 1)
-                        resolve();
-                };
-            });
-            worker.terminate();
-            return answers.join('\n');
-        }, 400);
-        assert.equal(lines, native('hash', '0-399').trim());
-        await page.close();
-    });
+    // Both builds of the engine, each on its own: the page picks the SIMD one where it can.
+    for (const flavour of ['simd', 'portable']) {
+        test(`the first 400 pictures from the ${flavour} engine in a worker digest as the renderer's`, async () => {
+            const page = await openViewer('#0');
+            await shown(page, 0);
+            assert.equal(await page.evaluate(() => document.documentElement.dataset.engine), 'simd',
+                         'Chromium runs the SIMD build');
+            const { loaded, lines } = await page.evaluate(async (flavour, count) => {
+                const { pictureDigest } = await import('./digest.js');
+                const worker = new Worker(`./engine-worker.js?engine=${flavour}`, { type: 'module' });
+                const answers = [];
+                let loaded;
+                await new Promise((resolve) => {
+                    worker.onmessage = ({ data }) => {
+                        if (data.ready) {
+                            worker.postMessage({ id: -1, kind: 'facts' });
+                            for (let n = 0; n < count; ++n)
+                                worker.postMessage({ id: n, kind: 'render', number: n, width: 640, height: 480 });
+                        } else if (data.id < 0) {
+                            loaded = data.flavour;
+                        } else {
+                            answers[data.id] = `${data.id} ${pictureDigest(new Uint8Array(data.pixels), 640, 480)}`;
+                            if (data.id === count - 1)
+                                resolve();
+                        }
+                    };
+                });
+                worker.terminate();
+                return { loaded, lines: answers.join('\n') };
+            }, flavour, 400);
+            assert.equal(loaded, flavour);
+            assert.equal(lines, native('hash', '0-399').trim());
+            await page.close();
+        });
+    }
 });
 
 describe('permalinks and refusals', () => {
@@ -436,17 +446,25 @@ describe('for the README', () => {
     });
 
     test('speed, measured (not asserted): one picture against native, a gallery page on four workers', async () => {
-        const page = await openViewer('#0', { query: '?workers=4' });
-        await shown(page, 0);
-        const engineMs = [];
-        for (let n = 1; n <= 40; ++n) {
-            await page.click('#next');
-            await shown(page, n);
-            engineMs.push(Number(await page.$eval('#picture', (c) => c.dataset.renderMs)));
+        const median = (xs) => [...xs].sort((x, y) => x - y)[xs.length >> 1];
+        // The engine's own time in the worker, 40 pictures one after another, for each build.
+        const pictureMs = {};
+        for (const flavour of ['simd', 'portable']) {
+            const page = await openViewer('#0', { query: `?workers=1&engine=${flavour}` });
+            await shown(page, 0);
+            const times = [];
+            for (let n = 1; n <= 40; ++n) {
+                await page.click('#next');
+                await shown(page, n);
+                times.push(Number(await page.$eval('#picture', (c) => c.dataset.renderMs)));
+            }
+            pictureMs[flavour] = median(times);
+            await page.close();
         }
         const start = process.hrtime.bigint();
         native('hash', '1-200', '--jobs', '1');
         const nativeMs = Number(process.hrtime.bigint() - start) / 1e6 / 200;
+        const page = await openViewer('#0', { query: '?workers=4' });
         const pageMs = [];
         for (let i = 0; i < 5; ++i) {
             await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
@@ -454,12 +472,11 @@ describe('for the README', () => {
                 pageMs.push(Number(await page.$eval('#gallery', (g) => g.dataset.ms)));
             await page.click('#page-next');
         }
-        const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-        const report = `wasm ${median(engineMs).toFixed(2)} ms a 640 x 480 picture (median of 40), native ` +
-                       `${nativeMs.toFixed(2)} ms single-core; a gallery page of 48 on 4 workers ` +
-                       `${median(pageMs).toFixed(0)} ms (median of 4)`;
-        console.log(`# speed: ${report}`);
-        assert.ok([...engineMs, ...pageMs].every((ms) => ms > 0 && Number.isFinite(ms)), 'the page reports its times');
         await page.close();
+        console.log(`# speed: a 640 x 480 picture (median of 40): wasm with SIMD ${pictureMs.simd.toFixed(2)} ms, ` +
+                    `portable wasm ${pictureMs.portable.toFixed(2)} ms, native single-core ${nativeMs.toFixed(2)} ms ` +
+                    `(mean of 200); a gallery page of 48 on 4 workers ${median(pageMs).toFixed(0)} ms (median of 4)`);
+        assert.ok([...Object.values(pictureMs), ...pageMs].every((ms) => ms > 0 && Number.isFinite(ms)),
+                  'the page reports its times');
     });
 });
