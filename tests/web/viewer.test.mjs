@@ -131,6 +131,36 @@ async function typeNumber(page, text)
     await page.keyboard.press('Enter');
 }
 
+// Pictures first..last at 640 x 480 from a worker of the given engine build, one after another: which
+// build it loaded, the lines 'N digest', and the engine's milliseconds for each.
+function fromWorker(page, flavour, first, last)
+{
+    return page.evaluate(async (flavour, first, last) => {
+        const { pictureDigest } = await import('./digest.js');
+        const worker = new Worker(`./engine-worker.js?engine=${flavour}`, { type: 'module' });
+        const lines = [], ms = [];
+        let loaded;
+        await new Promise((resolve) => {
+            worker.onmessage = ({ data }) => {
+                if (data.ready) {
+                    worker.postMessage({ id: -1, kind: 'facts' });
+                    for (let n = first; n <= last; ++n)
+                        worker.postMessage({ id: n, kind: 'render', number: n, width: 640, height: 480 });
+                } else if (data.id < 0) {
+                    loaded = data.flavour;
+                } else {
+                    lines.push(`${data.id} ${pictureDigest(new Uint8Array(data.pixels), 640, 480)}`);
+                    ms.push(data.ms);
+                    if (data.id === last)
+                        resolve();
+                }
+            };
+        });
+        worker.terminate();
+        return { loaded, lines, ms };
+    }, flavour, first, last);
+}
+
 describe('pictures are the renderer\'s bytes', () => {
     test('a table of numbers at 640 x 480, drawn from the box, and one other size from the address', async () => {
         const lake = findNumbers('--land', 'lake', '--day')[0];
@@ -166,31 +196,9 @@ describe('pictures are the renderer\'s bytes', () => {
             await shown(page, 0);
             assert.equal(await page.evaluate(() => document.documentElement.dataset.engine), 'simd',
                          'Chromium runs the SIMD build');
-            const { loaded, lines } = await page.evaluate(async (flavour, count) => {
-                const { pictureDigest } = await import('./digest.js');
-                const worker = new Worker(`./engine-worker.js?engine=${flavour}`, { type: 'module' });
-                const answers = [];
-                let loaded;
-                await new Promise((resolve) => {
-                    worker.onmessage = ({ data }) => {
-                        if (data.ready) {
-                            worker.postMessage({ id: -1, kind: 'facts' });
-                            for (let n = 0; n < count; ++n)
-                                worker.postMessage({ id: n, kind: 'render', number: n, width: 640, height: 480 });
-                        } else if (data.id < 0) {
-                            loaded = data.flavour;
-                        } else {
-                            answers[data.id] = `${data.id} ${pictureDigest(new Uint8Array(data.pixels), 640, 480)}`;
-                            if (data.id === count - 1)
-                                resolve();
-                        }
-                    };
-                });
-                worker.terminate();
-                return { loaded, lines: answers.join('\n') };
-            }, flavour, 400);
+            const { loaded, lines } = await fromWorker(page, flavour, 0, 399);
             assert.equal(loaded, flavour);
-            assert.equal(lines, native('hash', '0-399').trim());
+            assert.equal(lines.join('\n'), native('hash', '0-399').trim());
             await page.close();
         });
     }
@@ -447,20 +455,14 @@ describe('for the README', () => {
 
     test('speed, measured (not asserted): one picture against native, a gallery page on four workers', async () => {
         const median = (xs) => [...xs].sort((x, y) => x - y)[xs.length >> 1];
-        // The engine's own time in the worker, 40 pictures one after another, for each build.
+        const mean = (xs) => xs.reduce((sum, x) => sum + x, 0) / xs.length;
+        // The engine's own time in a worker for pictures 1..200, one after another, for each build.
         const pictureMs = {};
-        for (const flavour of ['simd', 'portable']) {
-            const page = await openViewer('#0', { query: `?workers=1&engine=${flavour}` });
-            await shown(page, 0);
-            const times = [];
-            for (let n = 1; n <= 40; ++n) {
-                await page.click('#next');
-                await shown(page, n);
-                times.push(Number(await page.$eval('#picture', (c) => c.dataset.renderMs)));
-            }
-            pictureMs[flavour] = median(times);
-            await page.close();
-        }
+        const viewer = await openViewer('#0');
+        await shown(viewer, 0);
+        for (const flavour of ['simd', 'portable'])
+            pictureMs[flavour] = mean((await fromWorker(viewer, flavour, 1, 200)).ms);
+        await viewer.close();
         const start = process.hrtime.bigint();
         native('hash', '1-200', '--jobs', '1');
         const nativeMs = Number(process.hrtime.bigint() - start) / 1e6 / 200;
@@ -473,9 +475,9 @@ describe('for the README', () => {
             await page.click('#page-next');
         }
         await page.close();
-        console.log(`# speed: a 640 x 480 picture (median of 40): wasm with SIMD ${pictureMs.simd.toFixed(2)} ms, ` +
-                    `portable wasm ${pictureMs.portable.toFixed(2)} ms, native single-core ${nativeMs.toFixed(2)} ms ` +
-                    `(mean of 200); a gallery page of 48 on 4 workers ${median(pageMs).toFixed(0)} ms (median of 4)`);
+        console.log(`# speed: a 640 x 480 picture, mean of pictures 1-200: wasm with SIMD ${pictureMs.simd.toFixed(2)} ` +
+                    `ms, portable wasm ${pictureMs.portable.toFixed(2)} ms, native single-core ${nativeMs.toFixed(2)} ` +
+                    `ms; a gallery page of 48 on 4 workers ${median(pageMs).toFixed(0)} ms (median of 4 pages)`);
         assert.ok([...Object.values(pictureMs), ...pageMs].every((ms) => ms > 0 && Number.isFinite(ms)),
                   'the page reports its times');
     });
