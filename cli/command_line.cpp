@@ -1,177 +1,61 @@
 #include "cli/command_line.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
-
-#include "skyvale/skyvale.h"
+#include <sstream>
 
 namespace {
 
-const char* const toolHelp =
-    "Usage: skyvale <command> [options]\n"
-    "\n"
-    "Paints Skyvale space landscapes: picture N (0..32767) is always the same picture.\n"
-    "\n"
-    "Commands:\n"
-    "  render N [-o PATH]   write picture N as a 640 x 480 BMP (default Skyvale<N>.bmp)\n"
-    "                       (every painting command takes --size WxH: 320..7680 x 240..4320)\n"
-    "  render --random      pick a number from the clock, print it and render it\n"
-    "  render A-B [-d DIR] [--jobs N]\n"
-    "                       write pictures A to B as DIR/Skyvale<N>.bmp\n"
-    "  hash A-B [--jobs N]  one line 'N digest' per picture: FNV-1a 64 of its pixels\n"
-    "  info N [--json]      the scene parameters that picture N draws\n"
-    "  trace N              the generator, pool cursor and image digest after each step\n"
-    "  find [filters]       the numbers of the pictures that show what the filters ask\n"
-    "  sheet LIST [-o sheet.png] [--columns N] [--thumb WxH]\n"
-    "                       a contact sheet of the pictures in LIST (e.g. 1-64 or 5,17,300-310;\n"
-    "                       - reads the numbers from standard input)\n"
-    "\n"
-    "Run 'skyvale <command> --help' for more on a command.\n";
+const char* const overview = "Paints Skyvale space landscapes: picture N (0..32767) is always the same picture.";
 
-const char* const renderHelp =
-    "Usage: skyvale render N [-o PATH] [--size WxH] [--format bmp|png]\n"
-    "       skyvale render --random [-o PATH] [--size WxH] [--format bmp|png]\n"
-    "       skyvale render A-B [-d DIR] [--jobs N] [--size WxH] [--format bmp|png]\n"
-    "\n"
-    "Renders picture N (0..32767) at 640 x 480 and writes it as a 24-bit BMP file,\n"
-    "by default Skyvale<N>.bmp in the current folder. With --random the number is\n"
-    "made from a millisecond clock and printed. A range A-B writes Skyvale<N>.bmp\n"
-    "for every N from A to B into DIR (created if missing; default the current\n"
-    "folder), with N worker threads (default and at most: one per processor).\n"
-    "--size paints the same picture at W x H (W 320..7680, H 240..4320); the\n"
-    "default file name is then Skyvale<N>-<W>x<H>.bmp. A PATH ending in .png, or\n"
-    "--format png, writes PNG (with text chunks naming the picture and its size).\n";
-
-const char* const hashHelp =
-    "Usage: skyvale hash A-B [--jobs N] [--size WxH]\n"
-    "       skyvale hash N [--size WxH]\n"
-    "\n"
-    "Renders pictures A to B and prints one line per picture, in increasing order:\n"
-    "  N <FNV-1a 64 digest of the picture's pixel bytes, 16 hex digits>\n"
-    "with N worker threads (default and at most: one per processor).\n";
-
-const char* const infoHelp =
-    "Usage: skyvale info N [--json] [--size WxH]\n"
-    "\n"
-    "Prints every scene parameter that picture N draws during set-up, the noise\n"
-    "pool's cursor afterwards, and the two composition draws d and e.\n";
-
-const char* const traceHelp =
-    "Usage: skyvale trace N [--size WxH]\n"
-    "\n"
-    "Renders picture N and prints one line per step:\n"
-    "  <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>\n";
-
-const char* const findHelp =
-    "Usage: skyvale find [--land hills|terrain|craters|lake] [--day | --night]\n"
-    "                    [--galaxy | --no-galaxy] [--planets | --no-planets] [--giant]\n"
-    "                    [--suns 0|1|2] [--count]\n"
-    "\n"
-    "Prints, one per line, the numbers of the pictures whose scenes match every filter\n"
-    "given (or with --count just how many there are), from each picture's set-up alone:\n"
-    "  --land     the landscape: ridges of hills, rolling terrain, a crater field, a lake\n"
-    "  --galaxy   a galaxy is painted          --planets  the big planet and moons are\n"
-    "  --giant    a giant body is painted      --suns     how many suns are painted\n"
-    "For example: skyvale find --land lake --night | skyvale sheet - -o lakes.png\n";
-
-const char* const sheetHelp =
-    "Usage: skyvale sheet LIST [-o PATH] [--columns N] [--thumb WxH] [--jobs N]\n"
-    "\n"
-    "Writes a contact sheet: a grid of thumbnails of the pictures in LIST, each reduced\n"
-    "by area averaging, with its number under it. LIST is numbers and ranges A-B,\n"
-    "separated by commas (1-64, or 5,17,300-310), or - for numbers on standard input\n"
-    "(one or more per line, as skyvale find prints them). Defaults: sheet.png (a .bmp\n"
-    "path writes BMP), 8 columns (1..64), thumbnails of 160 x 120 (16..640 x 12..480),\n"
-    "one worker thread per processor; at most 4096 pictures.\n";
-
-// "-x" is an option; "-1" is a (bad) number, reported as such.
-bool looksLikeOption(const std::string& a)
+std::string sizeRangeText()
 {
-    return a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]));
+    return "W in " + std::to_string(smallestWidth) + ".." + std::to_string(largestWidth) + " and H in " +
+           std::to_string(smallestHeight) + ".." + std::to_string(largestHeight);
 }
 
-bool isHelp(const std::string& a) { return a == "--help" || a == "-h"; }
-
-ParsedCommandLine usage(const char* help, std::string message)
+ParsedCommandLine usage(std::string help, std::string message)
 {
     ParsedCommandLine p;
     p.status = 2;
-    p.line.help = help;
+    p.line.help = std::move(help);
+    p.onlyMessage = message == imageRangeMessage;
     p.message = std::move(message);
     return p;
 }
 
-ParsedCommandLine rangeUsage()
+// A picture N, or with rangeAllowed a range A-B: "" when it is one, else what is wrong
+// (the image-range message for numbers outside the catalogue).
+std::string parseSpan(const std::string& text, bool rangeAllowed, int32_t& first, int32_t& last)
 {
-    ParsedCommandLine p = usage(nullptr, imageRangeMessage);
-    p.onlyMessage = true;
-    return p;
-}
-
-// A picture N or a range A-B; an error (exit 2) otherwise.
-struct Span {
-    int32_t first = 0, last = 0;
-    std::optional<ParsedCommandLine> error;
-};
-
-Span parseSpan(const std::string& text, const char* help, bool rangeAllowed)
-{
-    Span span;
     const size_t dash = text.find('-');
     // A leading dash is a negative number: outside the range.
     if (dash == std::string::npos || dash == 0 || !rangeAllowed) {
         const auto n = parseImageNumber(text);
         if (!n)
-            span.error = rangeUsage();
-        else
-            span.first = span.last = *n;
-        return span;
+            return imageRangeMessage;
+        first = last = *n;
+        return "";
     }
-    if (text.find('-', dash + 1) != std::string::npos) {
-        span.error = usage(help, "a range is two numbers with one dash, A-B: '" + text + "'");
-        return span;
-    }
-    if (dash + 1 == text.size()) {
-        span.error = usage(help, "a range A-B needs a number after the dash: '" + text + "'");
-        return span;
-    }
+    if (text.find('-', dash + 1) != std::string::npos)
+        return "a range is two numbers with one dash, A-B: '" + text + "'";
+    if (dash + 1 == text.size())
+        return "a range A-B needs a number after the dash: '" + text + "'";
     const auto a = parseImageNumber(text.substr(0, dash));
     const auto b = parseImageNumber(text.substr(dash + 1));
-    if (!a || !b) {
-        span.error = rangeUsage();
-        return span;
-    }
-    if (*a > *b) {
-        span.error = usage(help, "a range A-B needs A <= B: '" + text + "'");
-        return span;
-    }
-    span.first = *a;
-    span.last = *b;
-    return span;
-}
-
-// --size WxH, shared by every command that paints or describes a picture.
-std::optional<ParsedCommandLine> takeSize(const std::vector<std::string>& args, size_t& i, CommandLine& line)
-{
-    const std::string value = i + 1 < args.size() ? args[++i] : "";
-    if (parseSize(value, line.width, line.height))
-        return std::nullopt;
-    return usage(line.help, "--size needs WxH with W in " + std::to_string(smallestWidth) + ".." +
-                                std::to_string(largestWidth) + " and H in " + std::to_string(smallestHeight) + ".." +
-                                std::to_string(largestHeight) + ": '" + value + "'");
-}
-
-// The value after an option such as -o; empty values are refused.
-bool takeValue(const std::vector<std::string>& args, size_t& i, std::string& value)
-{
-    if (i + 1 >= args.size() || args[i + 1].empty())
-        return false;
-    value = args[++i];
-    return true;
+    if (!a || !b)
+        return imageRangeMessage;
+    if (*a > *b)
+        return "a range A-B needs A <= B: '" + text + "'";
+    first = *a;
+    last = *b;
+    return "";
 }
 
 // A positive decimal count of any length; very large ones saturate (they are clamped later).
-bool parseJobs(const std::string& text, int& jobs)
+bool parseCount(const std::string& text, int& count)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
@@ -180,7 +64,7 @@ bool parseJobs(const std::string& text, int& jobs)
         value = value >= 1000000 ? value : value * 10 + (c - '0');
     if (value < 1)
         return false;
-    jobs = int(value);
+    count = int(value);
     return true;
 }
 
@@ -194,240 +78,274 @@ bool hasPngExtension(const std::string& path)
     return tail == ".png";
 }
 
-ParsedCommandLine parseRender(const std::vector<std::string>& args)
+// The options every command shares, as the parser leaves them: text, checked afterwards
+// so that each mistake gets a message saying what is wrong.
+struct Values {
+    std::string number, path, folder, jobs, size, format, columns, thumb, land, suns;
+    bool random = false, json = false, count = false, giant = false;
+    bool day = false, night = false, galaxy = false, noGalaxy = false, planets = false, noPlanets = false;
+};
+
+CLI::Option* addJobs(CLI::App* command, Values& v)
+{
+    return command->add_option("-j,--jobs", v.jobs, "worker threads (default and at most: one per processor)")
+        ->type_name("N");
+}
+
+CLI::Option* addSize(CLI::App* command, Values& v)
+{
+    return command->add_option("--size", v.size, "paint at WxH instead of 640x480 (" + sizeRangeText() + ")")
+        ->type_name("WxH");
+}
+
+// Builds the parser; every option writes into v.
+void describeCommands(CLI::App& app, Values& v)
+{
+    app.require_subcommand(1);
+    app.footer("Run 'skyvale <command> --help' for more on a command.");
+
+    CLI::App* render = app.add_subcommand("render", "write picture N (or --random, or each of A-B) as a BMP or PNG");
+    render->add_option("N", v.number, "an image number 0..32767, or a range A-B")->type_name("");
+    render->add_option("-o,--output", v.path, "the file for one picture (default Skyvale<N>.bmp; .png writes PNG)")
+        ->type_name("PATH");
+    render->add_option("-d,--dir", v.folder, "the folder for a range (created if missing; default .)")->type_name("DIR");
+    addJobs(render, v);
+    render->add_flag("--random", v.random, "a number made from a millisecond clock, printed");
+    addSize(render, v);
+    render->add_option("--format", v.format, "bmp or png (default: bmp, or png for a .png path)")
+        ->type_name("FORMAT");
+    render->footer("At another size the default file name is Skyvale<N>-<W>x<H>.bmp (or .png).\n"
+                   "PNG files carry text chunks naming the picture and its size.");
+
+    CLI::App* hash = app.add_subcommand("hash", "one line 'N digest' per picture: FNV-1a 64 of its pixels");
+    hash->add_option("N", v.number, "an image number, or a range A-B")->type_name("")->required();
+    addJobs(hash, v);
+    addSize(hash, v);
+    hash->footer("Lines come in increasing order; the digest covers each row's padding bytes too.");
+
+    CLI::App* info = app.add_subcommand("info", "the scene parameters that picture N draws");
+    info->add_option("N", v.number, "an image number")->type_name("")->required();
+    info->add_flag("--json", v.json, "as JSON");
+    addSize(info, v);
+
+    CLI::App* trace = app.add_subcommand("trace", "the generator, pool cursor and image digest after each step");
+    trace->add_option("N", v.number, "an image number")->type_name("")->required();
+    addSize(trace, v);
+    trace->footer("Each line: <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>");
+
+    CLI::App* find = app.add_subcommand("find", "the numbers of the pictures that show what the filters ask");
+    find->add_option("--land", v.land, "hills, terrain, craters or lake")
+        ->type_name("KIND")
+        ->check(CLI::IsMember({"hills", "terrain", "craters", "lake"}));
+    CLI::Option* day = find->add_flag("--day", v.day, "day skies");
+    find->add_flag("--night", v.night, "night skies")->excludes(day);
+    CLI::Option* galaxy = find->add_flag("--galaxy", v.galaxy, "a galaxy is painted");
+    find->add_flag("--no-galaxy", v.noGalaxy, "no galaxy")->excludes(galaxy);
+    CLI::Option* planets = find->add_flag("--planets", v.planets, "the big planet and moons are painted");
+    find->add_flag("--no-planets", v.noPlanets, "no planets")->excludes(planets);
+    find->add_flag("--giant", v.giant, "a giant body is painted");
+    find->add_option("--suns", v.suns, "how many suns are painted")->type_name("0|1|2")->check(CLI::IsMember({"0", "1", "2"}));
+    find->add_flag("--count", v.count, "print only how many match");
+    find->footer("From each picture's set-up alone.\n"
+                 "For example: skyvale find --land lake --night | skyvale sheet - -o lakes.png");
+
+    CLI::App* sheet = app.add_subcommand("sheet", "a contact sheet of the pictures in LIST");
+    sheet->add_option("LIST", v.number, "numbers and ranges, comma separated (1-64, 5,17,300-310), or - for "
+                                        "numbers on standard input")
+        ->type_name("")
+        ->required();
+    sheet->add_option("-o,--output", v.path, "the file (default sheet.png; a .bmp path writes BMP)")->type_name("PATH");
+    sheet->add_option("--columns", v.columns, "thumbnails in a row, 1..64 (default 8)")->type_name("N");
+    sheet->add_option("--thumb", v.thumb, "thumbnail size WxH, 16..640 x 12..480 (default 160x120)")
+        ->type_name("WxH");
+    addJobs(sheet, v);
+    sheet->footer("Thumbnails are reduced by area averaging; at most 4096 pictures.");
+}
+
+// The parser reads a value that starts with a dash ("--jobs -2") as another option;
+// joined to its option it stays a value, which the checks below then refuse by name.
+std::vector<std::string> joinDashedValues(const std::vector<std::string>& args)
+{
+    static const char* const valued[] = {"-o",    "--output",  "-d",      "--dir",  "-j",     "--jobs",
+                                         "--size", "--format", "--columns", "--thumb", "--land", "--suns"};
+    std::vector<std::string> joined;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool takesValue = std::any_of(std::begin(valued), std::end(valued),
+                                            [&](const char* o) { return args[i] == o; });
+        if (takesValue && i + 1 < args.size() && args[i + 1].size() > 1 && args[i + 1][0] == '-' &&
+            std::isdigit(static_cast<unsigned char>(args[i + 1][1])) && args[i].rfind("--", 0) == 0) {
+            joined.push_back(args[i] + "=" + args[i + 1]);
+            ++i;
+        } else if (takesValue && i + 1 < args.size() && args[i + 1].size() > 1 && args[i + 1][0] == '-' &&
+                   std::isdigit(static_cast<unsigned char>(args[i + 1][1]))) {
+            joined.push_back(args[i] + args[i + 1]); // -j-2: a short option takes its value attached
+            ++i;
+        } else {
+            joined.push_back(args[i]);
+        }
+    }
+    return joined;
+}
+
+bool given(const CLI::App* command, const char* option)
+{
+    const CLI::Option* o = command->get_option_no_throw(option);
+    return o && o->count() > 0;
+}
+
+// The checks the parser cannot make, each with its own message.
+ParsedCommandLine finish(const CLI::App& app, const Values& v)
 {
     ParsedCommandLine p;
     CommandLine& line = p.line;
-    line.help = renderHelp;
-    std::string number;
-    bool haveFolder = false, haveJobs = false, haveFormat = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-o" || a == "--output") {
-            if (!takeValue(args, i, line.path))
-                return usage(renderHelp, "-o needs a path");
-        } else if (a == "-d" || a == "--dir") {
-            if (!takeValue(args, i, line.folder))
-                return usage(renderHelp, "-d needs a folder");
-            haveFolder = true;
-        } else if (a == "--jobs" || a == "-j") {
-            std::string value;
-            if (!takeValue(args, i, value) || !parseJobs(value, line.jobs))
-                return usage(renderHelp, "--jobs needs a positive number");
-            haveJobs = true;
-        } else if (a == "--format") {
-            std::string format;
-            if (!takeValue(args, i, format) || (format != "bmp" && format != "png"))
-                return usage(renderHelp, "--format needs bmp or png");
-            line.png = format == "png";
-            haveFormat = true;
-        } else if (a == "--random") {
-            line.random = true;
-        } else if (a == "--size") {
-            if (auto error = takeSize(args, i, line))
-                return *error;
-        } else if (a.empty()) {
-            return usage(renderHelp, "empty argument");
-        } else if (number.empty() && !looksLikeOption(a)) {
-            number = a;
-        } else {
-            return usage(renderHelp, "unexpected argument '" + a + "'");
+    const CLI::App* command = app.get_subcommands().front();
+    line.help = command->help("skyvale");
+    const std::string name = command->get_name();
+    auto fail = [&](const std::string& message) { return usage(line.help, message); };
+
+    if (given(command, "--jobs")) {
+        if (!parseCount(v.jobs, line.jobs))
+            return fail("--jobs needs a positive number");
+    }
+    if (given(command, "--size")) {
+        if (!parseSize(v.size, line.width, line.height))
+            return fail("--size needs WxH with " + sizeRangeText() + ": '" + v.size + "'");
+    }
+    if (given(command, "--output") && v.path.empty())
+        return fail("-o needs a path");
+    line.path = v.path;
+
+    if (name == "render") {
+        if (given(command, "--dir") && v.folder.empty())
+            return fail("-d needs a folder");
+        if (!v.folder.empty())
+            line.folder = v.folder;
+        if (given(command, "--format") && v.format != "bmp" && v.format != "png")
+            return fail("--format needs bmp or png");
+        line.png = given(command, "--format") ? v.format == "png" : hasPngExtension(v.path);
+        line.random = v.random;
+        if (v.random == !v.number.empty())
+            return fail("give either an image number or --random");
+        if (!v.random) {
+            const std::string wrong = parseSpan(v.number, true, line.first, line.last);
+            if (!wrong.empty())
+                return fail(wrong);
         }
-    }
-    if (line.random == !number.empty())
-        return usage(renderHelp, "give either an image number or --random");
-    if (!line.random) {
-        Span span = parseSpan(number, renderHelp, true);
-        if (span.error)
-            return *span.error;
-        line.first = span.first;
-        line.last = span.last;
-    }
-    if (!haveFormat)
-        line.png = hasPngExtension(line.path);
-    const bool range = number.find('-') != std::string::npos;
-    if (range) {
-        if (!line.path.empty())
-            return usage(renderHelp, "a range is written with -d DIR, not -o");
-        line.command = Command::RenderRange;
+        if (v.number.find('-') != std::string::npos) {
+            if (!v.path.empty())
+                return fail("a range is written with -d DIR, not -o");
+            line.command = Command::RenderRange;
+            return p;
+        }
+        if (given(command, "--dir") || given(command, "--jobs"))
+            return fail("-d and --jobs go with a range A-B");
+        line.command = Command::Render;
         return p;
     }
-    if (haveFolder || haveJobs)
-        return usage(renderHelp, "-d and --jobs go with a range A-B");
-    line.command = Command::Render;
-    return p;
-}
-
-ParsedCommandLine parseHash(const std::vector<std::string>& args)
-{
-    ParsedCommandLine p;
-    p.line.command = Command::Hash;
-    p.line.help = hashHelp;
-    std::string range;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--jobs" || a == "-j") {
-            std::string value;
-            if (!takeValue(args, i, value) || !parseJobs(value, p.line.jobs))
-                return usage(hashHelp, "--jobs needs a positive number");
-        } else if (a == "--size") {
-            if (auto error = takeSize(args, i, p.line))
-                return *error;
-        } else if (a.empty()) {
-            return usage(hashHelp, "empty argument");
-        } else if (range.empty() && !looksLikeOption(a)) {
-            range = a;
-        } else {
-            return usage(hashHelp, "unexpected argument '" + a + "'");
-        }
+    if (name == "hash" || name == "info" || name == "trace") {
+        line.command = name == "hash" ? Command::Hash : name == "info" ? Command::Info : Command::Trace;
+        line.json = v.json;
+        const std::string wrong = parseSpan(v.number, name == "hash", line.first, line.last);
+        return wrong.empty() ? p : fail(wrong);
     }
-    if (range.empty())
-        return usage(hashHelp, "missing range A-B");
-    Span span = parseSpan(range, hashHelp, true);
-    if (span.error)
-        return *span.error;
-    p.line.first = span.first;
-    p.line.last = span.last;
-    return p;
-}
-
-// info and trace: exactly one image number, and for info the --json switch.
-ParsedCommandLine parseOnePicture(const std::vector<std::string>& args, Command command, const char* help)
-{
-    ParsedCommandLine p;
-    p.line.command = command;
-    p.line.help = help;
-    std::string number;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (command == Command::Info && a == "--json") {
-            p.line.json = true;
-        } else if (a == "--size") {
-            if (auto error = takeSize(args, i, p.line))
-                return *error;
-        } else if (a.empty()) {
-            return usage(help, "empty argument");
-        } else if (number.empty() && !looksLikeOption(a)) {
-            number = a;
-        } else {
-            return usage(help, "unexpected argument '" + a + "'");
-        }
+    if (name == "find") {
+        line.command = Command::Find;
+        FindFilter& f = line.find;
+        for (int32_t k = 0; k < 4; ++k)
+            if (v.land == landKindName(k))
+                f.land = k;
+        if (v.day || v.night)
+            f.day = v.day;
+        if (v.galaxy || v.noGalaxy)
+            f.galaxy = v.galaxy;
+        if (v.planets || v.noPlanets)
+            f.planets = v.planets;
+        f.giant = v.giant;
+        if (!v.suns.empty())
+            f.suns = v.suns[0] - '0';
+        f.countOnly = v.count;
+        line.first = 0;
+        line.last = largestImageNumber;
+        return p;
     }
-    if (number.empty())
-        return usage(help, "missing image number");
-    Span span = parseSpan(number, help, false);
-    if (span.error)
-        return *span.error;
-    p.line.first = p.line.last = span.first;
-    return p;
-}
-
-ParsedCommandLine parseFind(const std::vector<std::string>& args)
-{
-    ParsedCommandLine p;
-    p.line.command = Command::Find;
-    p.line.help = findHelp;
-    FindFilter& f = p.line.find;
-    // A switch and its opposite: the later one would silently win, so both is an error.
-    auto setOnce = [&](std::optional<bool>& field, bool value, const char* pair) -> std::optional<ParsedCommandLine> {
-        if (field && *field != value)
-            return usage(findHelp, std::string(pair) + " exclude each other");
-        field = value;
-        return std::nullopt;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::optional<ParsedCommandLine> error;
-        if (a == "--land") {
-            const std::string value = i + 1 < args.size() ? args[++i] : "";
-            f.land.reset();
-            for (int32_t k = 0; k < 4; ++k)
-                if (value == landKindName(k))
-                    f.land = k;
-            if (!f.land)
-                return usage(findHelp, "--land needs hills, terrain, craters or lake: '" + value + "'");
-        } else if (a == "--day" || a == "--night") {
-            error = setOnce(f.day, a == "--day", "--day and --night");
-        } else if (a == "--galaxy" || a == "--no-galaxy") {
-            error = setOnce(f.galaxy, a == "--galaxy", "--galaxy and --no-galaxy");
-        } else if (a == "--planets" || a == "--no-planets") {
-            error = setOnce(f.planets, a == "--planets", "--planets and --no-planets");
-        } else if (a == "--giant") {
-            f.giant = true;
-        } else if (a == "--suns") {
-            const std::string value = i + 1 < args.size() ? args[++i] : "";
-            if (value != "0" && value != "1" && value != "2")
-                return usage(findHelp, "--suns needs 0, 1 or 2: '" + value + "'");
-            f.suns = value[0] - '0';
-        } else if (a == "--count") {
-            f.countOnly = true;
-        } else {
-            return usage(findHelp, a.empty() ? "empty argument" : "unexpected argument '" + a + "'");
-        }
-        if (error)
-            return *error;
-    }
-    p.line.first = 0;
-    p.line.last = largestImageNumber;
-    return p;
-}
-
-ParsedCommandLine parseSheet(const std::vector<std::string>& args)
-{
-    ParsedCommandLine p;
-    CommandLine& line = p.line;
+    // sheet
     line.command = Command::Sheet;
-    line.help = sheetHelp;
-    std::string list;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string value;
-        if (a == "-o" || a == "--output") {
-            if (!takeValue(args, i, line.path))
-                return usage(sheetHelp, "-o needs a path");
-        } else if (a == "--columns") {
-            int columns = 0;
-            if (!takeValue(args, i, value) || !parseJobs(value, columns) || columns > 64)
-                return usage(sheetHelp, "--columns needs a number from 1 to 64");
-            line.columns = columns;
-        } else if (a == "--thumb") {
-            const size_t x = (takeValue(args, i, value), value.find('x'));
-            const auto w = x == std::string::npos ? std::nullopt : parseImageNumber(value.substr(0, x));
-            const auto h = x == std::string::npos ? std::nullopt : parseImageNumber(value.substr(x + 1));
-            if (!w || !h || *w < 16 || *w > 640 || *h < 12 || *h > 480)
-                return usage(sheetHelp, "--thumb needs WxH with W in 16..640 and H in 12..480: '" + value + "'");
-            line.thumbWidth = *w;
-            line.thumbHeight = *h;
-        } else if (a == "--jobs" || a == "-j") {
-            if (!takeValue(args, i, value) || !parseJobs(value, line.jobs))
-                return usage(sheetHelp, "--jobs needs a positive number");
-        } else if (a.empty()) {
-            return usage(sheetHelp, "empty argument");
-        } else if (list.empty() && (a == "-" || !looksLikeOption(a))) {
-            list = a;
-        } else {
-            return usage(sheetHelp, "unexpected argument '" + a + "'");
-        }
+    if (given(command, "--columns")) {
+        int columns = 0;
+        if (!parseCount(v.columns, columns) || columns > 64)
+            return fail("--columns needs a number from 1 to 64");
+        line.columns = columns;
     }
-    if (list.empty())
-        return usage(sheetHelp, "missing LIST of pictures");
+    if (given(command, "--thumb")) {
+        const size_t x = v.thumb.find('x');
+        const auto w = x == std::string::npos ? std::nullopt : parseImageNumber(v.thumb.substr(0, x));
+        const auto h = x == std::string::npos ? std::nullopt : parseImageNumber(v.thumb.substr(x + 1));
+        if (!w || !h || *w < 16 || *w > 640 || *h < 12 || *h > 480)
+            return fail("--thumb needs WxH with W in 16..640 and H in 12..480: '" + v.thumb + "'");
+        line.thumbWidth = *w;
+        line.thumbHeight = *h;
+    }
     if (line.path.empty())
         line.path = "sheet.png";
     line.png = hasPngExtension(line.path);
-    if (list == "-") {
+    if (v.number == "-") {
         line.numbersFromInput = true;
         return p;
     }
     std::string message;
-    if (!parseNumberList(list, line.numbers, message)) {
-        if (message == imageRangeMessage)
-            return rangeUsage();
-        return usage(sheetHelp, message);
-    }
+    if (!parseNumberList(v.number, line.numbers, message))
+        return fail(message);
     return p;
 }
 
 } // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
+{
+    CLI::App app{overview, "skyvale"};
+    Values v;
+    describeCommands(app, v);
+    if (args.empty())
+        return usage(app.help(), "missing command");
+    if (args.front() == "help")
+        return parseCommandLine({"--help"});
+    // Checked before the parser sees them: it would skip an empty argument and take a
+    // negative number for an option.
+    const std::vector<std::string> joined = joinDashedValues(args);
+    const std::string& command = joined.front();
+    CLI::App* chosen = nullptr;
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        if (sub->get_name() == command)
+            chosen = sub;
+    if (command[0] != '-' && !chosen)
+        return usage(app.help(), "unknown command '" + command + "'");
+    const std::string help = chosen ? chosen->help("skyvale") : app.help();
+    for (size_t i = 0; i < joined.size(); ++i) {
+        const std::string& a = joined[i];
+        // An empty value after an option is the option's to refuse (-o "").
+        const bool value = i > 0 && joined[i - 1].size() > 1 && joined[i - 1][0] == '-' && chosen &&
+                           chosen->get_option_no_throw(joined[i - 1]) &&
+                           chosen->get_option_no_throw(joined[i - 1])->get_type_size() != 0;
+        if (a.empty() && !value)
+            return usage(help, "empty argument");
+        if (a.size() > 1 && a[0] == '-' && std::isdigit(static_cast<unsigned char>(a[1])))
+            return usage(help, imageRangeMessage);
+    }
+    std::vector<std::string> reversed(joined.rbegin(), joined.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        ParsedCommandLine p;
+        const auto commands = app.get_subcommands();
+        p.line.help = commands.empty() ? app.help() : commands.front()->help("skyvale");
+        return p;
+    } catch (const CLI::ParseError& e) {
+        // The parser's own exit codes (105..114) are all bad usage here.
+        const auto commands = app.get_subcommands();
+        return usage(commands.empty() ? app.help() : commands.front()->help("skyvale"), e.what());
+    }
+    return finish(app, v);
+}
 
 bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message)
 {
@@ -439,16 +357,15 @@ bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std
             message = "a list is numbers and ranges A-B separated by commas: '" + text + "'";
             return false;
         }
-        const Span span = parseSpan(item, nullptr, true);
-        if (span.error) {
-            message = span.error->message;
+        int32_t first = 0, last = 0;
+        message = parseSpan(item, true, first, last);
+        if (!message.empty())
             return false;
-        }
-        if (numbers.size() + size_t(span.last - span.first + 1) > largestSheet) {
+        if (numbers.size() + size_t(last - first + 1) > largestSheet) {
             message = "a sheet takes at most " + std::to_string(largestSheet) + " pictures";
             return false;
         }
-        for (int32_t n = span.first; n <= span.last; ++n)
+        for (int32_t n = first; n <= last; ++n)
             numbers.push_back(n);
         if (comma == std::string::npos)
             return true;
@@ -502,37 +419,4 @@ std::optional<int32_t> parseImageNumber(const std::string& text)
             return std::nullopt;
     }
     return value;
-}
-
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
-{
-    if (args.empty())
-        return usage(toolHelp, "missing command");
-    const std::string& command = args.front();
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    const char* help = command == "render" ? renderHelp
-                       : command == "hash" ? hashHelp
-                       : command == "info" ? infoHelp
-                       : command == "trace" ? traceHelp
-                       : command == "find"  ? findHelp
-                       : command == "sheet" ? sheetHelp
-                                            : nullptr;
-    if (isHelp(command) || command == "help" || (help && std::any_of(rest.begin(), rest.end(), isHelp))) {
-        ParsedCommandLine p;
-        p.line.help = help && !isHelp(command) && command != "help" ? help : toolHelp;
-        return p;
-    }
-    if (command == "render")
-        return parseRender(rest);
-    if (command == "hash")
-        return parseHash(rest);
-    if (command == "info")
-        return parseOnePicture(rest, Command::Info, infoHelp);
-    if (command == "trace")
-        return parseOnePicture(rest, Command::Trace, traceHelp);
-    if (command == "find")
-        return parseFind(rest);
-    if (command == "sheet")
-        return parseSheet(rest);
-    return usage(toolHelp, "unknown command '" + command + "'");
 }

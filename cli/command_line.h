@@ -38,7 +38,7 @@ struct FindFilter {
 
 struct CommandLine {
     Command command = Command::Help;
-    const char* help = nullptr; // the help text of the command (also for usage errors)
+    std::string help; // the help text of the command (also for usage errors)
     int32_t first = 0;
     int32_t last = 0;
     bool random = false; // render --random

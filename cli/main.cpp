@@ -353,7 +353,7 @@ int runCommand(const std::vector<std::string>& args)
         if (parsed.onlyMessage)
             std::fprintf(stderr, "%s\n", parsed.message.c_str());
         else
-            std::fprintf(stderr, "skyvale: %s\n\n%s", parsed.message.c_str(), parsed.line.help);
+            std::fprintf(stderr, "skyvale: %s\n\n%s", parsed.message.c_str(), parsed.line.help.c_str());
         return parsed.status;
     }
     const CommandLine& line = parsed.line;
@@ -365,7 +365,7 @@ int runCommand(const std::vector<std::string>& args)
 #endif
     switch (line.command) {
     case Command::Help:
-        std::fputs(line.help, stdout);
+        std::fputs(line.help.c_str(), stdout);
         return 0;
     case Command::Render:
         return renderOne(line);

@@ -16,6 +16,17 @@ PictureSummary summarizePicture(const PictureDescription& description)
 
 const char* landKindName(int32_t landKind)
 {
-    static const char* const names[] = {"hills", "terrain", "craters", "lake"};
-    return landKind >= 0 && landKind < 4 ? names[landKind] : nullptr;
+    // A switch, not a table of pointers: the engine keeps no data that needs relocating.
+    switch (landKind) {
+    case 0:
+        return "hills";
+    case 1:
+        return "terrain";
+    case 2:
+        return "craters";
+    case 3:
+        return "lake";
+    default:
+        return nullptr;
+    }
 }

@@ -59,8 +59,7 @@ TEST(CommandLine, ReadsWhatEachCommandIsToDo)
         p = parse(help);
         EXPECT_EQ(p.status, 0) << help[0];
         EXPECT_EQ(p.line.command, Command::Help) << help[0];
-        ASSERT_NE(p.line.help, nullptr);
-        EXPECT_EQ(std::string(p.line.help).rfind("Usage: skyvale", 0), 0u) << help[0];
+        EXPECT_NE(p.line.help.find("Usage: skyvale"), std::string::npos) << help[0];
     }
 }
 
@@ -78,19 +77,28 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
         {{"info", "1-2"}, ""},
         {{"trace", "abc"}, ""},
         {{"render", "5", "-o", ""}, "-o needs a path"},
-        {{"render", "5", "-o"}, "-o needs a path"},
+        {{"render", "5", "-o"}, "--output: 1 required PATH missing"},
         {{"render", "0-3", "-d", ""}, "-d needs a folder"},
         {{"render", "0-3", "--jobs", "0"}, "--jobs needs a positive number"},
         {{"hash", "0-3", "--jobs", "-2"}, "--jobs needs a positive number"},
         {{"hash", "0-3", "--jobs", ""}, "--jobs needs a positive number"},
         {{"render", "", "5"}, "empty argument"},
         {{"info", "5", ""}, "empty argument"},
-        {{"render", "3", "4"}, "unexpected argument '4'"},
-        {{"info", "3", "--yaml"}, "unexpected argument '--yaml'"},
+        {{"render", "3", "4"}, "The following argument was not expected: 4"},
+        {{"info", "3", "--yaml"}, "The following argument was not expected: --yaml"},
+        {{"render", "0-3", "--dir"}, "--dir: 1 required DIR missing"},
+        {{"find", "--day", "--night"}, "--day excludes --night"},
+        {{"find", "--land", "sea"}, "--land: sea not in {hills,terrain,craters,lake}"},
+        {{"find", "--suns", "3"}, "--suns: 3 not in {0,1,2}"},
+        {{"hash", "5", "--size", "100x100"}, "--size needs WxH with W in 320..7680 and H in 240..4320: '100x100'"},
+        {{"render", "5", "--format", "gif"}, "--format needs bmp or png"},
+        {{"sheet", "1,,2"}, "a list is numbers and ranges A-B separated by commas: '1,,2'"},
+        {{"sheet", "1-5000"}, "a sheet takes at most 4096 pictures"},
+        {{"sheet", "1", "--thumb", "8x8"}, "--thumb needs WxH with W in 16..640 and H in 12..480: '8x8'"},
         {{"render", "3-4", "-o", "x.bmp"}, "a range is written with -d DIR, not -o"},
         {{"render", "3", "--jobs", "2"}, "-d and --jobs go with a range A-B"},
         {{"render", "3", "--random"}, "give either an image number or --random"},
-        {{"hash"}, "missing range A-B"},
+        {{"hash"}, "N is required"},
         {{"paint", "3"}, "unknown command 'paint'"},
         {{}, "missing command"},
     };
@@ -104,7 +112,7 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
         } else {
             EXPECT_FALSE(p.onlyMessage) << shown;
             EXPECT_EQ(p.message, c.message) << shown;
-            EXPECT_NE(p.line.help, nullptr) << shown;
+            EXPECT_NE(p.line.help.find("Usage: skyvale"), std::string::npos) << shown;
         }
     }
 }

@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/folder_fixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct Png {
     int width = 0, height = 0;
@@ -72,16 +68,7 @@ std::vector<uint8_t> bmpPixels(const std::string& bmp, int width, int height)
     return rows;
 }
 
-struct RendererPng : ::testing::Test {
-    fs::path dir;
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("skyvale-png-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+struct RendererPng : FolderTest {
     int run(const std::string& arguments)
     {
         const int raw = std::system(

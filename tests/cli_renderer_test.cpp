@@ -12,6 +12,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/folder_fixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,22 +23,7 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct Renderer : ::testing::Test {
-    fs::path dir;
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("skyvale-cli-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+struct Renderer : FolderTest {
 
     // `environment`: assignments put before the command, such as FOO=1.
     Outcome run(const std::string& arguments, const std::string& environment = "")

@@ -18,15 +18,11 @@
 
 #include "frontend/safe_file.h"
 
+#include "tests/folder_fixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A producer that hands over `text` in one piece.
 FileProducer bytes(const std::string& text)
@@ -34,16 +30,7 @@ FileProducer bytes(const std::string& text)
     return [text](const ByteSink& sink) { return sink(reinterpret_cast<const uint8_t*>(text.data()), text.size()); };
 }
 
-struct SafeFile : ::testing::Test {
-    fs::path dir;
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("skyvale-safe-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+struct SafeFile : FolderTest {
     std::vector<std::string> names() const
     {
         std::vector<std::string> v;

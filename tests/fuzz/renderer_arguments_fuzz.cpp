@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ParsedCommandLine parsed = parseCommandLine(args);
     const CommandLine& line = parsed.line;
     if (parsed.status == 2) {
-        if (parsed.message.empty() || (!parsed.onlyMessage && !line.help))
+        if (parsed.message.empty() || (!parsed.onlyMessage && line.help.empty()))
             __builtin_trap();
         return 0;
     }
-    if (parsed.status != 0 || !line.help)
+    if (parsed.status != 0 || line.help.empty())
         __builtin_trap();
     if (line.command == Command::Help)
         return 0;
