@@ -107,7 +107,7 @@ function refuse(text)
 }
 
 // Shows a picture by setting the address; the hashchange paints it.
-function open(picture)
+function openPicture(picture)
 {
     wanted = picture;
     const link = permalink(picture);
@@ -190,7 +190,7 @@ function openNumber(number)
 {
     const size = chosenSize();
     if (size)
-        open({ number, ...size });
+        openPicture({ number, ...size });
 }
 
 function step(delta)
