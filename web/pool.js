@@ -1,0 +1,82 @@
+// Engine workers and the queue in front of them. Each worker is its own engine instance and takes one
+// request at a time; a request waits for the first free worker. clear() drops the requests still waiting
+// (a gallery page that is no longer wanted); the ones already running finish and are answered.
+
+class EngineWorker {
+    constructor(flavour)
+    {
+        const url = new URL('./engine-worker.js', import.meta.url);
+        if (flavour)
+            url.search = `engine=${flavour}`;
+        this.worker = new Worker(url, { type: 'module' });
+        this.pending = new Map();
+        this.nextId = 1;
+        this.ready = new Promise((resolve, reject) => {
+            this.worker.onerror = (event) => reject(new Error(event.message || 'the engine worker failed to start'));
+            this.worker.onmessage = ({ data }) => {
+                if (data.ready)
+                    return resolve(this);
+                const settle = this.pending.get(data.id);
+                this.pending.delete(data.id);
+                settle(data);
+            };
+        });
+    }
+
+    ask(request)
+    {
+        const id = this.nextId++;
+        return new Promise((resolve) => {
+            this.pending.set(id, resolve);
+            this.worker.postMessage({ id, ...request });
+        });
+    }
+}
+
+export class EnginePool {
+    // flavour: 'portable' for the engine without SIMD; by default the worker picks.
+    constructor(size, flavour)
+    {
+        this.size = size;
+        this.workers = Array.from({ length: size }, () => new EngineWorker(flavour));
+        this.idle = [];
+        this.queue = [];
+        this.ready = Promise.all(this.workers.map((w) => w.ready)).then(() => {
+            for (const w of this.workers)
+                this.release(w);
+        });
+    }
+
+    // Resolves with the worker's answer, or with null when the request was cleared before it ran.
+    ask(request)
+    {
+        return new Promise((resolve) => {
+            this.queue.push({ request, resolve });
+            this.dispatch();
+        });
+    }
+
+    clear()
+    {
+        for (const job of this.queue.splice(0))
+            job.resolve(null);
+    }
+
+    release(worker)
+    {
+        this.idle.push(worker);
+        this.dispatch();
+    }
+
+    dispatch()
+    {
+        while (this.idle.length && this.queue.length) {
+            const worker = this.idle.pop();
+            const { request, resolve } = this.queue.shift();
+            worker.ask(request).then((answer) => {
+                resolve(answer);
+                this.release(worker);
+            });
+        }
+    }
+}

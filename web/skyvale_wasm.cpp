@@ -1,0 +1,142 @@
+// The engine as the browser sees it: a handful of C functions over one picture scene and one thumbnail
+// per module instance. Each Web Worker loads its own instance, so instances never share a scene.
+// Pixels leave as RGBA rows (what a canvas takes); the page digests what the canvas holds.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "frontend/contact_sheet.h"
+#include "skyvale/skyvale.h"
+
+namespace {
+
+struct Instance {
+    std::unique_ptr<Scene> scene;
+    DibImage thumbnail;
+    std::vector<uint8_t> rgba;
+};
+
+Instance& instance()
+{
+    static Instance one;
+    return one;
+}
+
+// The scene at width x height, made anew only when the size changes: nullptr when out of memory.
+Scene* sceneOf(int32_t width, int32_t height)
+{
+    Instance& in = instance();
+    if (in.scene && in.scene->width == width && in.scene->height == height)
+        return in.scene.get();
+    in.scene.reset();
+    std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
+    if (!scene || createScene(*scene, width, height) != 0)
+        return nullptr;
+    in.scene = std::move(scene);
+    return in.scene.get();
+}
+
+// Blue-green-red rows, padded, into tightly packed opaque RGBA: nullptr when out of memory.
+uint8_t* toRgba(const DibImage& image)
+{
+    std::vector<uint8_t>& out = instance().rgba;
+    const size_t size = size_t(image.width) * size_t(image.height) * 4;
+    if (out.size() != size) {
+        out = std::vector<uint8_t>();
+        out.resize(size);
+    }
+    uint8_t* q = out.data();
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* p = image.at(0, y);
+        for (int32_t x = 0; x < image.width; ++x, p += 3, q += 4) {
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+            q[3] = 255;
+        }
+    }
+    return out.data();
+}
+
+// Paints picture n; false when the size is not supported, memory runs out or a step was left out
+// (then the pixels are not picture n and must not be shown as it).
+bool paint(int32_t n, int32_t width, int32_t height)
+{
+    if (n < 0 || n > largestImageNumber || !sizeSupported(width, height))
+        return false;
+    Scene* scene = sceneOf(width, height);
+    if (!scene)
+        return false;
+    generateScene(*scene, n);
+    return scene->skippedSteps == 0;
+}
+
+} // namespace
+
+extern "C" {
+
+// Picture n at width x height as RGBA rows, or nullptr (see paint).
+EMSCRIPTEN_KEEPALIVE uint8_t* skyvale_render(int32_t n, int32_t width, int32_t height)
+{
+    return paint(n, width, height) ? toRgba(instance().scene->image) : nullptr;
+}
+
+// Picture n at the catalogue's size reduced to width x height the way the contact sheet reduces it,
+// as RGBA rows, or nullptr.
+EMSCRIPTEN_KEEPALIVE uint8_t* skyvale_thumbnail(int32_t n, int32_t width, int32_t height)
+{
+    if (width < 1 || height < 1 || width > catalogueWidth || height > catalogueHeight)
+        return nullptr;
+    if (!paint(n, catalogueWidth, catalogueHeight))
+        return nullptr;
+    DibImage& thumbnail = instance().thumbnail;
+    if (thumbnail.width != width || thumbnail.height != height) {
+        thumbnail.release();
+        if (thumbnail.create(width, height) != 0)
+            return nullptr;
+    }
+    reduceByArea(instance().scene->image, thumbnail, 0, 0, width, height);
+    return toRgba(thumbnail);
+}
+
+// What picture n at width x height shows, packed: land kind in bits 0-1, day bit 2, galaxy bit 3, planets
+// bit 4, giant bit 5, suns from bit 8; -1 for a number or size out of range or when memory runs out.
+EMSCRIPTEN_KEEPALIVE int32_t skyvale_summary(int32_t n, int32_t width, int32_t height)
+{
+    PictureDescription description;
+    if (n < 0 || n > largestImageNumber || !sizeSupported(width, height) ||
+        !describePicture(n, description, width, height))
+        return -1;
+    const PictureSummary s = summarizePicture(description);
+    return (s.landKind & 3) | (s.day ? 4 : 0) | (s.galaxy ? 8 : 0) | (s.planets ? 16 : 0) | (s.giant ? 32 : 0) |
+           (s.suns << 8);
+}
+
+// The engine's facts, so that the page keeps no copy of its own: the supported sizes (smallest and
+// largest width, then smallest and largest height), the land kinds' names, the refusal of a number, and
+// the version that saved pictures name.
+EMSCRIPTEN_KEEPALIVE int32_t skyvale_size_limit(int32_t which)
+{
+    const int32_t limits[] = {smallestWidth, largestWidth, smallestHeight, largestHeight};
+    return which >= 0 && which < 4 ? limits[which] : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* skyvale_land_kind_name(int32_t kind)
+{
+    return landKindName(kind);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* skyvale_range_message()
+{
+    return imageRangeMessage;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* skyvale_version()
+{
+    return SKYVALE_VERSION;
+}
+
+} // extern "C"
