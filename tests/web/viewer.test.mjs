@@ -445,6 +445,12 @@ describe('for the README', () => {
         const page = await openViewer('#12345', { viewport: { width: 1100, height: 760 } });
         await shown(page, 12345);
         await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
+        // The timing moves from run to run: without it the committed screenshots stay
+        // as they are unless the page itself changes.
+        await page.evaluate(() => {
+            const status = document.getElementById('gallery-status');
+            status.textContent = status.textContent.replace(/ \(.*\)$/, '');
+        });
         await page.screenshot({ path: join(screenshots, 'picture.png') });
         const gallery = await page.$('#gallery-view');
         await gallery.evaluate((g) => g.scrollIntoView());
