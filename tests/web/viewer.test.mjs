@@ -14,7 +14,9 @@ import puppeteer from 'puppeteer-core';
 const here = dirname(fileURLToPath(import.meta.url));
 const site = process.env.SKYVALE_SITE;
 const renderer = process.env.SKYVALE_RENDERER;
-const screenshots = join(here, 'screenshots');
+// Written by every run into the build folder (SKYVALE_SCREENSHOTS); the README's copies
+// in docs/ are taken from such a run, so that a test run leaves the tree as it was.
+const screenshots = process.env.SKYVALE_SCREENSHOTS || join(here, '..', '..', 'build', 'web-screenshots');
 const rangeMessage = 'Image number must be in the range of [0,32767].';
 const scratch = mkdtempSync(join(tmpdir(), 'skyvale-web-'));
 
@@ -445,8 +447,7 @@ describe('for the README', () => {
         const page = await openViewer('#12345', { viewport: { width: 1100, height: 760 } });
         await shown(page, 12345);
         await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
-        // The timing moves from run to run: without it the committed screenshots stay
-        // as they are unless the page itself changes.
+        // The timing moves from run to run and says nothing about the page.
         await page.evaluate(() => {
             const status = document.getElementById('gallery-status');
             status.textContent = status.textContent.replace(/ \(.*\)$/, '');
