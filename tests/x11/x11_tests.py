@@ -87,6 +87,25 @@ def read_ppm(data):
     return width, height, pixels
 
 
+def read_bmp(path):
+    """(width, height, RGB bytes, top row first) of a 24-bit BMP file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset, width, height, bits = (int.from_bytes(data[10:14], "little"), int.from_bytes(data[18:22], "little"),
+                                   int.from_bytes(data[22:26], "little", signed=True),
+                                   int.from_bytes(data[28:30], "little"))
+    assert data[:2] == b"BM" and bits == 24
+    stride = (3 * width + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        row = y if height < 0 else abs(height) - 1 - y
+        bgr = data[offset + row * stride:offset + row * stride + 3 * width]
+        rgb = bytearray(bgr)
+        rgb[0::3], rgb[2::3] = bgr[2::3], bgr[0::3]
+        rows.append(bytes(rgb))
+    return width, abs(height), b"".join(rows)
+
+
 def screenshot(xvfb, window):
     shot = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=xvfb.env(), capture_output=True)
     if shot.returncode != 0:
@@ -109,8 +128,7 @@ class Renderer:
             bmp = os.path.join(self.folder, f"{number}-{width}x{height}.bmp")
             subprocess.run([self.skyvale, "render", str(number), "--size", f"{width}x{height}", "-o", bmp],
                            check=True, stdout=subprocess.DEVNULL)
-            ppm = subprocess.run(["convert", bmp, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
-            self.made[key] = read_ppm(ppm)
+            self.made[key] = read_bmp(bmp)
         return self.made[key]
 
     def tile(self, number):
@@ -397,6 +415,51 @@ def test_daemon(build, renderer, checks):
         xvfb.stop()
 
 
+def test_package(build, renderer, checks, folder):
+    made = subprocess.run(["cpack", "-G", "DEB", "-B", folder], cwd=build, capture_output=True, text=True)
+    packages = [f for f in os.listdir(folder) if f.startswith("skyvale_") and f.endswith("_amd64.deb")]
+    if not checks.check("cpack -G DEB makes skyvale_<version>_amd64.deb", made.returncode == 0 and len(packages) == 1,
+                        made.stderr[-500:]):
+        return
+    package = os.path.join(folder, packages[0])
+    fields = subprocess.run(["dpkg-deb", "-f", package, "Depends"], capture_output=True, text=True).stdout
+    checks.check("its dependencies come from dpkg-shlibdeps", "libx11-6" in fields and "libc6" in fields, fields)
+    if shutil.which("lintian"):
+        lint = subprocess.run(["lintian", package], capture_output=True, text=True)
+        errors = [line for line in lint.stdout.splitlines() if line.startswith("E:")]
+        checks.check("lintian finds no errors", lint.returncode == 0 and not errors, "\n".join(errors) or lint.stderr)
+    else:
+        checks.check("lintian is installed", False, "apt-get install lintian")
+    root = os.path.join(folder, "root")
+    subprocess.run(["dpkg-deb", "-x", package, root], check=True)
+    expected_files = ["usr/bin/skyvale", "usr/libexec/xscreensaver/skyvale-x11",
+                      "usr/share/xscreensaver/config/skyvale-x11.xml", "usr/share/man/man1/skyvale.1.gz",
+                      "usr/share/man/man6/skyvale-x11.6.gz"]
+    missing = [f for f in expected_files if not os.path.isfile(os.path.join(root, f))]
+    checks.check("the package lays out the renderer, the module, its XML and the manual pages", not missing,
+                 f"missing {missing}")
+    bmp = os.path.join(folder, "unpacked.bmp")
+    subprocess.run([os.path.join(root, "usr/bin/skyvale"), "render", str(PICTURE), "-o", bmp],
+                   capture_output=True)
+    checks.check("the unpacked renderer paints the picture",
+                 os.path.exists(bmp) and read_bmp(bmp) == renderer.picture(PICTURE, 640, 480))
+    xvfb = Xvfb(640, 480)
+    try:
+        window = TestWindow(build, xvfb, 640, 480)
+        hack = subprocess.Popen([os.path.join(root, "usr/libexec/xscreensaver/skyvale-x11"), "-window-id", window.id,
+                                 "-number", str(PICTURE)], env=xvfb.env())
+        checks.check("the unpacked module shows the picture",
+                     shows(xvfb, window.id, renderer.picture(PICTURE, 640, 480)))
+        window.destroy()
+        try:
+            hack.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            hack.kill()
+            hack.wait()
+    finally:
+        xvfb.stop()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -411,6 +474,7 @@ def main():
         test_stop_at_4k(build, checks)
         test_visuals(build, checks)
         test_daemon(build, renderer, checks)
+        test_package(build, renderer, checks, folder)
     checks.figure(f"x11 tests took {time.monotonic() - start:.1f} s")
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 0 if checks.failed == 0 else 1
