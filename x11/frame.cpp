@@ -55,7 +55,8 @@ PaintSize paintSizeFor(int32_t windowWidth, int32_t windowHeight, bool classic)
 {
     if (classic)
         return {catalogueWidth, catalogueHeight};
-    return {std::clamp(windowWidth, smallestWidth, largestWidth), std::clamp(windowHeight, smallestHeight, largestHeight)};
+    return {std::clamp(windowWidth, smallestWidth, largestWidth),
+            std::clamp(windowHeight, smallestHeight, largestHeight)};
 }
 
 bool pixelFormatFromMasks(unsigned long red, unsigned long green, unsigned long blue, PixelFormat& format)

@@ -197,8 +197,8 @@ int run(const SaverOptions& options)
         return 1;
     }
 
-    auto image =
-        std::make_unique<WindowImage>(display, target.window, attributes.visual, attributes.depth, options.sharedMemory);
+    auto image = std::make_unique<WindowImage>(display, target.window, attributes.visual, attributes.depth,
+                                               options.sharedMemory);
     RenderShared shared;
     EventLoopState state{display, target.window, target.own, deleteWindow, attributes.width, attributes.height,
                          shared, *image, Frame{}};

@@ -58,8 +58,8 @@ std::optional<int32_t> parseNumber(const std::string& text)
 std::optional<unsigned long> parseWindowId(const std::string& text)
 {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (hex ? !std::all_of(text.begin() + 2, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })
-            : !allDigits(text, 0))
+    const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (hex ? !std::all_of(text.begin() + 2, text.end(), hexDigit) : !allDigits(text, 0))
         return std::nullopt;
     errno = 0;
     char* end = nullptr;

@@ -195,6 +195,14 @@ class Hack:
         self.process.wait()
 
 
+def picture_in(xvfb, window, timeout, other_than=None):
+    """The window's first screenshot within timeout that is not black (nor other_than), or None."""
+    def painted():
+        shot = screenshot(xvfb, window)
+        return shot if shot and not is_black(shot) and shot != other_than else None
+    return wait_for(painted, timeout, 0.02)
+
+
 def shows(xvfb, window, expected, timeout=5):
     """True once the window shows exactly the expected picture."""
     return bool(wait_for(lambda: screenshot(xvfb, window) == expected, timeout))
@@ -227,9 +235,11 @@ def test_pictures_and_ending(build, renderer, checks):
         checks.check("-classic on 1024 x 768: the centre is the 640 x 480 picture", shot is not None)
         if shot:
             tile = renderer.tile(PICTURE)
+            def pixel(x, y):
+                return shot[2][3 * (y * 1024 + x):3 * (y * 1024 + x) + 3]
             wrong = [(x, y) for y in range(768) for x in range(1024)
                      if not (192 <= x < 832 and 144 <= y < 624)
-                     and shot[2][3 * (y * 1024 + x):3 * (y * 1024 + x) + 3] != bytes([tile[(y % 64) * 64 + x % 64]]) * 3]
+                     and pixel(x, y) != bytes([tile[(y % 64) * 64 + x % 64]]) * 3]
             checks.check("-classic on 1024 x 768: the margin is the picture's border tile", not wrong,
                          f"{len(wrong)} pixels differ, first at {wrong[:1]}")
         window.destroy()
@@ -249,7 +259,7 @@ def test_pictures_and_ending(build, renderer, checks):
         # A preview-sized window, smaller than any painted size: the smallest, scaled down.
         window = TestWindow(build, xvfb, 200, 150)
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
-        shot = wait_for(lambda: (lambda s: s if s and not is_black(s) else None)(screenshot(xvfb, window.id)), 5)
+        shot = picture_in(xvfb, window.id, 5)
         checks.check("200 x 150 preview window gets a picture", shot is not None and shot[:2] == (200, 150))
         window.destroy()
         status, _, errors = hack.ended_within(1.0)
@@ -262,7 +272,7 @@ def test_pictures_and_ending(build, renderer, checks):
             own = wait_for(lambda: subprocess.run(["xdotool", "search", "--classname", "skyvale-x11"],
                                                   env=xvfb.env(), capture_output=True, text=True).stdout.split(), 5)
             if own:
-                wait_for(lambda: not is_black(screenshot(xvfb, own[0]) or (0, 0, b"\0")), 5)
+                picture_in(xvfb, own[0], 5)
                 if how == "close":
                     subprocess.run([os.path.join(build, "tests", "x11_test_window"), "--close", own[0]],
                                    env=xvfb.env(), check=True)
@@ -287,14 +297,12 @@ def test_cadence(build, checks):
         window = TestWindow(build, xvfb, 640, 480)
         delay = 2.0
         hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "2")
-        first = wait_for(lambda: (lambda s: s if s and not is_black(s) else None)(screenshot(xvfb, window.id)), 5,
-                         0.02)
+        first = picture_in(xvfb, window.id, 5)
         first_at = time.monotonic()
         checks.figure(f"time to first picture at 640 x 480: {first_at - hack.started:.2f} s")
         checks.check("the first picture arrives within the delay plus its render time",
                      first is not None and first_at - hack.started <= delay + 1.0)
-        second = wait_for(lambda: (lambda s: s if s and s != first and not is_black(s) else None)(
-            screenshot(xvfb, window.id)), delay + 3, 0.02)
+        second = picture_in(xvfb, window.id, delay + 3, other_than=first)
         gap = time.monotonic() - first_at
         checks.figure(f"next picture after {gap:.2f} s at -delay 2")
         checks.check("a new picture follows after the delay, not before",
@@ -310,8 +318,7 @@ def test_stop_at_4k(build, checks):
     try:
         window = TestWindow(build, xvfb, 3840, 2160)
         hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "0")
-        shot = wait_for(lambda: (lambda s: s if s and not is_black(s) else None)(screenshot(xvfb, window.id)), 10,
-                        0.02)
+        shot = picture_in(xvfb, window.id, 10)
         checks.figure(f"time to first picture at 3840 x 2160: {time.monotonic() - hack.started:.2f} s")
         checks.check("3840 x 2160 window gets a 3840 x 2160 picture", shot is not None and shot[:2] == (3840, 2160))
         # With no delay it paints one picture after another: a signal now lands in a render.
