@@ -23,7 +23,7 @@ struct RenderShared {
     // The newest finished frame, until the event loop takes it.
     Frame ready;
     bool fresh = false;
-    // Messages the thread could not help (out of memory), for the event loop to print.
+    // Set when a picture could not get its memory, for the event loop to report.
     bool outOfMemory = false;
 };
 
