@@ -370,7 +370,10 @@ def test_daemon(build, renderer, checks):
         with open(os.path.join(home, ".xscreensaver"), "w") as settings:
             settings.write("mode:\t\tone\nselected:\t0\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\n"
                            "splash:\t\tFalse\ntimeout:\t1:00:00\ndpmsEnabled:\tFalse\n"
-                           f"programs:\tskyvale-x11 --root -number {PICTURE}\n")
+                           # The first entry shows a known picture; the second is the line people list.
+                           "programs:\t\\\n"
+                           f"\t\tskyvale-x11 --root -number {PICTURE}\t\\n\\\n"
+                           "\t\tskyvale-x11 --root\t\\n\\\n\n")
         info = pwd.getpwnam(user)
         for folder, _, files in os.walk(home):
             for name in [folder] + [os.path.join(folder, f) for f in files]:
@@ -380,8 +383,8 @@ def test_daemon(build, renderer, checks):
         daemon = subprocess.Popen(["runuser", "-u", user, "--", *env, "xscreensaver", "--no-splash"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
-        def command(what):
-            return subprocess.run(["runuser", "-u", user, "--", *env, "xscreensaver-command", what],
+        def command(*what):
+            return subprocess.run(["runuser", "-u", user, "--", *env, "xscreensaver-command", *what],
                                   capture_output=True, text=True)
 
         checks.check("the daemon starts as an unprivileged user",
@@ -400,6 +403,13 @@ def test_daemon(build, renderer, checks):
         command("-deactivate")
         checks.check("xscreensaver-command -deactivate: the module is gone",
                      bool(wait_for(lambda: not hack_running(), 5)))
+        # Just "skyvale-x11 --root": a picture with its number from the clock, at the screen's size.
+        select = command("-select", "2")
+        shot = picture_in(xvfb, "root", 10, other_than=expected) if select.returncode == 0 else None
+        checks.check("xscreensaver-command -select 2 runs 'skyvale-x11 --root': a full-screen picture",
+                     shot is not None and shot[:2] == (1024, 768) and hack_running(), select.stderr)
+        command("-deactivate")
+        checks.check("and -deactivate ends it", bool(wait_for(lambda: not hack_running(), 5)))
         command("-exit")
         try:
             daemon.wait(timeout=5)
