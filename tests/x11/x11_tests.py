@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
 
 PICTURE = 4242
 
@@ -203,6 +204,14 @@ def picture_in(xvfb, window, timeout, other_than=None):
     return wait_for(painted, timeout, 0.02)
 
 
+def classic_in(xvfb, window, expected, timeout=5):
+    """The first screenshot of a 1024 x 768 window with the 640 x 480 picture in its centre, or None."""
+    def centred():
+        shot = screenshot(xvfb, window)
+        return shot if shot and crop(shot, 192, 144, 640, 480) == expected else None
+    return wait_for(centred, timeout)
+
+
 def shows(xvfb, window, expected, timeout=5):
     """True once the window shows exactly the expected picture."""
     return bool(wait_for(lambda: screenshot(xvfb, window) == expected, timeout))
@@ -230,8 +239,7 @@ def test_pictures_and_ending(build, renderer, checks):
         window = TestWindow(build, xvfb, 1024, 768)
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE), "-classic")
         catalogue = renderer.picture(PICTURE, 640, 480)
-        shot = wait_for(lambda: (lambda s: s if s and crop(s, 192, 144, 640, 480) == catalogue else None)(
-            screenshot(xvfb, window.id)), 5)
+        shot = classic_in(xvfb, window.id, catalogue)
         checks.check("-classic on 1024 x 768: the centre is the 640 x 480 picture", shot is not None)
         if shot:
             tile = renderer.tile(PICTURE)
@@ -460,13 +468,23 @@ def test_package(build, renderer, checks, folder):
                    capture_output=True)
     checks.check("the unpacked renderer paints the picture",
                  os.path.exists(bmp) and read_bmp(bmp) == renderer.picture(PICTURE, 640, 480))
-    xvfb = Xvfb(640, 480)
+    # The command line the settings tool makes from the XML, with every switch on.
+    settings = ElementTree.parse(os.path.join(root, "usr/share/xscreensaver/config/skyvale-x11.xml")).getroot()
+    args = [settings.find("command").get("arg")]
+    for number in settings.iter("number"):
+        args += number.get("arg").replace("%", number.get("default")).split()
+    for switch in settings.iter("boolean"):
+        args += switch.get("arg-set").split()
+    checks.check("the settings XML names the module and offers the delay and the classic picture",
+                 settings.get("name") == "skyvale-x11" and args == ["--root", "--delay", "3", "--classic"], str(args))
+    xvfb = Xvfb(1024, 768)
     try:
-        window = TestWindow(build, xvfb, 640, 480)
-        hack = subprocess.Popen([os.path.join(root, "usr/libexec/xscreensaver/skyvale-x11"), "-window-id", window.id,
-                                 "-number", str(PICTURE)], env=xvfb.env())
-        checks.check("the unpacked module shows the picture",
-                     shows(xvfb, window.id, renderer.picture(PICTURE, 640, 480)))
+        window = TestWindow(build, xvfb, 1024, 768)
+        hack = subprocess.Popen([os.path.join(root, "usr/libexec/xscreensaver/skyvale-x11"), *args,
+                                 "-number", str(PICTURE)], env=xvfb.env(XSCREENSAVER_WINDOW=window.id))
+        catalogue = renderer.picture(PICTURE, 640, 480)
+        checks.check("the unpacked module takes the XML's options and shows the classic picture",
+                     classic_in(xvfb, window.id, catalogue) is not None)
         window.destroy()
         try:
             hack.wait(timeout=3)
