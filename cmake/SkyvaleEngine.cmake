@@ -23,13 +23,14 @@ target_include_directories(skyvale_engine PUBLIC ${CMAKE_SOURCE_DIR}/include ${C
 target_link_libraries(skyvale_engine PUBLIC
   skyvale_sky skyvale_planets skyvale_landscape skyvale_core)
 
-# What the front ends share: saving files safely, the POSIX or the Win32 way.
+# What the front ends share: saving files safely (the POSIX or the Win32 way), contact
+# sheets, and where the classic picture and its border tiles go in a window.
 if(WIN32)
   add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_win32.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp)
+    ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp)
 else()
   add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_posix.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp)
+    ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp)
 endif()
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
 

@@ -1,37 +1,9 @@
 #pragma once
-// Where the picture and the border tiles go in a client area, and where the
-// settings dialog goes on the desktop.
+// Where the picture and the border tiles go in a client area (shared with the other
+// front ends), and where the settings dialog goes on the desktop.
 #include <cstdint>
-#include <vector>
 
-#include "skyvale/skyvale.h"
-
-inline constexpr int32_t scenePixelsWide = catalogueWidth;
-inline constexpr int32_t scenePixelsHigh = catalogueHeight;
-inline constexpr int32_t borderTilePixels = borderTileSize;
-
-struct PixelRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    bool operator==(const PixelRect&) const = default;
-};
-
-// The picture centred unscaled in each dimension that is larger than the scene,
-// stretched over the whole client extent in a dimension that is not.
-PixelRect sceneRectFor(int32_t clientWidth, int32_t clientHeight);
-
-// A client area larger than the scene in either dimension gets border tiles.
-bool clientNeedsMargin(int32_t clientWidth, int32_t clientHeight);
-
-struct TileOrigin {
-    int32_t x;
-    int32_t y;
-    bool operator==(const TileOrigin&) const = default;
-};
-// Column by column, each column top to bottom, covering the whole client area.
-std::vector<TileOrigin> borderTileOrigins(int32_t clientWidth, int32_t clientHeight);
+#include "frontend/scene_layout.h"
 
 struct WindowPlacement {
     int32_t x, y, width, height;

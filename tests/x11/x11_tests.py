@@ -1,0 +1,519 @@
+#!/usr/bin/env python3
+"""The screen saver under a virtual X server: exact pictures in a test window, resizing,
+ending, the picture cadence, visuals it refuses, and the real saver daemon running it.
+
+Usage: x11_tests.py --build BUILD_DIR
+Prints one line a check and closes with 'N passed, N failed'."""
+import argparse
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from xml.etree import ElementTree
+
+PICTURE = 4242
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+        self.figures = []
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok   {name}")
+        else:
+            self.failed += 1
+            print(f"FAIL {name}{': ' + detail if detail else ''}")
+        sys.stdout.flush()
+        return ok
+
+    def figure(self, text):
+        self.figures.append(text)
+        print(f"--   {text}")
+
+
+class Xvfb:
+    """A virtual X server on a display number of its own choosing."""
+
+    def __init__(self, width, height, depth=24):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}", "-ac",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.pop("XSCREENSAVER_WINDOW", None)
+        env.update(extra)
+        return env
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def read_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM."""
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at + 1:at + 1 + 3 * width * height]
+    assert len(pixels) == 3 * width * height
+    return width, height, pixels
+
+
+def read_bmp(path):
+    """(width, height, RGB bytes, top row first) of a 24-bit BMP file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset, width, height, bits = (int.from_bytes(data[10:14], "little"), int.from_bytes(data[18:22], "little"),
+                                   int.from_bytes(data[22:26], "little", signed=True),
+                                   int.from_bytes(data[28:30], "little"))
+    assert data[:2] == b"BM" and bits == 24
+    stride = (3 * width + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        row = y if height < 0 else abs(height) - 1 - y
+        bgr = data[offset + row * stride:offset + row * stride + 3 * width]
+        rgb = bytearray(bgr)
+        rgb[0::3], rgb[2::3] = bgr[2::3], bgr[0::3]
+        rows.append(bytes(rgb))
+    return width, abs(height), b"".join(rows)
+
+
+def screenshot(xvfb, window):
+    shot = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=xvfb.env(), capture_output=True)
+    if shot.returncode != 0:
+        return None
+    return read_ppm(shot.stdout)
+
+
+class Renderer:
+    """Expected pictures from the renderer, each made once."""
+
+    def __init__(self, build, folder):
+        self.skyvale = os.path.join(build, "skyvale")
+        self.border_tile = os.path.join(build, "tests", "x11_border_tile")
+        self.folder = folder
+        self.made = {}
+
+    def picture(self, number, width, height):
+        key = (number, width, height)
+        if key not in self.made:
+            bmp = os.path.join(self.folder, f"{number}-{width}x{height}.bmp")
+            subprocess.run([self.skyvale, "render", str(number), "--size", f"{width}x{height}", "-o", bmp],
+                           check=True, stdout=subprocess.DEVNULL)
+            self.made[key] = read_bmp(bmp)
+        return self.made[key]
+
+    def tile(self, number):
+        pgm = subprocess.run([self.border_tile, str(number)], check=True, capture_output=True).stdout
+        header = b"P5\n64 64\n255\n"
+        assert pgm.startswith(header)
+        return pgm[len(header):]
+
+
+def crop(image, left, top, width, height):
+    w, _, pixels = image
+    rows = [pixels[3 * ((top + y) * w + left):3 * ((top + y) * w + left + width)] for y in range(height)]
+    return width, height, b"".join(rows)
+
+
+def is_black(image):
+    return image is not None and image[2].count(0) == len(image[2])
+
+
+def wait_for(condition, timeout, step=0.05):
+    """The first true value of condition() within timeout seconds, else the last one."""
+    end = time.monotonic() + timeout
+    value = condition()
+    while not value and time.monotonic() < end:
+        time.sleep(step)
+        value = condition()
+    return value
+
+
+class TestWindow:
+    def __init__(self, build, xvfb, width, height):
+        self.process = subprocess.Popen([os.path.join(build, "tests", "x11_test_window"), str(width), str(height)],
+                                        env=xvfb.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.id = self.process.stdout.readline().strip()
+
+    def destroy(self):
+        if self.process.poll() is None:
+            self.process.stdin.write("destroy\n")
+            self.process.stdin.flush()
+            self.process.wait()
+
+
+class Hack:
+    def __init__(self, build, xvfb, *args, env=None):
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([os.path.join(build, "skyvale-x11"), *args], env=env or xvfb.env(),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def ended_within(self, seconds):
+        """(exit status or None, seconds taken, standard error)."""
+        start = time.monotonic()
+        try:
+            self.process.wait(timeout=seconds + 2)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None, time.monotonic() - start, ""
+        taken = time.monotonic() - start
+        return self.process.returncode, taken, self.process.stderr.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+def picture_in(xvfb, window, timeout, other_than=None):
+    """The window's first screenshot within timeout that is not black (nor other_than), or None."""
+    def painted():
+        shot = screenshot(xvfb, window)
+        return shot if shot and not is_black(shot) and shot != other_than else None
+    return wait_for(painted, timeout, 0.02)
+
+
+def classic_in(xvfb, window, expected, timeout=5):
+    """The first screenshot of a 1024 x 768 window with the 640 x 480 picture in its centre, or None."""
+    def centred():
+        shot = screenshot(xvfb, window)
+        return shot if shot and crop(shot, 192, 144, 640, 480) == expected else None
+    return wait_for(centred, timeout)
+
+
+def shows(xvfb, window, expected, timeout=5):
+    """True once the window shows exactly the expected picture."""
+    return bool(wait_for(lambda: screenshot(xvfb, window) == expected, timeout))
+
+
+def test_pictures_and_ending(build, renderer, checks):
+    xvfb = Xvfb(1280, 1024)
+    try:
+        for extra in ([], ["-no-shm"]):
+            how = "plain XPutImage" if extra else "MIT-SHM"
+            window = TestWindow(build, xvfb, 800, 600)
+            hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE), *extra)
+            checks.check(f"800 x 600 window shows picture {PICTURE} at 800 x 600 ({how})",
+                         shows(xvfb, window.id, renderer.picture(PICTURE, 800, 600)))
+            subprocess.run(["xdotool", "windowsize", window.id, "500", "300"], env=xvfb.env(), check=True)
+            checks.check(f"resized to 500 x 300 it shows the 500 x 300 picture ({how})",
+                         shows(xvfb, window.id, renderer.picture(PICTURE, 500, 300)))
+            window.destroy()
+            status, taken, errors = hack.ended_within(1.0)
+            checks.check(f"window destroyed: exit 0 within a second, nothing said ({how})",
+                         status == 0 and taken <= 1.0 and errors == "",
+                         f"status {status}, {taken:.2f} s, stderr {errors!r}")
+            hack.stop()
+
+        window = TestWindow(build, xvfb, 1024, 768)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE), "-classic")
+        catalogue = renderer.picture(PICTURE, 640, 480)
+        shot = classic_in(xvfb, window.id, catalogue)
+        checks.check("-classic on 1024 x 768: the centre is the 640 x 480 picture", shot is not None)
+        if shot:
+            tile = renderer.tile(PICTURE)
+            def pixel(x, y):
+                return shot[2][3 * (y * 1024 + x):3 * (y * 1024 + x) + 3]
+            wrong = [(x, y) for y in range(768) for x in range(1024)
+                     if not (192 <= x < 832 and 144 <= y < 624)
+                     and pixel(x, y) != bytes([tile[(y % 64) * 64 + x % 64]]) * 3]
+            checks.check("-classic on 1024 x 768: the margin is the picture's border tile", not wrong,
+                         f"{len(wrong)} pixels differ, first at {wrong[:1]}")
+        window.destroy()
+        hack.stop()
+
+        # As the daemon starts it, with the window named in the environment (decimal here).
+        window = TestWindow(build, xvfb, 640, 480)
+        hack = Hack(build, xvfb, "-root", "-number", str(PICTURE),
+                    env=xvfb.env(XSCREENSAVER_WINDOW=str(int(window.id, 16))))
+        checks.check("-root draws on the window in $XSCREENSAVER_WINDOW",
+                     shows(xvfb, window.id, renderer.picture(PICTURE, 640, 480)))
+        hack.process.send_signal(signal.SIGTERM)
+        status, taken, errors = hack.ended_within(1.0)
+        checks.check("SIGTERM while showing: exit 0", status == 0 and errors == "", f"status {status}, {errors!r}")
+        window.destroy()
+
+        # A preview-sized window, smaller than any painted size: the smallest, scaled down.
+        window = TestWindow(build, xvfb, 200, 150)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
+        shot = picture_in(xvfb, window.id, 5)
+        checks.check("200 x 150 preview window gets a picture", shot is not None and shot[:2] == (200, 150))
+        window.destroy()
+        status, _, errors = hack.ended_within(1.0)
+        checks.check("preview window destroyed: exit 0 quietly", status == 0 and errors == "",
+                     f"status {status}, {errors!r}")
+
+        # Its own window: q ends it, and so does the close button.
+        for how in ("q", "Escape", "close"):
+            hack = Hack(build, xvfb, "-window", "-number", str(PICTURE))
+            own = wait_for(lambda: subprocess.run(["xdotool", "search", "--classname", "skyvale-x11"],
+                                                  env=xvfb.env(), capture_output=True, text=True).stdout.split(), 5)
+            if own:
+                picture_in(xvfb, own[0], 5)
+                if how == "close":
+                    subprocess.run([os.path.join(build, "tests", "x11_test_window"), "--close", own[0]],
+                                   env=xvfb.env(), check=True)
+                else:
+                    # The window is gone by the time xdotool sends the key's release: it says so.
+                    subprocess.run(["xdotool", "key", "--window", own[0], how], env=xvfb.env(), capture_output=True)
+            status, _, errors = hack.ended_within(1.0)
+            checks.check(f"-window ends with exit 0 on {how}", bool(own) and status == 0,
+                         f"window {own}, status {status}, {errors!r}")
+
+        window_status = subprocess.run([os.path.join(build, "skyvale-x11"), "-window-id", "0x1fffff0"],
+                                       env=xvfb.env(), capture_output=True, text=True)
+        checks.check("-window-id of no window: exit 1 naming it",
+                     window_status.returncode == 1 and "0x1fffff0" in window_status.stderr, window_status.stderr)
+    finally:
+        xvfb.stop()
+
+
+def test_cadence(build, checks):
+    xvfb = Xvfb(640, 480)
+    try:
+        window = TestWindow(build, xvfb, 640, 480)
+        delay = 2.0
+        hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "2")
+        first = picture_in(xvfb, window.id, 5)
+        first_at = time.monotonic()
+        checks.figure(f"time to first picture at 640 x 480: {first_at - hack.started:.2f} s")
+        checks.check("the first picture arrives within the delay plus its render time",
+                     first is not None and first_at - hack.started <= delay + 1.0)
+        second = picture_in(xvfb, window.id, delay + 3, other_than=first)
+        gap = time.monotonic() - first_at
+        checks.figure(f"next picture after {gap:.2f} s at -delay 2")
+        checks.check("a new picture follows after the delay, not before",
+                     second is not None and delay - 0.15 <= gap <= delay + 1.5, f"after {gap:.2f} s")
+        hack.stop()
+        window.destroy()
+    finally:
+        xvfb.stop()
+
+
+def test_stop_at_4k(build, checks):
+    xvfb = Xvfb(3840, 2160)
+    try:
+        window = TestWindow(build, xvfb, 3840, 2160)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "0")
+        shot = picture_in(xvfb, window.id, 10)
+        checks.figure(f"time to first picture at 3840 x 2160: {time.monotonic() - hack.started:.2f} s")
+        checks.check("3840 x 2160 window gets a 3840 x 2160 picture", shot is not None and shot[:2] == (3840, 2160))
+        # With no delay it paints one picture after another: a signal now lands in a render.
+        time.sleep(0.7)
+        hack.process.send_signal(signal.SIGTERM)
+        status, taken, errors = hack.ended_within(1.0)
+        checks.figure(f"SIGTERM to exit during a 3840 x 2160 render: {taken:.3f} s")
+        checks.check("SIGTERM during a 4K render: exit 0 within a second", status == 0 and taken <= 1.0,
+                     f"status {status}, {taken:.2f} s, {errors!r}")
+        # And at once, in the first render, before anything is on screen.
+        hack = Hack(build, xvfb, "-window-id", window.id)
+        time.sleep(0.1)
+        hack.process.send_signal(signal.SIGTERM)
+        status, taken, errors = hack.ended_within(1.0)
+        checks.check("SIGTERM during the first 4K render: exit 0 within a second", status == 0 and taken <= 1.0,
+                     f"status {status}, {taken:.2f} s, {errors!r}")
+        window.destroy()
+    finally:
+        xvfb.stop()
+
+
+def test_visuals(build, checks):
+    for depth in (8, 16):
+        xvfb = Xvfb(640, 480, depth)
+        try:
+            run = subprocess.run([os.path.join(build, "skyvale-x11"), "-root"], env=xvfb.env(), capture_output=True,
+                                 text=True, timeout=10)
+            checks.check(f"{'an' if depth == 8 else 'a'} {depth}-bit screen is refused with exit 1 and a message",
+                         run.returncode == 1 and "24- or 32-bit TrueColor" in run.stderr, run.stderr)
+        finally:
+            xvfb.stop()
+
+
+def test_daemon(build, renderer, checks):
+    if os.geteuid() != 0:
+        print("skip the saver daemon: it refuses to run modules as root, so the test makes a user of its own,"
+              " which needs root")
+        return
+    user = "skyvale-saver-test"
+    home = tempfile.mkdtemp(prefix="skyvale-saver-home-")
+    xvfb = Xvfb(1024, 768)
+    daemon = None
+    try:
+        subprocess.run(["userdel", user], capture_output=True)
+        subprocess.run(["useradd", "-M", "-d", home, "-s", "/bin/sh", user], check=True)
+        bin_dir = os.path.join(home, "bin")
+        os.makedirs(bin_dir)
+        shutil.copy2(os.path.join(build, "skyvale-x11"), bin_dir)
+        with open(os.path.join(home, ".xscreensaver"), "w") as settings:
+            settings.write("mode:\t\tone\nselected:\t0\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\n"
+                           "splash:\t\tFalse\ntimeout:\t1:00:00\ndpmsEnabled:\tFalse\n"
+                           # The first entry shows a known picture; the second is the line people list.
+                           "programs:\t\\\n"
+                           f"\t\tskyvale-x11 --root -number {PICTURE}\t\\n\\\n"
+                           "\t\tskyvale-x11 --root\t\\n\\\n\n")
+        info = pwd.getpwnam(user)
+        for folder, _, files in os.walk(home):
+            for name in [folder] + [os.path.join(folder, f) for f in files]:
+                os.chown(name, info.pw_uid, info.pw_gid)
+        os.chmod(home, 0o755)
+        env = ["env", "-i", f"HOME={home}", f"DISPLAY={xvfb.display}", f"PATH={bin_dir}:/usr/bin:/bin"]
+        daemon = subprocess.Popen(["runuser", "-u", user, "--", *env, "xscreensaver", "--no-splash"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+        def command(*what):
+            return subprocess.run(["runuser", "-u", user, "--", *env, "xscreensaver-command", *what],
+                                  capture_output=True, text=True)
+
+        checks.check("the daemon starts as an unprivileged user",
+                     bool(wait_for(lambda: command("-time").returncode == 0, 10, 0.2)))
+        command("-activate")
+        expected = renderer.picture(PICTURE, 1024, 768)
+        checks.check("xscreensaver-command -activate: the screen shows the Skyvale picture",
+                     shows(xvfb, "root", expected, 10))
+
+        def hack_running():
+            listing = subprocess.run(["ps", "-u", user, "-o", "stat=,comm="], capture_output=True, text=True).stdout
+            return any(line.split()[1:] == ["skyvale-x11"] and not line.startswith("Z")
+                       for line in listing.splitlines() if line.strip())
+
+        checks.check("the module runs under the daemon", hack_running())
+        command("-deactivate")
+        checks.check("xscreensaver-command -deactivate: the module is gone",
+                     bool(wait_for(lambda: not hack_running(), 5)))
+        # Just "skyvale-x11 --root": a picture with its number from the clock, at the screen's size.
+        select = command("-select", "2")
+        shot = picture_in(xvfb, "root", 10, other_than=expected) if select.returncode == 0 else None
+        checks.check("xscreensaver-command -select 2 runs 'skyvale-x11 --root': a full-screen picture",
+                     shot is not None and shot[:2] == (1024, 768) and hack_running(), select.stderr)
+        command("-deactivate")
+        checks.check("and -deactivate ends it", bool(wait_for(lambda: not hack_running(), 5)))
+        command("-exit")
+        try:
+            daemon.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+    finally:
+        if daemon and daemon.poll() is None:
+            daemon.terminate()
+            daemon.wait()
+        # Whatever the test user still runs was started here: end it by its process ID.
+        left = subprocess.run(["ps", "-u", user, "-o", "pid="], capture_output=True, text=True).stdout.split()
+        for pid in left:
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.2 if left else 0)
+        subprocess.run(["userdel", user], capture_output=True)
+        shutil.rmtree(home, ignore_errors=True)
+        xvfb.stop()
+
+
+def test_package(build, renderer, checks, folder):
+    made = subprocess.run(["cpack", "-G", "DEB", "-B", folder], cwd=build, capture_output=True, text=True)
+    packages = [f for f in os.listdir(folder) if f.startswith("skyvale_") and f.endswith("_amd64.deb")]
+    if not checks.check("cpack -G DEB makes skyvale_<version>_amd64.deb", made.returncode == 0 and len(packages) == 1,
+                        made.stderr[-500:]):
+        return
+    package = os.path.join(folder, packages[0])
+    fields = subprocess.run(["dpkg-deb", "-f", package, "Depends"], capture_output=True, text=True).stdout
+    checks.check("its dependencies come from dpkg-shlibdeps", "libx11-6" in fields and "libc6" in fields, fields)
+    if shutil.which("lintian"):
+        lint = subprocess.run(["lintian", package], capture_output=True, text=True)
+        errors = [line for line in lint.stdout.splitlines() if line.startswith("E:")]
+        checks.check("lintian finds no errors", lint.returncode == 0 and not errors, "\n".join(errors) or lint.stderr)
+    else:
+        checks.check("lintian is installed", False, "apt-get install lintian")
+    root = os.path.join(folder, "root")
+    subprocess.run(["dpkg-deb", "-x", package, root], check=True)
+    expected_files = ["usr/bin/skyvale", "usr/libexec/xscreensaver/skyvale-x11",
+                      "usr/share/xscreensaver/config/skyvale-x11.xml", "usr/share/man/man1/skyvale.1.gz",
+                      "usr/share/man/man6/skyvale-x11.6.gz"]
+    missing = [f for f in expected_files if not os.path.isfile(os.path.join(root, f))]
+    checks.check("the package lays out the renderer, the module, its XML and the manual pages", not missing,
+                 f"missing {missing}")
+    bmp = os.path.join(folder, "unpacked.bmp")
+    subprocess.run([os.path.join(root, "usr/bin/skyvale"), "render", str(PICTURE), "-o", bmp],
+                   capture_output=True)
+    checks.check("the unpacked renderer paints the picture",
+                 os.path.exists(bmp) and read_bmp(bmp) == renderer.picture(PICTURE, 640, 480))
+    # The command line the settings tool makes from the XML, with every switch on.
+    settings = ElementTree.parse(os.path.join(root, "usr/share/xscreensaver/config/skyvale-x11.xml")).getroot()
+    args = [settings.find("command").get("arg")]
+    for number in settings.iter("number"):
+        args += number.get("arg").replace("%", number.get("default")).split()
+    for switch in settings.iter("boolean"):
+        args += switch.get("arg-set").split()
+    checks.check("the settings XML names the module and offers the delay and the classic picture",
+                 settings.get("name") == "skyvale-x11" and args == ["--root", "--delay", "3", "--classic"], str(args))
+    xvfb = Xvfb(1024, 768)
+    try:
+        window = TestWindow(build, xvfb, 1024, 768)
+        hack = subprocess.Popen([os.path.join(root, "usr/libexec/xscreensaver/skyvale-x11"), *args,
+                                 "-number", str(PICTURE)], env=xvfb.env(XSCREENSAVER_WINDOW=window.id))
+        catalogue = renderer.picture(PICTURE, 640, 480)
+        checks.check("the unpacked module takes the XML's options and shows the classic picture",
+                     classic_in(xvfb, window.id, catalogue) is not None)
+        window.destroy()
+        try:
+            hack.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            hack.kill()
+            hack.wait()
+    finally:
+        xvfb.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    checks = Checks()
+    start = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="skyvale-x11-tests-") as folder:
+        renderer = Renderer(build, folder)
+        test_pictures_and_ending(build, renderer, checks)
+        test_cadence(build, checks)
+        test_stop_at_4k(build, checks)
+        test_visuals(build, checks)
+        test_daemon(build, renderer, checks)
+        test_package(build, renderer, checks, folder)
+    checks.figure(f"x11 tests took {time.monotonic() - start:.1f} s")
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 0 if checks.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "skyvale/skyvale.h"
+#include "x11/options.h"
+
+namespace {
+
+TEST(SaverOptions, TakeOneOrTwoDashesAsModulesDo)
+{
+    for (const char* dashes : {"-", "--"}) {
+        const std::string d = dashes;
+        const ParsedSaverOptions parsed = parseSaverOptions(
+            {d + "root", d + "delay", "7", d + "number", "00042", d + "classic", d + "install", d + "visual", "default",
+             d + "no-shm", d + "display", ":5"});
+        ASSERT_EQ(parsed.status, 0) << parsed.message;
+        const SaverOptions& o = parsed.options;
+        EXPECT_EQ(o.target, DrawTarget::Root);
+        EXPECT_EQ(o.delayMs, 7000);
+        EXPECT_EQ(o.number, 42);
+        EXPECT_TRUE(o.classic);
+        EXPECT_FALSE(o.sharedMemory);
+        EXPECT_EQ(o.display, ":5");
+    }
+    const SaverOptions defaults = parseSaverOptions({}).options;
+    EXPECT_EQ(defaults.target, DrawTarget::OwnWindow);
+    EXPECT_EQ(defaults.delayMs, 3000);
+    EXPECT_FALSE(defaults.number);
+    EXPECT_FALSE(defaults.classic);
+    EXPECT_TRUE(defaults.sharedMemory);
+    EXPECT_TRUE(parseSaverOptions({"--help"}).options.help);
+    // The last of -root, -window and -window-id wins.
+    EXPECT_EQ(parseSaverOptions({"-root", "-window"}).options.target, DrawTarget::OwnWindow);
+    const SaverOptions byId = parseSaverOptions({"-root", "-window-id", "0x2a00007"}).options;
+    EXPECT_EQ(byId.target, DrawTarget::WindowId);
+    EXPECT_EQ(byId.windowId, 0x2a00007ul);
+}
+
+TEST(SaverOptions, RefuseWhatTheyCannotRun)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message; // a part of it
+    };
+    const Case cases[] = {
+        {{"-delay"}, "-delay needs"},
+        {{"-delay", "-1"}, "not a number of seconds"},
+        {{"-delay", "86400.001"}, "not a number of seconds"},
+        {{"-delay", "1e3"}, "not a number of seconds"},
+        {{"-number", "32768"}, imageRangeMessage},
+        {{"-number", "-1"}, imageRangeMessage},
+        {{"-number"}, "-number needs"},
+        {{"-window-id", "0"}, "not a window ID"},
+        {{"-window-id", "0xZZ"}, "not a window ID"},
+        {{"-window-id"}, "needs a window ID"},
+        {{"-visual"}, "needs a visual"},
+        {{"-fast"}, "unknown option '-fast'"},
+        {{"---root"}, "unknown option"},
+        {{"root"}, "unexpected argument 'root'"},
+        {{"-"}, "unexpected argument"},
+    };
+    for (const Case& c : cases) {
+        const ParsedSaverOptions parsed = parseSaverOptions(c.args);
+        EXPECT_EQ(parsed.status, 2) << c.args[0];
+        EXPECT_NE(parsed.message.find(c.message), std::string::npos) << parsed.message;
+    }
+}
+
+TEST(SaverOptions, DelaysInSecondsToTheMillisecond)
+{
+    struct Case {
+        const char* text;
+        std::optional<int32_t> ms;
+    };
+    const Case cases[] = {
+        {"0", 0},          {"3", 3000},         {"1.5", 1500},          {"0.25", 250},    {"2.001", 2001},
+        {"007", 7000},     {"86400", 86400000}, {"86400.000", 86400000}, {"86401", {}},   {"1.2345", {}},
+        {"1.", {}},        {".5", {}},          {"", {}},               {"1,5", {}},      {"99999999999999999999", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseDelay(c.text), c.ms) << c.text;
+}
+
+TEST(SaverOptions, WindowIdsInHexOrDecimal)
+{
+    EXPECT_EQ(parseWindowId("0x400008"), 0x400008ul);
+    EXPECT_EQ(parseWindowId("0X1fffffff"), 0x1ffffffful);
+    EXPECT_EQ(parseWindowId("4194312"), 4194312ul);
+    for (const char* bad : {"", "0x", "0x20000000", "12a", "-5", " 5", "0", "99999999999999999999999"})
+        EXPECT_FALSE(parseWindowId(bad)) << bad;
+
+    // -root: the daemon's window when it names one, else the root window.
+    EXPECT_TRUE(chooseRootWindow(nullptr).ok);
+    EXPECT_FALSE(chooseRootWindow(nullptr).window);
+    EXPECT_EQ(chooseRootWindow("0x400008").window, 0x400008ul);
+    EXPECT_EQ(chooseRootWindow("4194312 \n").window, 4194312ul);
+    EXPECT_FALSE(chooseRootWindow("").ok);
+    EXPECT_FALSE(chooseRootWindow("window").ok);
+}
+
+} // namespace

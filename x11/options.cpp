@@ -1,0 +1,176 @@
+#include "x11/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "skyvale/skyvale.h"
+
+const char* const saverHelp =
+    "Usage: skyvale-x11 [options]\n"
+    "\n"
+    "Skyvale's screen saver for X11: imaginary space landscapes, a new one every few\n"
+    "seconds, painted at the size of the window.\n"
+    "\n"
+    "Options (one or two leading dashes):\n"
+    "  -window             a window of its own (the default); q, Escape or closing it ends it\n"
+    "  -root               draw on the root window, or on the window in $XSCREENSAVER_WINDOW\n"
+    "  -window-id ID       draw into an existing window (hexadecimal 0x... or decimal)\n"
+    "  -delay SECONDS      a new picture at most every SECONDS (default 3; 0..86400)\n"
+    "  -number N           always picture N (0..32767)\n"
+    "  -classic            the 640 x 480 catalogue picture, centred with grey border tiles\n"
+    "                      or stretched, as the classic saver shows it\n"
+    "  -display NAME       the X display to use (default $DISPLAY)\n"
+    "  -no-shm             plain image transfers, even where the server offers MIT-SHM\n"
+    "  -install, -visual V accepted for compatibility; the window's own visual is used\n"
+    "  -help               this text\n"
+    "\n"
+    "Needs a 24- or 32-bit TrueColor visual.\n";
+
+namespace {
+
+bool allDigits(const std::string& text, size_t from)
+{
+    if (from >= text.size())
+        return false;
+    for (size_t i = from; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+std::optional<int32_t> parseNumber(const std::string& text)
+{
+    if (!allDigits(text, 0))
+        return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        value = value * 10 + (c - '0');
+        if (value > largestImageNumber)
+            return std::nullopt;
+    }
+    return int32_t(value);
+}
+
+} // namespace
+
+std::optional<unsigned long> parseWindowId(const std::string& text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (hex ? !std::all_of(text.begin() + 2, text.end(), hexDigit) : !allDigits(text, 0))
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
+    // X resource IDs are 29 bits wide.
+    if (errno != 0 || *end != '\0' || value == 0 || value > 0x1FFFFFFFull)
+        return std::nullopt;
+    return static_cast<unsigned long>(value);
+}
+
+std::optional<int32_t> parseDelay(const std::string& text)
+{
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (!allDigits(whole, 0) || (point != std::string::npos && !allDigits(fraction, 0)) || fraction.size() > 3)
+        return std::nullopt;
+    int64_t ms = 0;
+    for (char c : whole) {
+        ms = ms * 10 + (c - '0');
+        if (ms > largestDelayMs / 1000)
+            return std::nullopt;
+    }
+    ms *= 1000;
+    int64_t scale = 100;
+    for (char c : fraction) {
+        ms += (c - '0') * scale;
+        scale /= 10;
+    }
+    if (ms > largestDelayMs)
+        return std::nullopt;
+    return int32_t(ms);
+}
+
+RootChoice chooseRootWindow(const char* named)
+{
+    if (!named)
+        return {};
+    // The daemon writes the ID in hexadecimal or decimal, sometimes with a trailing blank.
+    std::string text(named);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    const std::optional<unsigned long> id = parseWindowId(text);
+    return {id.has_value(), id};
+}
+
+ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
+{
+    ParsedSaverOptions parsed;
+    SaverOptions& options = parsed.options;
+    auto fail = [&parsed](std::string message) {
+        parsed.status = 2;
+        parsed.message = std::move(message);
+        return parsed;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-')
+            return fail("unexpected argument '" + arg + "'");
+        const std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(2) : arg.substr(1);
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (name == "help" || name == "h") {
+            options.help = true;
+        } else if (name == "root") {
+            options.target = DrawTarget::Root;
+        } else if (name == "window") {
+            options.target = DrawTarget::OwnWindow;
+        } else if (name == "window-id") {
+            if (!value(text))
+                return fail("-window-id needs a window ID");
+            const std::optional<unsigned long> id = parseWindowId(text);
+            if (!id)
+                return fail("-window-id: '" + text + "' is not a window ID (hexadecimal 0x... or decimal)");
+            options.target = DrawTarget::WindowId;
+            options.windowId = *id;
+        } else if (name == "delay") {
+            if (!value(text))
+                return fail("-delay needs a number of seconds");
+            const std::optional<int32_t> ms = parseDelay(text);
+            if (!ms)
+                return fail("-delay: '" + text + "' is not a number of seconds from 0 to 86400");
+            options.delayMs = *ms;
+        } else if (name == "number") {
+            if (!value(text))
+                return fail("-number needs an image number");
+            options.number = parseNumber(text);
+            if (!options.number)
+                return fail(imageRangeMessage);
+        } else if (name == "classic") {
+            options.classic = true;
+        } else if (name == "display") {
+            if (!value(options.display))
+                return fail("-display needs a display name");
+        } else if (name == "no-shm") {
+            options.sharedMemory = false;
+        } else if (name == "shm") {
+            options.sharedMemory = true;
+        } else if (name == "install") {
+            // A TrueColor window needs no colormap of its own.
+        } else if (name == "visual") {
+            if (!value(text))
+                return fail("-visual needs a visual name");
+        } else {
+            return fail("unknown option '" + arg + "'");
+        }
+    }
+    return parsed;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The screen saver's command line, read the way screen-saver modules read theirs: one
+// or two leading dashes, single-dash long names (-root, -window-id), no abbreviations.
+// Nothing here touches the display.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class DrawTarget {
+    OwnWindow, // a top-level window of its own (-window, the default)
+    Root,      // the root window, or the one the saver daemon names (-root)
+    WindowId,  // an existing window (-window-id ID)
+};
+
+inline constexpr int32_t defaultDelayMs = 3000;
+inline constexpr int32_t largestDelayMs = 86400 * 1000;
+
+struct SaverOptions {
+    DrawTarget target = DrawTarget::OwnWindow;
+    unsigned long windowId = 0;    // -window-id
+    int32_t delayMs = defaultDelayMs; // at most one new picture in this time
+    std::optional<int32_t> number;    // -number: always this picture
+    bool classic = false;             // the 640 x 480 picture, laid out as the classic saver does
+    bool sharedMemory = true;         // -no-shm: plain image transfers even where MIT-SHM is offered
+    std::string display;              // -display; empty: $DISPLAY
+    bool help = false;
+};
+
+struct ParsedSaverOptions {
+    int status = 0; // 0: run; 2: a usage error, described by message
+    SaverOptions options;
+    std::string message;
+};
+
+// Reads the arguments after the program's name.
+ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args);
+
+// A window ID, hexadecimal with 0x or decimal, as X prints them; not 0.
+std::optional<unsigned long> parseWindowId(const std::string& text);
+
+// Seconds as a whole or decimal number (up to milliseconds), 0..86400, in milliseconds.
+std::optional<int32_t> parseDelay(const std::string& text);
+
+// Which window -root means: the one in $XSCREENSAVER_WINDOW (given as `named`, null when
+// unset) or, with none named, the root window (nullopt with ok set). ok is false when the
+// variable holds no window ID.
+struct RootChoice {
+    bool ok = true;
+    std::optional<unsigned long> window;
+};
+RootChoice chooseRootWindow(const char* named);
+
+extern const char* const saverHelp;

@@ -1,0 +1,153 @@
+#include "x11/window_image.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Xlib's error handler takes no user pointer: this flag, set while the server is asked to
+// attach a segment, is the one thing the probe's handler reaches (as a signal handler would).
+bool attachRefused = false;
+
+int onAttachError(Display*, XErrorEvent*)
+{
+    attachRefused = true;
+    return 0;
+}
+
+bool hostIsLittleEndian()
+{
+    const uint32_t one = 1;
+    uint8_t first = 0;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+} // namespace
+
+WindowImage::WindowImage(Display* display, Window window, Visual* visual, int depth, bool trySharedMemory)
+    : display_(display), window_(window), visual_(visual), depth_(depth),
+      gc_(XCreateGC(display, window, 0, nullptr)), trySharedMemory_(trySharedMemory && XShmQueryExtension(display))
+{
+    XSetForeground(display_, gc_, BlackPixel(display_, DefaultScreen(display_)));
+    XSetGraphicsExposures(display_, gc_, False);
+}
+
+WindowImage::~WindowImage()
+{
+    releaseImage();
+    XFreeGC(display_, gc_);
+}
+
+void WindowImage::releaseImage()
+{
+    if (!image_)
+        return;
+    if (shared_) {
+        XShmDetach(display_, &segment_);
+        XSync(display_, False);
+        XDestroyImage(image_);
+        shmdt(segment_.shmaddr);
+        segment_ = {};
+    } else {
+        XDestroyImage(image_); // frees the data too
+    }
+    image_ = nullptr;
+    shared_ = false;
+}
+
+bool WindowImage::makeImage(int32_t width, int32_t height)
+{
+    if (image_ && image_->width == width && image_->height == height)
+        return true;
+    releaseImage();
+    if (trySharedMemory_) {
+        image_ = XShmCreateImage(display_, visual_, unsigned(depth_), ZPixmap, nullptr, &segment_, unsigned(width),
+                                 unsigned(height));
+        if (image_) {
+            segment_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+            void* address = segment_.shmid >= 0 ? shmat(segment_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+            if (address != reinterpret_cast<void*>(-1)) {
+                segment_.shmaddr = image_->data = static_cast<char*>(address);
+                segment_.readOnly = False;
+                attachRefused = false;
+                XSync(display_, False);
+                XErrorHandler previous = XSetErrorHandler(onAttachError);
+                XShmAttach(display_, &segment_);
+                XSync(display_, False);
+                XSetErrorHandler(previous);
+                // Marked for removal now, the segment goes away with the last detach, also on a crash.
+                shmctl(segment_.shmid, IPC_RMID, nullptr);
+                if (!attachRefused) {
+                    shared_ = true;
+                    return true;
+                }
+                shmdt(address);
+            } else if (segment_.shmid >= 0) {
+                shmctl(segment_.shmid, IPC_RMID, nullptr);
+            }
+            image_->data = nullptr;
+            XDestroyImage(image_);
+            image_ = nullptr;
+            segment_ = {};
+        }
+        // A server that offers the extension but cannot share memory with us (a remote
+        // one, say) is asked no more.
+        trySharedMemory_ = false;
+    }
+    image_ = XCreateImage(display_, visual_, unsigned(depth_), ZPixmap, 0, nullptr, unsigned(width), unsigned(height),
+                          32, 0);
+    if (!image_)
+        return false;
+    image_->data = static_cast<char*>(std::malloc(size_t(image_->bytes_per_line) * size_t(height)));
+    if (!image_->data) {
+        XDestroyImage(image_);
+        image_ = nullptr;
+        return false;
+    }
+    // Xlib converts a client-order image to the server's order on the way.
+    image_->byte_order = hostIsLittleEndian() ? LSBFirst : MSBFirst;
+    return true;
+}
+
+void WindowImage::fill(const Frame& frame)
+{
+    const bool native =
+        image_->bits_per_pixel == 32 && image_->byte_order == (hostIsLittleEndian() ? LSBFirst : MSBFirst);
+    for (int32_t y = 0; y < frame.height; ++y) {
+        const uint32_t* row = frame.pixels.data() + size_t(y) * size_t(frame.width);
+        if (native) {
+            std::memcpy(image_->data + size_t(y) * size_t(image_->bytes_per_line), row, size_t(frame.width) * 4);
+        } else {
+            for (int32_t x = 0; x < frame.width; ++x)
+                XPutPixel(image_, x, y, row[x]);
+        }
+    }
+}
+
+bool WindowImage::paint(const Frame& frame, int32_t windowWidth, int32_t windowHeight)
+{
+    const int32_t width = frame.pixels.empty() ? 0 : frame.width;
+    const int32_t height = frame.pixels.empty() ? 0 : frame.height;
+    bool ok = true;
+    if (width > 0 && height > 0 && makeImage(width, height)) {
+        fill(frame);
+        if (shared_)
+            XShmPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, unsigned(width), unsigned(height), False);
+        else
+            XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    } else if (width > 0) {
+        ok = false;
+    }
+    if (windowWidth > width)
+        XFillRectangle(display_, window_, gc_, width, 0, unsigned(windowWidth - width), unsigned(windowHeight));
+    if (windowHeight > height && width > 0)
+        XFillRectangle(display_, window_, gc_, 0, height, unsigned(width), unsigned(windowHeight - height));
+    // The shared image must not change while the server still reads it.
+    XSync(display_, False);
+    return ok;
+}
