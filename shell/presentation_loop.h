@@ -1,6 +1,7 @@
 #pragma once
-// The render thread of the saver window: one random picture after another, shown
-// no sooner than three seconds apart, with grey tiles around it on large screens.
+// The render thread of the saver window: one random picture after another on each
+// monitor, shown no sooner than three seconds apart, with grey tiles around it on
+// monitors larger than the picture.
 #include <windows.h>
 
 #include <atomic>
@@ -14,6 +15,8 @@ struct RenderThreadBlock {
     HWND window = nullptr;
     std::atomic<int32_t> stopFlags{0}; // bit 0: the thread must stop
     HINSTANCE instance = nullptr;
+    bool spanMonitors = false;               // full screen: a picture for each monitor
+    std::atomic<bool> layoutChanged{false};  // the desktop changed: lay out again at the next picture
 };
 
 void clearRenderThreadBlock(RenderThreadBlock& block);

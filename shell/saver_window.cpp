@@ -43,7 +43,8 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (!fullScreenMode)
             break;
         askForSceneDisplayMode();
-        ShowWindow(window, SW_SHOWMAXIMIZED);
+        // Not maximized: that would shrink the window to one monitor.
+        fitToVirtualScreen(window);
         mouseQuietUntil = GetTickCount() + mouseQuietMs;
         break;
 
@@ -54,6 +55,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             renderThreadBlock.instance =
                 reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
             renderThreadBlock.window = window;
+            renderThreadBlock.spanMonitors = fullScreenMode != 0;
             renderThread = CreateThread(nullptr, 0, renderThreadMain, &renderThreadBlock, 0, nullptr);
             if (renderThread)
                 SetThreadPriority(renderThread, THREAD_PRIORITY_BELOW_NORMAL);
@@ -65,6 +67,14 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         // The display-mode change moves the mouse by itself; that must not close the saver.
         if (fullScreenMode && mouseStillQuiet(GetTickCount(), mouseQuietUntil))
             return 1;
+        break;
+
+    case WM_DISPLAYCHANGE:
+        // A monitor came, went or changed its mode: cover the desktop as it is now.
+        if (fullScreenMode) {
+            fitToVirtualScreen(window);
+            renderThreadBlock.layoutChanged.store(true);
+        }
         break;
 
     case WM_ERASEBKGND:
