@@ -99,9 +99,30 @@ void releaseMargins(std::vector<MonitorShow>& shows)
     }
 }
 
-// Lays the monitors out anew and blackens the window, keeping the scenes already
-// made. A monitor whose scene cannot be made stays black.
-void layOut(HWND window, bool spanMonitors, HDC deviceContext, std::vector<MonitorShow>& shows)
+// A black frame the size of the window's client area.
+void makeFrame(ShownFrame& frame, HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    EnterCriticalSection(&frame.lock);
+    releaseShownFrame(frame);
+    HDC windowContext = GetDC(window);
+    frame.bitmap = CreateCompatibleBitmap(windowContext, client.right, client.bottom);
+    frame.deviceContext = frame.bitmap ? CreateCompatibleDC(windowContext) : nullptr;
+    ReleaseDC(window, windowContext);
+    if (frame.deviceContext) {
+        frame.originalBitmap = SelectObject(frame.deviceContext, frame.bitmap);
+        PatBlt(frame.deviceContext, 0, 0, client.right, client.bottom, BLACKNESS);
+    } else {
+        releaseShownFrame(frame); // no memory for it: the window stays black
+    }
+    LeaveCriticalSection(&frame.lock);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+// Lays the monitors out anew on a new black frame, keeping the scenes already made.
+// A monitor whose scene cannot be made stays black.
+void layOut(HWND window, bool spanMonitors, ShownFrame& frame, std::vector<MonitorShow>& shows)
 {
     releaseMargins(shows);
     const std::vector<MonitorPlacement> placements = currentPlacements(window, spanMonitors);
@@ -121,9 +142,7 @@ void layOut(HWND window, bool spanMonitors, HDC deviceContext, std::vector<Monit
                 show.scene.reset();
         }
     }
-    RECT client{};
-    GetClientRect(window, &client);
-    PatBlt(deviceContext, 0, 0, client.right, client.bottom, BLACKNESS);
+    makeFrame(frame, window);
 }
 
 // Paints the next picture of every monitor, each a different one; false when the
@@ -150,9 +169,13 @@ bool paintPictures(std::vector<MonitorShow>& shows, const RenderOptions& options
     return true;
 }
 
-void presentPictures(HDC deviceContext, std::vector<MonitorShow>& shows, const TileBitmapInfo& tileInfo)
+void presentPictures(HWND window, ShownFrame& frame, std::vector<MonitorShow>& shows, const TileBitmapInfo& tileInfo)
 {
+    EnterCriticalSection(&frame.lock);
+    HDC deviceContext = frame.deviceContext;
     for (MonitorShow& show : shows) {
+        if (!deviceContext)
+            break;
         if (!show.scene)
             continue;
         if (show.tile) {
@@ -167,9 +190,9 @@ void presentPictures(HDC deviceContext, std::vector<MonitorShow>& shows, const T
         const PixelRect& p = show.placement.scene;
         blitScene(deviceContext, *show.scene, RECT{p.left, p.top, p.right, p.bottom});
     }
-    // This thread does not own the window: hand over what it drew now rather than
-    // whenever the window's own thread next looks at its messages.
-    GdiFlush();
+    GdiFlush(); // this thread's drawing may be batched: finish it before the window's thread copies the frame
+    LeaveCriticalSection(&frame.lock);
+    InvalidateRect(window, nullptr, FALSE);
 }
 
 } // namespace
@@ -181,27 +204,50 @@ DWORD WINAPI renderThreadMain(LPVOID parameter)
     options.cancelFlags = &block.stopFlags;
     options.ticks = systemTicks;
 
-    HDC deviceContext = GetDC(block.window);
     TileBitmapInfo tileInfo;
     buildTileInfo(tileInfo);
     std::vector<MonitorShow> shows;
     block.layoutChanged.store(false);
-    layOut(block.window, block.spanMonitors, deviceContext, shows);
+    layOut(block.window, block.spanMonitors, block.frame, shows);
 
     ShowClock clock;
     while (!(block.stopFlags.load() & 1)) {
         // The desktop changed while the last pictures were made: they go to the new layout.
         if (block.layoutChanged.exchange(false))
-            layOut(block.window, block.spanMonitors, deviceContext, shows);
+            layOut(block.window, block.spanMonitors, block.frame, shows);
         if (!paintPictures(shows, options, block))
             break;
         const uint32_t now = waitUntilDue(
             clock, [] { return uint32_t(GetTickCount()); }, [](uint32_t ms) { Sleep(ms); });
-        presentPictures(deviceContext, shows, tileInfo);
+        presentPictures(block.window, block.frame, shows, tileInfo);
         clock.shown(now);
     }
 
-    ReleaseDC(block.window, deviceContext);
     releaseMargins(shows);
     return 0;
+}
+
+void paintShownFrame(ShownFrame& frame, const PAINTSTRUCT& paint)
+{
+    const RECT& r = paint.rcPaint;
+    EnterCriticalSection(&frame.lock);
+    if (frame.deviceContext)
+        BitBlt(paint.hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, frame.deviceContext, r.left, r.top,
+               SRCCOPY);
+    else
+        PatBlt(paint.hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, BLACKNESS);
+    LeaveCriticalSection(&frame.lock);
+}
+
+void releaseShownFrame(ShownFrame& frame)
+{
+    if (frame.deviceContext) {
+        SelectObject(frame.deviceContext, frame.originalBitmap);
+        DeleteDC(frame.deviceContext);
+    }
+    if (frame.bitmap)
+        DeleteObject(frame.bitmap);
+    frame.deviceContext = nullptr;
+    frame.bitmap = nullptr;
+    frame.originalBitmap = nullptr;
 }

@@ -49,7 +49,10 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         break;
 
     case WM_PAINT: {
-        const LRESULT result = DefScreenSaverProc(window, message, wParam, lParam);
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        paintShownFrame(renderThreadBlock.frame, paint);
+        EndPaint(window, &paint);
         if (!renderThread) {
             clearRenderThreadBlock(renderThreadBlock);
             renderThreadBlock.instance =
@@ -60,7 +63,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if (renderThread)
                 SetThreadPriority(renderThread, THREAD_PRIORITY_BELOW_NORMAL);
         }
-        return result;
+        return 0;
     }
 
     case WM_MOUSEMOVE:
@@ -78,7 +81,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         break;
 
     case WM_ERASEBKGND:
-        return 1; // the render thread paints the whole client area
+        return 1; // WM_PAINT paints the whole client area, from the shown frame
 
     case WM_DESTROY:
         if (renderThread) {
@@ -88,6 +91,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             renderThread = nullptr;
         }
         clearRenderThreadBlock(renderThreadBlock);
+        releaseShownFrame(renderThreadBlock.frame);
         if (fullScreenMode)
             ChangeDisplaySettingsA(nullptr, 0);
         break;
