@@ -10,6 +10,8 @@
 //   window_helper children TITLE    "CLASS W H TITLE" of each child window
 //   window_helper monitors          "left top right bottom" of the virtual screen,
 //                                   then of each monitor, "primary" after the primary's
+//   window_helper displaychange TITLE  tells the window the desktop changed, as Windows
+//                                   does when a monitor comes or goes
 #include <windows.h>
 
 #include <cstdio>
@@ -167,7 +169,14 @@ int main(int argc, char** argv)
         EnumDisplayMonitors(nullptr, nullptr, printMonitor, 0);
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "displaychange") == 0) {
+        HWND window = findTitled(argv[2]);
+        if (!window)
+            return 1;
+        const LPARAM size = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        return PostMessageA(window, WM_DISPLAYCHANGE, 32, size) ? 0 : 1;
+    }
     std::fprintf(stderr, "usage: window_helper parent W H | client TITLE | control TITLE ID | "
-                         "texts TITLE | list CLASS | children TITLE | monitors\n");
+                         "texts TITLE | list CLASS | children TITLE | monitors | displaychange TITLE\n");
     return 2;
 }
