@@ -797,7 +797,8 @@ def two_monitor_tests(s):
     check(after is not None and after[0] != after[1],
           "at the next mark both monitors get a new picture, again two different ones", f"{numbers} -> {after}")
     check(proc.poll() is None, "the saver is still running before any input")
-    later = display_change_tests(s, catalogue, rects, after or numbers) or later
+    changed, second = display_change_tests(s, catalogue, rects, after or numbers)
+    later, rects[1] = (changed, second) if changed else (later, rects[1])
 
     def move_on_second():
         for x, y in ((1300, 300), (1330, 330), (1400, 400)):
@@ -808,14 +809,14 @@ def two_monitor_tests(s):
 
 
 def display_change_tests(s, catalogue, rects, numbers):
-    """The second head goes and comes back while the saver runs. Wine 8 tells its
-    programs nothing of it, so window_helper sends WM_DISPLAYCHANGE as Windows would.
-    Returns the last screenshot with both monitors showing pictures."""
-    def set_second(*output):
+    """The second head goes, then comes back at 640 x 480, while the saver runs. Wine 8
+    tells its programs nothing of it, so window_helper sends WM_DISPLAYCHANGE as
+    Windows would. Returns a screenshot with both monitors showing pictures and where
+    the second one's picture is then, or (None, None)."""
+    def set_second(wanted, *output):
         subprocess.run(["xrandr", "--output", "DUMMY1", *output], env=s.env, check=True, timeout=30)
         subprocess.run(["xrandr"], env=s.env, stdout=subprocess.DEVNULL, check=True, timeout=30)
         deadline = time.time() + 10
-        wanted = TWO_MONITORS if output[0] == "--mode" else ["0 0 1024 768", "0 0 1024 768 primary"]
         while (s.helper("monitors") or "").splitlines() != wanted and time.time() < deadline:
             time.sleep(0.2)
         s.helper("displaychange", "Screen Saver")
@@ -826,18 +827,25 @@ def display_change_tests(s, catalogue, rects, numbers):
             time.sleep(0.2)
         return s.client("Screen Saver")
 
-    set_second("--off")
+    set_second(["0 0 1024 768", "0 0 1024 768 primary"], "--off")
     got = client_becomes((0, 0, 1024, 768))
     check(got == (0, 0, 1024, 768), "the second monitor gone, the window covers the primary alone", str(got))
     shown, _ = monitor_numbers(s, catalogue, rects[:1], 8, unlike=numbers[:1])
     check(shown is not None, "and the primary goes on getting new pictures")
-    set_second("--mode", SECOND_MODE, "--right-of", "DUMMY0")
-    got = client_becomes((0, 0, DESKTOP_W, DESKTOP_H))
-    check(got == (0, 0, DESKTOP_W, DESKTOP_H), "the second monitor back, the window covers both again", str(got))
-    again, screen = monitor_numbers(s, catalogue, rects, 8, unlike=(shown or numbers)[:1] + numbers[1:])
-    check(again is not None and again[0] != again[1], "and each monitor shows a new picture of its own again",
-          str(again))
-    return screen if again else None
+
+    # Back as large as the scene: its picture must now fill it, where it was centred.
+    second = (1024, 0, 1024 + SCENE_W, SCENE_H)
+    set_second([f"0 0 {second[2]} 768", "0 0 1024 768 primary", " ".join(map(str, second))],
+               "--mode", f"{SCENE_W}x{SCENE_H}", "--right-of", "DUMMY0")
+    got = client_becomes((0, 0, second[2], 768))
+    check(got == (0, 0, second[2], 768), "the second monitor back at 640 x 480, the window covers both again", str(got))
+    again, screen = monitor_numbers(s, catalogue, [rects[0], second], 8, unlike=(shown or numbers[:1]) + (-1,))
+    if not check(again is not None and again[0] != again[1],
+                 "and each monitor shows a picture of its own again, the second one filling it", str(again)):
+        return None, None
+    bad = picture_mismatch(screen, second, bmp_rows(s.render(again[1])), first_row=0)
+    check(bad == 0, f"the second monitor shows the renderer's picture {again[1]} at (1024, 0)", f"{bad} pixels differ")
+    return screen, second
 
 
 def manifest_tests(s):
