@@ -172,25 +172,24 @@ bool paintPictures(std::vector<MonitorShow>& shows, const RenderOptions& options
 void presentPictures(HWND window, ShownFrame& frame, std::vector<MonitorShow>& shows, const TileBitmapInfo& tileInfo)
 {
     EnterCriticalSection(&frame.lock);
-    HDC deviceContext = frame.deviceContext;
-    for (MonitorShow& show : shows) {
-        if (!deviceContext)
-            break;
-        if (!show.scene)
-            continue;
-        if (show.tile) {
-            SelectClipRgn(deviceContext, show.margin);
-            for (const TileOrigin& origin : show.placement.tiles)
-                SetDIBitsToDevice(deviceContext, origin.x, origin.y, borderTilePixels, borderTilePixels, 0, 0, 0,
-                                  borderTilePixels, show.tile.get(), reinterpret_cast<const BITMAPINFO*>(&tileInfo),
-                                  DIB_RGB_COLORS);
-            SelectClipRgn(deviceContext, nullptr);
-            show.tile.reset();
+    if (HDC deviceContext = frame.deviceContext) {
+        for (MonitorShow& show : shows) {
+            if (!show.scene)
+                continue;
+            if (show.tile) {
+                SelectClipRgn(deviceContext, show.margin);
+                for (const TileOrigin& origin : show.placement.tiles)
+                    SetDIBitsToDevice(deviceContext, origin.x, origin.y, borderTilePixels, borderTilePixels, 0, 0, 0,
+                                      borderTilePixels, show.tile.get(),
+                                      reinterpret_cast<const BITMAPINFO*>(&tileInfo), DIB_RGB_COLORS);
+                SelectClipRgn(deviceContext, nullptr);
+                show.tile.reset();
+            }
+            const PixelRect& p = show.placement.scene;
+            blitScene(deviceContext, *show.scene, RECT{p.left, p.top, p.right, p.bottom});
         }
-        const PixelRect& p = show.placement.scene;
-        blitScene(deviceContext, *show.scene, RECT{p.left, p.top, p.right, p.bottom});
+        GdiFlush(); // this thread's drawing may be batched: finish it before the window's thread copies it
     }
-    GdiFlush(); // this thread's drawing may be batched: finish it before the window's thread copies the frame
     LeaveCriticalSection(&frame.lock);
     InvalidateRect(window, nullptr, FALSE);
 }
