@@ -883,15 +883,21 @@ def main():
     try:
         s.start_display()
         boot = s.boot_wine_in_background(s.env)
-        s.start_two_monitor_display()
+        try:
+            s.start_two_monitor_display()
+        except (Fatal, subprocess.CalledProcessError) as e:
+            # The tests on one monitor can still run.
+            check(False, "Xorg with the dummy driver shows two monitors", str(e))
         s.finish_boot(s.env, boot)
-        s.finish_boot(s.two_env, s.two_boot)
+        if s.two_boot:
+            s.finish_boot(s.two_env, s.two_boot)
         renderer_tests(s)
         manifest_tests(s)
         dialog_tests(s)
         saver_tests(s)
         preview_tests(s)
-        two_monitor_tests(s)
+        if s.two_boot:
+            two_monitor_tests(s)
     except Fatal as e:
         failures.append(str(e))
         print(f"FAIL  {e}")
