@@ -65,9 +65,10 @@ int runSaver(HINSTANCE instance, HWND parent)
         window = CreateWindowExA(0, saverClassName, "Preview", WS_CHILD | WS_VISIBLE, 0, 0,
                                  area.right, area.bottom, parent, nullptr, instance, nullptr);
     } else {
-        window = CreateWindowExA(WS_EX_TOPMOST, saverClassName, "Screen Saver",
-                                 WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                 GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+        window = CreateWindowExA(WS_EX_TOPMOST, saverClassName, "Screen Saver", WS_POPUP | WS_VISIBLE,
+                                 GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                 GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+                                 nullptr, nullptr, instance, nullptr);
     }
     if (!window)
         return 1;
@@ -83,6 +84,12 @@ int runSaver(HINSTANCE instance, HWND parent)
 }
 
 } // namespace
+
+void fitToVirtualScreen(HWND window)
+{
+    SetWindowPos(window, HWND_TOPMOST, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                 GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN), SWP_NOACTIVATE);
+}
 
 uint32_t systemTicks() { return GetTickCount(); }
 

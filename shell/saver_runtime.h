@@ -17,5 +17,8 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
 // user input (except in preview), hide the cursor, refuse to start another saver.
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Moves and sizes the window over the whole desktop, every monitor included.
+void fitToVirtualScreen(HWND window);
+
 // The system tick count: the clock behind the saver's random picture numbers.
 uint32_t systemTicks();

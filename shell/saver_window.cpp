@@ -43,22 +43,27 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (!fullScreenMode)
             break;
         askForSceneDisplayMode();
-        ShowWindow(window, SW_SHOWMAXIMIZED);
+        // Not maximized: that would shrink the window to one monitor.
+        fitToVirtualScreen(window);
         mouseQuietUntil = GetTickCount() + mouseQuietMs;
         break;
 
     case WM_PAINT: {
-        const LRESULT result = DefScreenSaverProc(window, message, wParam, lParam);
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        paintShownFrame(renderThreadBlock.frame, paint);
+        EndPaint(window, &paint);
         if (!renderThread) {
             clearRenderThreadBlock(renderThreadBlock);
             renderThreadBlock.instance =
                 reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
             renderThreadBlock.window = window;
+            renderThreadBlock.spanMonitors = fullScreenMode != 0;
             renderThread = CreateThread(nullptr, 0, renderThreadMain, &renderThreadBlock, 0, nullptr);
             if (renderThread)
                 SetThreadPriority(renderThread, THREAD_PRIORITY_BELOW_NORMAL);
         }
-        return result;
+        return 0;
     }
 
     case WM_MOUSEMOVE:
@@ -67,8 +72,16 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 1;
         break;
 
+    case WM_DISPLAYCHANGE:
+        // A monitor came, went or changed its mode: cover the desktop as it is now.
+        if (fullScreenMode) {
+            fitToVirtualScreen(window);
+            renderThreadBlock.layoutChanged.store(true);
+        }
+        break;
+
     case WM_ERASEBKGND:
-        return 1; // the render thread paints the whole client area
+        return 1; // WM_PAINT paints the whole client area, from the shown frame
 
     case WM_DESTROY:
         if (renderThread) {
@@ -78,6 +91,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             renderThread = nullptr;
         }
         clearRenderThreadBlock(renderThreadBlock);
+        releaseShownFrame(renderThreadBlock.frame);
         if (fullScreenMode)
             ChangeDisplaySettingsA(nullptr, 0);
         break;

@@ -4,12 +4,16 @@
 xdotool types, clicks and presses keys; ImageMagick's import takes screenshots;
 window_helper.exe (built with the saver) makes a preview parent window and tells
 where windows and buttons are and what message boxes say. Pictures are checked
-against the native renderer. Exits non-zero and names the check when one fails.
+against the native renderer. Then the full-screen saver runs again on a desktop of
+two monitors, made by a real Xorg server with its dummy video driver. Exits non-zero
+and names the check when one fails.
 
 Usage: run_wine_tests.py --scr Skyvale.scr --helper window_helper.exe --renderer skyvale --exe skyvale.exe
 """
 import argparse
+import concurrent.futures
 import os
+import select
 import shutil
 import signal
 import struct
@@ -25,6 +29,45 @@ DIALOG = "Skyvale Screensaver"
 SAVER_CLASS = "WindowsScreenSaverClass"
 
 ID_DRAW, ID_SAVE, ID_EDIT, ID_RANDOM, ID_ABOUT = 1004, 1005, 1006, 1009, 2
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
+
+# Two heads side by side: the primary 1024 x 768, a second one of 800 x 600 to its right.
+PRIMARY = (0, 0, 1024, 768)
+SECOND = (1024, 0, 1824, 600)
+DESKTOP_W, DESKTOP_H = 1824, 768
+# What window_helper says of that desktop: the virtual screen, then each monitor.
+TWO_MONITORS = [f"0 0 {DESKTOP_W} {DESKTOP_H}", "0 0 1024 768 primary", "1024 0 1824 600"]
+# One of the dummy driver's own modes: with a mode made by --newmode, Wine's desktop
+# fails to restore the second head's settings at start-up and then drops that monitor.
+SECOND_MODE = "800x600"
+XORG_CONF = f"""
+Section "ServerFlags"
+    Option "AutoAddDevices" "off"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual {DESKTOP_W} {DESKTOP_H}
+        Modes "1024x768"
+    EndSubSection
+EndSection
+"""
 
 failures = []
 passes = 0
@@ -55,7 +98,7 @@ class Session:
         self.renders = os.path.join(self.work, "renders")
         for d in (self.app, self.out, self.renders):
             os.makedirs(d)
-        self.scr = os.path.join(self.app, "Skyvale.scr")
+        self.scr = os.path.join(self.app, os.path.basename(args.scr))
         self.helper_exe = os.path.join(self.app, "window_helper.exe")
         shutil.copy(args.scr, self.scr)
         shutil.copy(args.helper, self.helper_exe)
@@ -65,63 +108,109 @@ class Session:
         self.env["WINEPREFIX"] = os.path.join(self.work, "prefix")
         self.env["WINEDEBUG"] = "-all"
         self.env.pop("WINEDLLOVERRIDES", None)
-        self.xvfb = None
-        self.wineserver_started = False
+        self.servers = []
+        self.wine_envs = []
+        self.two_env = self.two_boot = None
         self.started = []
 
     # --- environment ----------------------------------------------------------
 
-    def start_display(self):
-        for n in range(90, 140):
+    def start_x_server(self, command):
+        """Starts an X server on the first free display from 90 on and returns its
+        name. The server writes the number to a pipe once it takes connections
+        (-displayfd), so a display that someone else's server answers on is never
+        taken for ours."""
+        for n in range(90, 160):
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 continue
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.env["DISPLAY"] = f":{n}"
-            for _ in range(50):
-                if subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    return
-                if self.xvfb.poll() is not None:
+            read_end, write_end = os.pipe()
+            server = subprocess.Popen([*command, f":{n}", "-displayfd", str(write_end)], pass_fds=(write_end,),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            said = b""
+            deadline = time.time() + 15
+            while time.time() < deadline and not said.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.time()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
                     break
-                time.sleep(0.1)
-            self.xvfb.kill()
-            self.xvfb.wait()
-        raise Fatal("could not start Xvfb")
+                said += chunk
+            os.close(read_end)
+            if said.strip() == str(n).encode():
+                self.servers.append(server)
+                return f":{n}"
+            server.kill()
+            server.wait()
+        raise Fatal(f"could not start {command[0]}")
 
-    def boot_wine(self):
-        boot_env = dict(self.env)
+    def start_display(self):
+        self.env["DISPLAY"] = self.start_x_server(["Xvfb", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
+                                                   "-nolisten", "tcp"])
+
+    def start_two_monitor_display(self):
+        """Xorg with the dummy driver, then a second head lit beside the first, and a
+        Wine prefix of its own booted there in the background: Wine keeps the monitors
+        it found when its prefix was made."""
+        conf = os.path.join(self.work, "xorg.conf")
+        with open(conf, "w") as f:
+            f.write(XORG_CONF)
+        conf_dir = os.path.join(self.work, "xorg.conf.d")
+        os.makedirs(conf_dir, exist_ok=True)
+        self.two_env = dict(self.env)
+        self.two_env["DISPLAY"] = self.start_x_server(["Xorg", "-config", conf, "-configdir", conf_dir, "-logfile",
+                                                       os.path.join(self.work, "Xorg.log"), "-noreset", "-nolisten",
+                                                       "tcp"])
+        self.two_env["WINEPREFIX"] = os.path.join(self.work, "prefix-two-monitors")
+        for args in (["--addmode", "DUMMY1", SECOND_MODE],
+                     ["--output", "DUMMY1", "--mode", SECOND_MODE, "--right-of", "DUMMY0"]):
+            subprocess.run(["xrandr", *args], env=self.two_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
+        # A plain query makes the server probe its outputs again; Wine asks only for the
+        # current state, which until then may still lack the second head's monitor.
+        subprocess.run(["xrandr"], env=self.two_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
+        self.two_boot = self.boot_wine_in_background(self.two_env)
+
+    def boot_wine_in_background(self, env):
+        self.wine_envs.append(env)
+        boot_env = dict(env)
         # No runtime or browser-engine installers during the prefix set-up.
         boot_env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-        self.wineserver_started = True
-        subprocess.run(["wineboot", "-i"], env=boot_env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True, timeout=180)
+        return subprocess.Popen(["wineboot", "-i"], env=boot_env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def finish_boot(self, env, boot):
+        if boot.wait(timeout=180) != 0:
+            raise Fatal(f"wineboot failed on {env['DISPLAY']}")
         # Keep the server up between the programs of the run; stopped in close().
-        subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL,
+        subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        # There is no window manager on the virtual display: Wine frames the windows itself.
+        # There is no window manager on the X displays: Wine frames the windows itself.
         subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
-                        "/d", "N", "/f"], env=self.env, stdout=subprocess.DEVNULL,
+                        "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True, timeout=60)
 
-    def close(self):
+    def move_to_two_monitors(self):
         for p in self.started:
             if p.poll() is None:
                 p.kill()
                 p.wait()
-        if self.wineserver_started:
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=30)
-        if self.xvfb:
-            self.xvfb.send_signal(signal.SIGTERM)
+        self.env = self.two_env
+
+    def close(self):
+        for p in self.started + [b for b in (self.two_boot,) if b]:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        for env in self.wine_envs:
+            subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=30)
+        for server in self.servers:
+            server.send_signal(signal.SIGTERM)
             try:
-                self.xvfb.wait(timeout=5)
+                server.wait(timeout=5)
             except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+                server.kill()
+                server.wait()
         if not self.args.keep:
             shutil.rmtree(self.work, ignore_errors=True)
         else:
@@ -222,6 +311,10 @@ class Screen:
             i = j
         self.width, self.height = int(fields[1]), int(fields[2])
         self.pixels = data[i + 1:]
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (self.width, self.height) + self.pixels)
 
     def rgb(self, x, y):
         o = (y * self.width + x) * 3
@@ -443,20 +536,41 @@ def picture_summary(screen, rect):
     return f"{len(colours)} colours in the picture area"
 
 
-def margin_is_tiled(screen, rect):
-    """Every pixel outside rect is grey and repeats the 64 x 64 tile at the top left."""
+def margin_is_tiled(screen, rect, area=None):
+    """Every pixel of area (the whole screen unless given) outside rect is grey and
+    repeats the 64 x 64 tile at area's top left corner."""
     x0, y0, x1, y1 = rect
+    ax0, ay0, ax1, ay1 = area or (0, 0, screen.width, screen.height)
     greys = set()
-    for y in range(0, screen.height):
-        inside_rows = y0 <= y < y1
-        for x in range(0, screen.width):
-            if inside_rows and x0 <= x < x1:
-                continue
-            p = screen.rgb(x, y)
-            if p != screen.rgb(x % 64, y % 64) or not (p[0] == p[1] == p[2]):
-                return False, f"pixel ({x},{y}) = {p}"
-            greys.add(p[0])
+    for y in range(ay0, ay1):
+        tile_row = screen.row(ax0, ay0 + (y - ay0) % 64, 64)
+        got = screen.row(ax0, y, ax1 - ax0)
+        wanted = (tile_row * ((ax1 - ax0) // 64 + 1))[:len(got)]
+        spans = [(ax0, ax1)] if not y0 <= y < y1 else [(ax0, x0), (x1, ax1)]
+        for sx0, sx1 in spans:
+            a, b = 3 * (sx0 - ax0), 3 * (sx1 - ax0)
+            if got[a:b] != wanted[a:b]:
+                i = next(i for i in range(a, b, 3) if got[i:i + 3] != wanted[i:i + 3])
+                return False, f"pixel ({ax0 + i // 3},{y}) = {tuple(got[i:i + 3])}"
+            r, g, bl = got[a:b:3], got[a + 1:b:3], got[a + 2:b:3]
+            if r != g or g != bl:
+                return False, f"a coloured pixel in row {y}"
+            greys.update(r)
     return len(greys) >= 32, f"{len(greys)} grey levels"
+
+
+def margin_tiled_soon(s, screen, rect, area=None):
+    """margin_is_tiled, looking again for one picture interval: a screenshot may catch
+    the next picture's tiles half drawn."""
+    deadline = time.time() + 3.5
+    while True:
+        ok, detail = margin_is_tiled(screen, rect, area)
+        if ok or time.time() > deadline:
+            if not ok:
+                screen.save(os.path.join(s.work, "untiled.ppm"))
+            return ok, detail
+        time.sleep(0.3)
+        screen = s.screenshot()
 
 
 def start_full_screen(s, name):
@@ -472,7 +586,7 @@ def start_full_screen(s, name):
     return proc, None
 
 
-def ends_on(s, proc, shown, action, name):
+def ends_on(s, proc, shown, action, name, rect=(192, 144, 832, 624)):
     """After action, the picture leaves the screen within a second and the program ends."""
     time.sleep(1.2)  # past the quiet time after start
     action()
@@ -480,8 +594,8 @@ def ends_on(s, proc, shown, action, name):
     gone = False
     while time.time() - t0 < 1.0:
         screen = s.screenshot()
-        if screen.row(192, 300, SCENE_W) != shown.row(192, 300, SCENE_W) and \
-                not picture_is_shown(screen, (192, 144, 832, 624)):
+        if screen.row(rect[0], rect[1] + 156, SCENE_W) != shown.row(rect[0], rect[1] + 156, SCENE_W) and \
+                not picture_is_shown(screen, rect):
             gone = True
             break
         time.sleep(0.05)
@@ -505,13 +619,7 @@ def saver_tests(s):
     # and the saver runs on the larger screen, with a margin.
     check(s.client("Screen Saver") == (0, 0, SCREEN_W, SCREEN_H),
           "the saver window covers the whole 1024 x 768 screen", str(s.client("Screen Saver")))
-    # A screenshot may catch the next picture's tiles half drawn: look again then.
-    for attempt in range(4):
-        ok, detail = margin_is_tiled(shown, (192, 144, 832, 624))
-        if ok:
-            break
-        time.sleep(0.4)
-        shown = s.screenshot()
+    ok, detail = margin_tiled_soon(s, shown, (192, 144, 832, 624))
     check(ok, "the picture is centred at (192,144)-(832,624) with grey 64 x 64 tiles around it",
           detail)
     check(s.saver_windows() == 1, "one saver window")
@@ -604,6 +712,163 @@ def renderer_tests(s):
           "skyvale.exe hash 100-131 on three threads prints the native digests")
 
 
+def fnv1a64(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+class Catalogue:
+    """Names the picture on screen: the digest of its pixels, as the image holds them
+    (rows of blue, green, red), looked up in tests/golden/catalogue.txt."""
+
+    def __init__(self):
+        self.numbers = {}
+        self.seen = {}
+        with open(os.path.join(GOLDEN, "catalogue.txt")) as f:
+            for line in f:
+                number, digest = line.split()
+                self.numbers[int(digest, 16)] = int(number)
+
+    def number_in(self, screen, rect):
+        x0, y0, x1, y1 = rect
+        rgb = b"".join(screen.row(x0, y, x1 - x0) for y in range(y0, y1))
+        if rgb not in self.seen:
+            bgr = bytearray(rgb)
+            bgr[0::3], bgr[2::3] = rgb[2::3], rgb[0::3]
+            self.seen[rgb] = self.numbers.get(fnv1a64(bgr))
+        return self.seen[rgb]
+
+
+def scene_rect_on(monitor):
+    """The picture's place on a monitor larger than it: centred, unscaled."""
+    x0, y0, x1, y1 = monitor
+    left, top = x0 + (x1 - x0 - SCENE_W) // 2, y0 + (y1 - y0 - SCENE_H) // 2
+    return left, top, left + SCENE_W, top + SCENE_H
+
+
+def monitor_numbers(s, catalogue, rects, timeout, unlike=None):
+    """The pictures' numbers on the monitors once each shows a picture of the
+    catalogue and two screenshots in a row agree; with unlike, a state in which every
+    monitor shows another picture than there. (numbers, screenshot) or (None, last)."""
+    deadline = time.time() + timeout
+    last = None
+    screen = None
+    while time.time() < deadline:
+        screen = s.screenshot()
+        numbers = tuple(catalogue.number_in(screen, r) for r in rects)
+        known = None not in numbers
+        if known and numbers == last and (unlike is None or all(a != b for a, b in zip(numbers, unlike))):
+            return numbers, screen
+        last = numbers if known else None
+        time.sleep(0.1)
+    return None, screen
+
+
+def two_monitor_tests(s):
+    print("== full-screen saver on two monitors (Xorg with the dummy driver)")
+    s.move_to_two_monitors()
+    seen = (s.helper("monitors") or "").splitlines()
+    if not check(seen == TWO_MONITORS, "Wine sees the desktop 1824 x 768: 1024 x 768 primary, 800 x 600 to its right",
+                 f"{seen}; X says " + subprocess.run(["xrandr", "--listmonitors"], env=s.env, stdout=subprocess.PIPE,
+                                                     text=True).stdout.replace("\n", " ")):
+        return
+    catalogue = Catalogue()
+    rects = [scene_rect_on(PRIMARY), scene_rect_on(SECOND)]
+    proc = s.saver("/s")
+    numbers, shown = monitor_numbers(s, catalogue, rects, 25)
+    if not check(numbers is not None, "/s shows a catalogue picture at the centre of each monitor",
+                 "; ".join(picture_summary(shown, r) for r in rects) if shown else ""):
+        return
+    check(s.client("Screen Saver") == (0, 0, DESKTOP_W, DESKTOP_H),
+          "the saver window covers the whole 1824 x 768 desktop", str(s.client("Screen Saver")))
+    check(numbers[0] != numbers[1], f"each monitor shows a picture of its own: {numbers[0]} and {numbers[1]}")
+    for monitor, rect, number, name in zip((PRIMARY, SECOND), rects, numbers, ("primary", "second")):
+        bad = picture_mismatch(shown, rect, bmp_rows(s.render(number)), first_row=0)
+        check(bad == 0, f"the {name} monitor shows the renderer's picture {number} at {rect[:2]}",
+              f"{bad} pixels differ")
+        ok, detail = margin_tiled_soon(s, shown, rect, monitor)
+        check(ok, f"grey 64 x 64 tiles from the {name} monitor's corner fill its margin", detail)
+    uncovered = {shown.row(SECOND[0], y, SECOND[2] - SECOND[0]) for y in range(SECOND[3], DESKTOP_H, 8)}
+    check(uncovered == {bytes(3 * (SECOND[2] - SECOND[0]))}, "the desktop below the smaller monitor stays black")
+
+    after, later = monitor_numbers(s, catalogue, rects, 8, unlike=numbers)
+    check(after is not None and after[0] != after[1],
+          "at the next mark both monitors get a new picture, again two different ones", f"{numbers} -> {after}")
+    check(proc.poll() is None, "the saver is still running before any input")
+    changed, second = display_change_tests(s, catalogue, rects, after or numbers)
+    later, rects[1] = (changed, second) if changed else (later, rects[1])
+
+    def move_on_second():
+        for x, y in ((1300, 300), (1330, 330), (1400, 400)):
+            s.xdo("mousemove", x, y)
+            time.sleep(0.05)
+    if later is not None:
+        ends_on(s, proc, later, move_on_second, "a mouse move over the second monitor", rects[1])
+
+
+def display_change_tests(s, catalogue, rects, numbers):
+    """The second head goes, then comes back at 640 x 480, while the saver runs. Wine 8
+    tells its programs nothing of it, so window_helper sends WM_DISPLAYCHANGE as
+    Windows would. Returns a screenshot with both monitors showing pictures and where
+    the second one's picture is then, or (None, None)."""
+    def set_second(wanted, *output):
+        subprocess.run(["xrandr", "--output", "DUMMY1", *output], env=s.env, check=True, timeout=30)
+        subprocess.run(["xrandr"], env=s.env, stdout=subprocess.DEVNULL, check=True, timeout=30)
+        deadline = time.time() + 10
+        while (s.helper("monitors") or "").splitlines() != wanted and time.time() < deadline:
+            time.sleep(0.2)
+        s.helper("displaychange", "Screen Saver")
+
+    def client_becomes(area):
+        deadline = time.time() + 10
+        while s.client("Screen Saver") != area and time.time() < deadline:
+            time.sleep(0.2)
+        return s.client("Screen Saver")
+
+    set_second(["0 0 1024 768", "0 0 1024 768 primary"], "--off")
+    got = client_becomes((0, 0, 1024, 768))
+    check(got == (0, 0, 1024, 768), "the second monitor gone, the window covers the primary alone", str(got))
+    shown, _ = monitor_numbers(s, catalogue, rects[:1], 8, unlike=numbers[:1])
+    check(shown is not None, "and the primary goes on getting new pictures")
+
+    # Back as large as the scene: its picture must now fill it, where it was centred.
+    second = (1024, 0, 1024 + SCENE_W, SCENE_H)
+    set_second([f"0 0 {second[2]} 768", "0 0 1024 768 primary", " ".join(map(str, second))],
+               "--mode", f"{SCENE_W}x{SCENE_H}", "--right-of", "DUMMY0")
+    got = client_becomes((0, 0, second[2], 768))
+    check(got == (0, 0, second[2], 768), "the second monitor back at 640 x 480, the window covers both again", str(got))
+    again, screen = monitor_numbers(s, catalogue, [rects[0], second], 8, unlike=(shown or numbers[:1]) + (-1,))
+    if not check(again is not None and again[0] != again[1],
+                 "and each monitor shows a picture of its own again, the second one filling it", str(again)):
+        return None, None
+    bad = picture_mismatch(screen, second, bmp_rows(s.render(again[1])), first_row=0)
+    check(bad == 0, f"the second monitor shows the renderer's picture {again[1]} at (1024, 0)", f"{bad} pixels differ")
+    return screen, second
+
+
+def manifest_tests(s):
+    """skyvale.exe paints every picture of the golden manifest, at its size, as recorded."""
+    entries = []
+    with open(os.path.join(GOLDEN, "manifest.txt")) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                entries.append(line.split())
+
+    def digest(entry):
+        size = ["--size", entry[2]] if len(entry) > 2 else []
+        r = s.windows_renderer("hash", entry[0], *size, "--jobs", 1)
+        return r.stdout.strip() if r.returncode == 0 else f"exit {r.returncode}: {r.stderr.strip()[-300:]}"
+
+    t0 = time.time()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(2, min(8, os.cpu_count() or 2))) as pool:
+        got = list(pool.map(digest, entries))
+    wrong = [f"{' '.join(e)}: {g}" for e, g in zip(entries, got) if g != " ".join(e[:2])]
+    check(not wrong, f"skyvale.exe hashes the {len(entries)} pictures of the golden manifest as recorded "
+          f"({time.time() - t0:.0f} s)", "; ".join(wrong[:5]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--scr", required=True)
@@ -611,22 +876,34 @@ def main():
     parser.add_argument("--renderer", required=True)
     parser.add_argument("--exe", required=True, help="skyvale.exe, the renderer built for Windows")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--name", default="wine", help="what the closing line calls this run")
     args = parser.parse_args()
     s = Session(args)
     started = time.time()
     try:
         s.start_display()
-        s.boot_wine()
+        boot = s.boot_wine_in_background(s.env)
+        try:
+            s.start_two_monitor_display()
+        except (Fatal, subprocess.CalledProcessError) as e:
+            # The tests on one monitor can still run.
+            check(False, "Xorg with the dummy driver shows two monitors", str(e))
+        s.finish_boot(s.env, boot)
+        if s.two_boot:
+            s.finish_boot(s.two_env, s.two_boot)
         renderer_tests(s)
+        manifest_tests(s)
         dialog_tests(s)
         saver_tests(s)
         preview_tests(s)
+        if s.two_boot:
+            two_monitor_tests(s)
     except Fatal as e:
         failures.append(str(e))
         print(f"FAIL  {e}")
     finally:
         s.close()
-    print(f"wine: {passes} passed, {len(failures)} failed ({time.time() - started:.0f} s)")
+    print(f"{args.name}: {passes} passed, {len(failures)} failed ({time.time() - started:.0f} s)")
     if failures:
         print("failed checks:\n  " + "\n  ".join(failures))
         return 1

@@ -8,6 +8,10 @@
 //   window_helper texts TITLE       the window's title, then each child's text
 //   window_helper list CLASS        the title of each top-level window of that class
 //   window_helper children TITLE    "CLASS W H TITLE" of each child window
+//   window_helper monitors          "left top right bottom" of the virtual screen,
+//                                   then of each monitor, "primary" after the primary's
+//   window_helper displaychange TITLE  tells the window the desktop changed, as Windows
+//                                   does when a monitor comes or goes
 #include <windows.h>
 
 #include <cstdio>
@@ -99,6 +103,16 @@ BOOL CALLBACK printIfClass(HWND window, LPARAM wanted)
     return TRUE;
 }
 
+BOOL CALLBACK printMonitor(HMONITOR monitor, HDC, LPRECT area, LPARAM)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoA(monitor, &info);
+    std::printf("%ld %ld %ld %ld%s\n", area->left, area->top, area->right, area->bottom,
+                (info.dwFlags & MONITORINFOF_PRIMARY) ? " primary" : "");
+    return TRUE;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,7 +161,22 @@ int main(int argc, char** argv)
         EnumWindows(printIfClass, reinterpret_cast<LPARAM>(argv[2]));
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "monitors") == 0) {
+        const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        std::printf("%d %d %d %d\n", x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                    y + GetSystemMetrics(SM_CYVIRTUALSCREEN));
+        EnumDisplayMonitors(nullptr, nullptr, printMonitor, 0);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "displaychange") == 0) {
+        HWND window = findTitled(argv[2]);
+        if (!window)
+            return 1;
+        const LPARAM size = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        return PostMessageA(window, WM_DISPLAYCHANGE, 32, size) ? 0 : 1;
+    }
     std::fprintf(stderr, "usage: window_helper parent W H | client TITLE | control TITLE ID | "
-                         "texts TITLE | list CLASS | children TITLE\n");
+                         "texts TITLE | list CLASS | children TITLE | monitors | displaychange TITLE\n");
     return 2;
 }

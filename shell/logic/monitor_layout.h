@@ -1,0 +1,26 @@
+#pragma once
+// A full-screen saver window spans every monitor of the desktop: each monitor is
+// presented as a screen of its own would be, with a picture of its own.
+#include <cstdint>
+#include <vector>
+
+#include "shell/logic/scene_layout.h"
+
+struct MonitorPlacement {
+    PixelRect monitor;             // the monitor's part of the client area
+    PixelRect scene;               // where its picture goes
+    std::vector<TileOrigin> tiles; // border tiles from the monitor's corner; none when the picture fills it
+    bool operator==(const MonitorPlacement&) const = default;
+};
+
+// monitors and client are in desktop coordinates (the primary monitor's corner at the
+// origin); the placements are in client coordinates, one for each monitor that shows
+// in the client area, the primary first and the others in the order given. With none
+// showing, the whole client area counts as one monitor, so that a window always has
+// a picture.
+std::vector<MonitorPlacement> placeMonitors(const std::vector<PixelRect>& monitors, const PixelRect& client);
+
+// The number a monitor shows: drawn, or the next number after it (wrapping past the
+// largest) that no other monitor shows yet. Two pictures drawn in the same clock
+// tick would otherwise be the same picture.
+int32_t distinctImageNumber(int32_t drawn, const std::vector<int32_t>& taken);
