@@ -859,6 +859,10 @@ def manifest_tests(s):
     def digest(entry):
         size = ["--size", entry[2]] if len(entry) > 2 else []
         r = s.windows_renderer("hash", entry[0], *size, "--jobs", 1)
+        # skyvale.exe always writes to stderr once it runs (progress, or why it failed);
+        # nothing at all there is a Wine start-up that failed under load: try it again.
+        if r.returncode != 0 and not r.stderr.strip():
+            r = s.windows_renderer("hash", entry[0], *size, "--jobs", 1)
         return r.stdout.strip() if r.returncode == 0 else f"exit {r.returncode}: {r.stderr.strip()[-300:]}"
 
     t0 = time.time()
