@@ -164,6 +164,11 @@ void describeCommands(CLI::App& app, Values& v)
 
 // The parser reads a value that starts with a dash ("--jobs -2") as another option;
 // joined to its option it stays a value, which the checks below then refuse by name.
+bool looksNegative(const std::string& a)
+{
+    return a.size() > 1 && a[0] == '-' && std::isdigit(static_cast<unsigned char>(a[1]));
+}
+
 std::vector<std::string> joinDashedValues(const std::vector<std::string>& args)
 {
     static const char* const valued[] = {"-o",    "--output",  "-d",      "--dir",  "-j",     "--jobs",
@@ -172,13 +177,9 @@ std::vector<std::string> joinDashedValues(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         const bool takesValue = std::any_of(std::begin(valued), std::end(valued),
                                             [&](const char* o) { return args[i] == o; });
-        if (takesValue && i + 1 < args.size() && args[i + 1].size() > 1 && args[i + 1][0] == '-' &&
-            std::isdigit(static_cast<unsigned char>(args[i + 1][1])) && args[i].rfind("--", 0) == 0) {
-            joined.push_back(args[i] + "=" + args[i + 1]);
-            ++i;
-        } else if (takesValue && i + 1 < args.size() && args[i + 1].size() > 1 && args[i + 1][0] == '-' &&
-                   std::isdigit(static_cast<unsigned char>(args[i + 1][1]))) {
-            joined.push_back(args[i] + args[i + 1]); // -j-2: a short option takes its value attached
+        if (takesValue && i + 1 < args.size() && looksNegative(args[i + 1])) {
+            // --jobs=-2; a short option takes its value attached: -j-2.
+            joined.push_back(args[i] + (args[i].rfind("--", 0) == 0 ? "=" : "") + args[i + 1]);
             ++i;
         } else {
             joined.push_back(args[i]);
@@ -328,7 +329,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
                            chosen->get_option_no_throw(joined[i - 1])->get_type_size() != 0;
         if (a.empty() && !value)
             return usage(help, "empty argument");
-        if (a.size() > 1 && a[0] == '-' && std::isdigit(static_cast<unsigned char>(a[1])))
+        if (looksNegative(a))
             return usage(help, imageRangeMessage);
     }
     std::vector<std::string> reversed(joined.rbegin(), joined.rend());

@@ -166,18 +166,21 @@ void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius,
     int32_t y = radius - 1;
     int32_t err = 0;
     const int32_t d = 2 * radius - 1;
+    // The runs dy rows above and below the centre (one run on the centre row), upper first,
+    // reaching `half` - 1 pixels either side.
+    auto shadeRowPair = [&](int32_t dy, int32_t half, int32_t from, int32_t to) {
+        if (rowUsable(scene, centerY - dy))
+            shadeSpan(scene, centerX - half + 1, centerX + half - 1, centerY - dy, from, to, terminatorIndex, grain);
+        if (dy != 0 && rowUsable(scene, centerY + dy))
+            shadeSpan(scene, centerX - half + 1, centerX + half - 1, centerY + dy, from, to, terminatorIndex, grain);
+    };
     while (y >= x) {
         const int32_t coverage = (((d - err) * 256) / d) / 2;
         shadeEdgePixels(scene, x, y, centerX, centerY, leftPole, rightPole, terminatorIndex, coverage);
         shadeEdgePixels(scene, y, x, centerX, centerY, firstIndex, lastIndex, terminatorIndex, coverage);
 
         // Runs near the equator span the whole ramp.
-        if (rowUsable(scene, centerY - x))
-            shadeSpan(scene, centerX - y + 1, centerX + y - 1, centerY - x, firstIndex, lastIndex, terminatorIndex,
-                      grain);
-        if (x != 0 && rowUsable(scene, centerY + x))
-            shadeSpan(scene, centerX - y + 1, centerX + y - 1, centerY + x, firstIndex, lastIndex, terminatorIndex,
-                      grain);
+        shadeRowPair(x, y, firstIndex, lastIndex);
 
         err += 2 * x + 1;
         x += 1;
@@ -191,12 +194,7 @@ void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius,
                 widen /= 2;
             err += 1 - 2 * y;
             y -= 1;
-            if (rowUsable(scene, centerY - y))
-                shadeSpan(scene, centerX - x + 1, centerX + x - 1, centerY - y, leftPole, rightPole, terminatorIndex,
-                          grain);
-            if (y != 0 && rowUsable(scene, centerY + y))
-                shadeSpan(scene, centerX - x + 1, centerX + x - 1, centerY + y, leftPole, rightPole, terminatorIndex,
-                          grain);
+            shadeRowPair(y, x, leftPole, rightPole);
         }
     }
 }
