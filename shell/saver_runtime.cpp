@@ -17,6 +17,9 @@ void closeSaver(HWND window)
 {
     if (!closing) {
         closing = true;
+        // Off the screen at once: the close itself waits for the render thread, which may
+        // be holding a picture until its three-second mark.
+        ShowWindow(window, SW_HIDE);
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
 }

@@ -587,22 +587,22 @@ def start_full_screen(s, name):
 
 
 def ends_on(s, proc, shown, action, name, rect=(192, 144, 832, 624)):
-    """After action, the picture leaves the screen within two seconds and the program ends.
+    """After action, the picture leaves the screen within a second and the program ends.
 
-    The window goes when the render thread has stopped (at most one layer) and Wine has
-    torn it down; under Wine on a busy machine the whole takes 1.3 to 1.5 s."""
+    The window hides at once; the program ends once the render thread has stopped, which
+    may be after the picture it holds has waited for its three-second mark."""
     time.sleep(1.2)  # past the quiet time after start
     action()
     t0 = time.time()
     gone = False
-    while time.time() - t0 < 2.0:
+    while time.time() - t0 < 1.0:
         screen = s.screenshot()
         if screen.row(rect[0], rect[1] + 156, SCENE_W) != shown.row(rect[0], rect[1] + 156, SCENE_W) and \
                 not picture_is_shown(screen, rect):
             gone = True
             break
         time.sleep(0.05)
-    check(gone, f"{name}: the saver leaves the screen within two seconds")
+    check(gone, f"{name}: the saver leaves the screen within a second")
     try:
         # A picture waiting for its three-second mark is still shown before the thread ends.
         code = proc.wait(timeout=6)
