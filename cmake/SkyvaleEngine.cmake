@@ -24,14 +24,15 @@ target_link_libraries(skyvale_engine PUBLIC
   skyvale_sky skyvale_planets skyvale_landscape skyvale_core)
 
 # What the front ends share: saving files safely (the POSIX or the Win32 way), contact
-# sheets, and where the classic picture and its border tiles go in a window.
+# sheets, where the classic picture and its border tiles go in a window, and the
+# savers' picture numbers.
 if(WIN32)
-  add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_win32.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp)
+  set(SKYVALE_SAFE_FILE ${CMAKE_SOURCE_DIR}/frontend/safe_file_win32.cpp)
 else()
-  add_library(skyvale_frontend STATIC ${CMAKE_SOURCE_DIR}/frontend/safe_file_posix.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp)
+  set(SKYVALE_SAFE_FILE ${CMAKE_SOURCE_DIR}/frontend/safe_file_posix.cpp)
 endif()
+add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp)
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
 
 # PNG output (frontend/png_file.h), where libpng is at hand; the Windows build goes

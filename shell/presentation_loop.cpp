@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "frontend/picture_number.h"
 #include "shell/logic/monitor_layout.h"
 #include "shell/logic/scene_layout.h"
 #include "shell/logic/show_clock.h"

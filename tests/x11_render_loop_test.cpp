@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "skyvale/skyvale.h"
 #include "x11/render_loop.h"
@@ -107,7 +108,28 @@ TEST(RenderLoop, NewNumbersNoSoonerThanTheDelay)
     EXPECT_GE(Clock::now() - firstAt, std::chrono::milliseconds(390));
     EXPECT_NE(first.imageNumber, second.imageNumber);
     EXPECT_EQ(digestOfFrame(second), digestOfPicture(second.imageNumber, 320, 240));
+}
 
+TEST(RenderLoop, NoPictureFollowsItself)
+{
+    // Small pictures with no delay take under a millisecond each, so several are drawn in
+    // one clock tick: every picture handed over must still differ from the one before.
+    SaverOptions options;
+    options.delayMs = 0;
+    RenderShared shared;
+    requestSize(shared, smallestWidth, smallestHeight);
+    std::vector<int32_t> shown;
+    std::thread thread(renderLoop, std::ref(shared), std::cref(options), PixelFormat{}, [&] {
+        Frame frame;
+        if (takeFrame(shared, frame))
+            shown.push_back(frame.imageNumber);
+        if (shown.size() == 40)
+            requestStop(shared);
+    });
+    thread.join();
+    ASSERT_EQ(shown.size(), 40u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_NE(shown[i], shown[i - 1]) << "pictures " << i - 1 << " and " << i;
 }
 
 TEST(RenderLoop, ANewSizeIsShownWithoutWaitingForTheDelay)

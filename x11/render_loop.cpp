@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "frontend/picture_number.h"
 #include "frontend/scene_layout.h"
 
 void requestSize(RenderShared& shared, int32_t width, int32_t height)
@@ -50,6 +51,7 @@ void renderLoop(RenderShared& shared, const SaverOptions& options, const PixelFo
     uint64_t shownSize = 0; // the size change the last frame shown was made for
     Clock::time_point shownAt;
     bool failedAtThisSize = false;
+    int32_t lastNumber = -1; // the picture last handed over
     RenderOptions renderOptions;
     renderOptions.cancelFlags = &shared.cancelFlags;
 
@@ -86,6 +88,12 @@ void renderLoop(RenderShared& shared, const SaverOptions& options, const PixelFo
         if (scene) {
             int32_t number = options.number ? *options.number : -1;
             generateScene(*scene, number, renderOptions);
+            // Small pictures come faster than the clock ticks: the same number again is
+            // the same picture again.
+            if (!options.number && number == lastNumber && !(shared.cancelFlags.load() & 1)) {
+                number = distinctImageNumber(number, {lastNumber});
+                generateScene(*scene, number, renderOptions);
+            }
             if (shared.cancelFlags.load() & 1)
                 continue; // a new size or the end: the loop's top sees which
             std::unique_ptr<uint8_t[]> tile;
@@ -113,6 +121,7 @@ void renderLoop(RenderShared& shared, const SaverOptions& options, const PixelFo
             return;
         if (shared.sizeChanges != size)
             continue;
+        lastNumber = frame.imageNumber;
         shared.ready = std::move(frame);
         shared.fresh = true;
         shownSize = size;

@@ -41,11 +41,3 @@ std::vector<MonitorPlacement> placeMonitors(const std::vector<PixelRect>& monito
         placements.push_back(placeOne({0, 0, client.right - client.left, client.bottom - client.top}));
     return placements;
 }
-
-int32_t distinctImageNumber(int32_t drawn, const std::vector<int32_t>& taken)
-{
-    int32_t number = drawn;
-    while (std::find(taken.begin(), taken.end(), number) != taken.end())
-        number = number == largestImageNumber ? 0 : number + 1;
-    return number;
-}

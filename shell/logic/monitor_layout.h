@@ -19,8 +19,3 @@ struct MonitorPlacement {
 // showing, the whole client area counts as one monitor, so that a window always has
 // a picture.
 std::vector<MonitorPlacement> placeMonitors(const std::vector<PixelRect>& monitors, const PixelRect& client);
-
-// The number a monitor shows: drawn, or the next number after it (wrapping past the
-// largest) that no other monitor shows yet. Two pictures drawn in the same clock
-// tick would otherwise be the same picture.
-int32_t distinctImageNumber(int32_t drawn, const std::vector<int32_t>& taken);
