@@ -1,13 +1,16 @@
 // Every build must paint the catalogue's sample pictures byte for byte as recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "skyvale/skyvale.h"
-#include "tests/scene_fixture.h"
 
 namespace {
 
@@ -74,22 +77,44 @@ TEST(Golden, PicturesMatchTheManifest)
 {
     const auto entries = readManifest();
     ASSERT_FALSE(entries.empty());
-    std::unique_ptr<Scene> owned = newTestScene();
-    ASSERT_TRUE(owned);
-    int mismatches = 0;
-    for (const auto& e : entries) {
-        if (owned->width != e.width || owned->height != e.height) {
-            owned = std::make_unique<Scene>();
-            ASSERT_EQ(createScene(*owned, e.width, e.height), 0) << e.width << "x" << e.height;
+    // Workers with a scene each share the pictures out (the -O0 builds are slow); the
+    // digests are compared here, on the test's own thread.
+    std::vector<uint64_t> digests(entries.size(), 0);
+    std::vector<char> painted(entries.size(), 0);
+    std::atomic<size_t> nextEntry{0};
+    const auto work = [&] {
+        std::unique_ptr<Scene> scene;
+        for (size_t i; (i = nextEntry.fetch_add(1)) < entries.size();) {
+            const GoldenEntry& e = entries[i];
+            if (!scene || scene->width != e.width || scene->height != e.height) {
+                scene = std::make_unique<Scene>();
+                if (createScene(*scene, e.width, e.height) != 0) {
+                    scene.reset();
+                    continue;
+                }
+            }
+            int32_t n = e.imageNumber;
+            generateScene(*scene, n);
+            digests[i] = pictureDigest(scene->image);
+            painted[i] = 1;
         }
-        Scene& scene = *owned;
-        int32_t n = e.imageNumber;
-        generateScene(scene, n);
-        const uint64_t digest = pictureDigest(scene.image);
-        if (digest != e.digest && ++mismatches <= 10)
-            ADD_FAILURE() << "picture " << e.imageNumber << " at " << e.width << "x" << e.height << ": digest " << std::hex << digest << ", recorded "
-                          << e.digest << " (skyvale trace " << std::dec << e.imageNumber
-                          << " shows the steps)";
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+
+    int mismatches = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const GoldenEntry& e = entries[i];
+        ASSERT_TRUE(painted[i]) << "no scene for " << e.width << "x" << e.height;
+        if (digests[i] != e.digest && ++mismatches <= 10)
+            ADD_FAILURE() << "picture " << e.imageNumber << " at " << e.width << "x" << e.height << ": digest "
+                          << std::hex << digests[i] << ", recorded " << e.digest << " (skyvale trace " << std::dec
+                          << e.imageNumber << " shows the steps)";
     }
     EXPECT_EQ(mismatches, 0);
 }
