@@ -22,6 +22,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import screenshot as xshot  # noqa: E402  (tests/screenshot.py)
+
 SCREEN_W, SCREEN_H = 1024, 768
 SCENE_W, SCENE_H = 640, 480
 CONTROLS_BOTTOM = 40  # client rows below this are the picture alone
@@ -279,9 +282,10 @@ class Session:
         self.xdo("click", 1)
 
     def screenshot(self):
-        data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
-                              env=self.env, stdout=subprocess.PIPE, check=True, timeout=30).stdout
-        return Screen(data)
+        picture = xshot.screenshot(self.env)
+        if picture is None:
+            raise Fatal("import gave no screenshot")
+        return Screen(*picture)
 
     def render(self, number):
         path = os.path.join(self.renders, f"{number}.bmp")
@@ -292,25 +296,10 @@ class Session:
 
 
 class Screen:
-    """An RGB screenshot parsed from a binary PPM."""
+    """An RGB screenshot."""
 
-    def __init__(self, data):
-        fields = []
-        i = 0
-        while len(fields) < 4:
-            while data[i:i + 1].isspace():
-                i += 1
-            if data[i:i + 1] == b"#":
-                while data[i:i + 1] not in (b"\n", b""):
-                    i += 1
-                continue
-            j = i
-            while not data[j:j + 1].isspace():
-                j += 1
-            fields.append(data[i:j])
-            i = j
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[i + 1:]
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
 
     def save(self, path):
         with open(path, "wb") as f:
@@ -323,6 +312,10 @@ class Screen:
     def row(self, x, y, n):
         o = (y * self.width + x) * 3
         return self.pixels[o:o + 3 * n]
+
+    def region(self, rect):
+        x0, y0, x1, y1 = rect
+        return b"".join(self.row(x0, y, x1 - x0) for y in range(y0, y1))
 
 
 def bmp_rows(path):
@@ -586,7 +579,7 @@ def start_full_screen(s, name):
     return proc, None
 
 
-def ends_on(s, proc, shown, action, name, rect=(192, 144, 832, 624)):
+def ends_on(s, proc, action, name, rect=(192, 144, 832, 624)):
     """After action, the picture leaves the screen within a second and the program ends.
 
     The window hides at once; the program ends once the render thread has stopped, which
@@ -596,13 +589,13 @@ def ends_on(s, proc, shown, action, name, rect=(192, 144, 832, 624)):
     t0 = time.time()
     gone = False
     while time.time() - t0 < 1.0:
-        screen = s.screenshot()
-        if screen.row(rect[0], rect[1] + 156, SCENE_W) != shown.row(rect[0], rect[1] + 156, SCENE_W) and \
-                not picture_is_shown(screen, rect):
+        # No scene picture left there (a row compared with the one shown can be black in both).
+        if not picture_is_shown(s.screenshot(), rect):
             gone = True
             break
         time.sleep(0.05)
     check(gone, f"{name}: the saver leaves the screen within a second")
+    print(f"      (the picture was gone {time.time() - t0:.2f} s after the input)")
     try:
         # A picture waiting for its three-second mark is still shown before the thread ends.
         code = proc.wait(timeout=6)
@@ -639,14 +632,13 @@ def saver_tests(s):
     while time.time() < deadline:
         time.sleep(0.5)
         later = s.screenshot()
-        if later.row(192, 384, SCENE_W) != shown.row(192, 384, SCENE_W) and \
-                picture_is_shown(later, centre):
+        if later.region(centre) != shown.region(centre) and picture_is_shown(later, centre):
             break
-    check(later.row(192, 384, SCENE_W) != shown.row(192, 384, SCENE_W) and
+    check(later.region(centre) != shown.region(centre) and
           picture_is_shown(later, centre), "a new picture follows within a few seconds",
           picture_summary(later, centre))
     check(proc.poll() is None, "the saver is still running before any input")
-    ends_on(s, proc, later, lambda: s.xdo("key", "space"), "a key press")
+    ends_on(s, proc, lambda: s.xdo("key", "space"), "a key press")
 
     proc, shown = start_full_screen(s, "/s shows a picture again")
     if shown is not None:
@@ -654,7 +646,7 @@ def saver_tests(s):
             for x, y in ((300, 300), (320, 330), (360, 380)):
                 s.xdo("mousemove", x, y)
                 time.sleep(0.05)
-        ends_on(s, proc, shown, move, "a mouse move")
+        ends_on(s, proc, move, "a mouse move")
 
 
 def preview_tests(s):
@@ -735,8 +727,7 @@ class Catalogue:
                 self.numbers[int(digest, 16)] = int(number)
 
     def number_in(self, screen, rect):
-        x0, y0, x1, y1 = rect
-        rgb = b"".join(screen.row(x0, y, x1 - x0) for y in range(y0, y1))
+        rgb = screen.region(rect)
         if rgb not in self.seen:
             bgr = bytearray(rgb)
             bgr[0::3], bgr[2::3] = rgb[2::3], rgb[0::3]
@@ -808,7 +799,7 @@ def two_monitor_tests(s):
             s.xdo("mousemove", x, y)
             time.sleep(0.05)
     if later is not None:
-        ends_on(s, proc, later, move_on_second, "a mouse move over the second monitor", rects[1])
+        ends_on(s, proc, move_on_second, "a mouse move over the second monitor", rects[1])
 
 
 def display_change_tests(s, catalogue, rects, numbers):

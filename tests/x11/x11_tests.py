@@ -15,6 +15,9 @@ import tempfile
 import time
 from xml.etree import ElementTree
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import screenshot as xshot  # noqa: E402  (tests/screenshot.py)
+
 PICTURE = 4242
 
 
@@ -66,28 +69,6 @@ class Xvfb:
         self.process.wait()
 
 
-def read_ppm(data):
-    """(width, height, RGB bytes) of a binary PPM."""
-    fields = []
-    at = 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at)
-            continue
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[at + 1:at + 1 + 3 * width * height]
-    assert len(pixels) == 3 * width * height
-    return width, height, pixels
-
-
 def read_bmp(path):
     """(width, height, RGB bytes, top row first) of a 24-bit BMP file."""
     with open(path, "rb") as f:
@@ -108,10 +89,7 @@ def read_bmp(path):
 
 
 def screenshot(xvfb, window):
-    shot = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=xvfb.env(), capture_output=True)
-    if shot.returncode != 0:
-        return None
-    return read_ppm(shot.stdout)
+    return xshot.screenshot(xvfb.env(), window)
 
 
 class Renderer:

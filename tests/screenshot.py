@@ -1,0 +1,57 @@
+"""Screenshots of an X display with ImageMagick's import, for the saver tests under X.
+
+import can linger for a second or two after it has written the picture (seen while a
+Wine program ends), so the picture is taken as soon as its last byte is there and the
+process is reaped later."""
+import atexit
+import subprocess
+
+_lingering = []
+
+
+def _field(stream):
+    """The next whitespace-separated header field of a binary PPM, skipping comments."""
+    byte = stream.read(1)
+    while byte.isspace() or byte == b"#":
+        if byte == b"#":
+            while byte not in (b"\n", b""):
+                byte = stream.read(1)
+        byte = stream.read(1)
+    field = b""
+    while byte and not byte.isspace():
+        field += byte
+        byte = stream.read(1)
+    return field  # the one whitespace byte after the last field is read too, as the format has it
+
+
+def read_ppm_stream(stream):
+    """(width, height, RGB bytes) of one binary PPM read from stream up to its last pixel,
+    or None when the stream ends first or holds something else."""
+    fields = [_field(stream) for _ in range(4)]
+    if fields[0] != b"P6" or fields[3] != b"255" or not fields[1].isdigit() or not fields[2].isdigit():
+        return None
+    width, height = int(fields[1]), int(fields[2])
+    pixels = stream.read(3 * width * height)
+    return (width, height, pixels) if len(pixels) == 3 * width * height else None
+
+
+def screenshot(env, window="root"):
+    """(width, height, RGB bytes) of the window (by id or "root") on env's display, or None."""
+    global _lingering
+    _lingering = [p for p in _lingering if p.poll() is None]
+    shot = subprocess.Popen(["import", "-silent", "-window", window, "-depth", "8", "ppm:-"], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    picture = read_ppm_stream(shot.stdout)
+    shot.stdout.close()
+    _lingering.append(shot)
+    return picture
+
+
+@atexit.register
+def _reap():
+    for p in _lingering:
+        try:
+            p.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
