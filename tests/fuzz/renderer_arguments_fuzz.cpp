@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (line.first < 0 || line.last < line.first || line.last > largestImageNumber || line.jobs < 0)
         __builtin_trap();
-    if (line.command != Command::RenderRange && line.command != Command::Hash && line.first != line.last)
+    // Only ranges and the search (over the whole catalogue) span more than one picture.
+    const bool spans =
+        line.command == Command::RenderRange || line.command == Command::Hash || line.command == Command::Find;
+    if (!spans && line.first != line.last)
         __builtin_trap();
     if ((line.command == Command::Render && line.folder != ".") || line.folder.empty())
         __builtin_trap();
