@@ -28,6 +28,11 @@ int32_t imageNumberFromTicks(uint32_t ticks)
     return ((t & 0x1F) << 10) | (t >> 5);
 }
 
+int32_t clockImageNumber(TickSource ticks)
+{
+    return imageNumberFromTicks(ticks ? ticks() : steadyTickCount());
+}
+
 Composition drawComposition(Scene& scene)
 {
     const int32_t d = scene.nextRandom() % 3;
@@ -54,7 +59,7 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
     if (cancelled())
         return;
     if (imageNumber == -1)
-        imageNumber = imageNumberFromTicks(options.ticks ? options.ticks() : steadyTickCount());
+        imageNumber = clockImageNumber(options.ticks);
     scene.seedRandom(uint32_t(imageNumber));
     setupScene(scene);
     step("setup");

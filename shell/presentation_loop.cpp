@@ -154,13 +154,8 @@ bool paintPictures(std::vector<MonitorShow>& shows, const RenderOptions& options
     for (MonitorShow& show : shows) {
         if (!show.scene)
             continue;
-        int32_t imageNumber = -1;
+        int32_t imageNumber = distinctImageNumber(clockImageNumber(systemTicks), taken);
         generateScene(*show.scene, imageNumber, options);
-        const int32_t own = distinctImageNumber(imageNumber, taken);
-        if (own != imageNumber && !(block.stopFlags.load() & 1)) {
-            imageNumber = own;
-            generateScene(*show.scene, imageNumber, options);
-        }
         if (block.stopFlags.load() & 1)
             return false;
         taken.push_back(imageNumber);
@@ -202,7 +197,6 @@ DWORD WINAPI renderThreadMain(LPVOID parameter)
     RenderThreadBlock& block = *static_cast<RenderThreadBlock*>(parameter);
     RenderOptions options;
     options.cancelFlags = &block.stopFlags;
-    options.ticks = systemTicks;
 
     TileBitmapInfo tileInfo;
     buildTileInfo(tileInfo);

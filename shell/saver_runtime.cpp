@@ -24,6 +24,16 @@ void closeSaver(HWND window)
     }
 }
 
+// The whole desktop, every monitor included: left, top, width, height.
+struct ScreenArea {
+    int x, y, width, height;
+};
+ScreenArea virtualScreen()
+{
+    return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
 int runConfiguration(HINSTANCE instance, const SaverCommand& command)
 {
     HWND owner = nullptr;
@@ -68,10 +78,9 @@ int runSaver(HINSTANCE instance, HWND parent)
         window = CreateWindowExA(0, saverClassName, "Preview", WS_CHILD | WS_VISIBLE, 0, 0,
                                  area.right, area.bottom, parent, nullptr, instance, nullptr);
     } else {
-        window = CreateWindowExA(WS_EX_TOPMOST, saverClassName, "Screen Saver", WS_POPUP | WS_VISIBLE,
-                                 GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                                 GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
-                                 nullptr, nullptr, instance, nullptr);
+        const ScreenArea desktop = virtualScreen();
+        window = CreateWindowExA(WS_EX_TOPMOST, saverClassName, "Screen Saver", WS_POPUP | WS_VISIBLE, desktop.x,
+                                 desktop.y, desktop.width, desktop.height, nullptr, nullptr, instance, nullptr);
     }
     if (!window)
         return 1;
@@ -90,8 +99,8 @@ int runSaver(HINSTANCE instance, HWND parent)
 
 void fitToVirtualScreen(HWND window)
 {
-    SetWindowPos(window, HWND_TOPMOST, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                 GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN), SWP_NOACTIVATE);
+    const ScreenArea desktop = virtualScreen();
+    SetWindowPos(window, HWND_TOPMOST, desktop.x, desktop.y, desktop.width, desktop.height, SWP_NOACTIVATE);
 }
 
 uint32_t systemTicks() { return GetTickCount(); }

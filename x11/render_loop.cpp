@@ -86,14 +86,10 @@ void renderLoop(RenderShared& shared, const SaverOptions& options, const PixelFo
         Frame frame;
         bool made = false;
         if (scene) {
-            int32_t number = options.number ? *options.number : -1;
+            // Small pictures come faster than the clock ticks: the same number again would
+            // be the same picture again.
+            int32_t number = options.number ? *options.number : distinctImageNumber(clockImageNumber(), {lastNumber});
             generateScene(*scene, number, renderOptions);
-            // Small pictures come faster than the clock ticks: the same number again is
-            // the same picture again.
-            if (!options.number && number == lastNumber && !(shared.cancelFlags.load() & 1)) {
-                number = distinctImageNumber(number, {lastNumber});
-                generateScene(*scene, number, renderOptions);
-            }
             if (shared.cancelFlags.load() & 1)
                 continue; // a new size or the end: the loop's top sees which
             std::unique_ptr<uint8_t[]> tile;

@@ -62,6 +62,10 @@ struct RenderOptions {
     TickSource ticks = nullptr;
 };
 
+// The number image number -1 stands for, read from ticks now (nullptr: the steady
+// clock). A saver that must not repeat a number on show picks it before painting.
+int32_t clockImageNumber(TickSource ticks = nullptr);
+
 // Paints picture imageNumber into scene.image. The number -1 asks for a number made
 // from the tick count (its low 15 bits rotated right by 5); it is written back.
 // Does nothing when the scene has no image. A step whose scratch memory cannot be

@@ -16,17 +16,17 @@ import os
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import screenshot as xshot  # noqa: E402  (tests/screenshot.py)
+import x_pictures  # noqa: E402  (tests/x_pictures.py)
 
 SCREEN_W, SCREEN_H = 1024, 768
 SCENE_W, SCENE_H = 640, 480
+CENTRED = (192, 144, 832, 624)  # the picture centred on the screen, unscaled
 CONTROLS_BOTTOM = 40  # client rows below this are the picture alone
 DIALOG = "Skyvale Screensaver"
 SAVER_CLASS = "WindowsScreenSaverClass"
@@ -282,7 +282,7 @@ class Session:
         self.xdo("click", 1)
 
     def screenshot(self):
-        picture = xshot.screenshot(self.env)
+        picture = x_pictures.screenshot(self.env)
         if picture is None:
             raise Fatal("import gave no screenshot")
         return Screen(*picture)
@@ -320,18 +320,8 @@ class Screen:
 
 def bmp_rows(path):
     """The rows of a 24-bit BMP, top row first, each as RGB bytes."""
-    data = open(path, "rb").read()
-    offset = struct.unpack_from("<I", data, 10)[0]
-    width, height = struct.unpack_from("<ii", data, 18)
-    stride = (width * 3 + 3) & ~3
-    rows = []
-    for y in range(abs(height)):
-        src = (height - 1 - y) if height > 0 else y
-        bgr = data[offset + src * stride: offset + src * stride + width * 3]
-        rgb = bytearray(len(bgr))
-        rgb[0::3], rgb[1::3], rgb[2::3] = bgr[2::3], bgr[1::3], bgr[0::3]
-        rows.append(bytes(rgb))
-    return rows
+    width, height, rgb = x_pictures.read_bmp(path)
+    return [rgb[3 * width * y:3 * width * (y + 1)] for y in range(height)]
 
 
 def picture_mismatch(screen, client, rows, first_row=CONTROLS_BOTTOM):
@@ -569,7 +559,7 @@ def margin_tiled_soon(s, screen, rect, area=None):
 def start_full_screen(s, name):
     proc = s.saver("/s")
     deadline = time.time() + 20
-    rect = (192, 144, 832, 624)
+    rect = CENTRED
     while time.time() < deadline:
         screen = s.screenshot()
         if picture_is_shown(screen, rect):
@@ -579,7 +569,7 @@ def start_full_screen(s, name):
     return proc, None
 
 
-def ends_on(s, proc, action, name, rect=(192, 144, 832, 624)):
+def ends_on(s, proc, action, name, rect=CENTRED):
     """After action, the picture leaves the screen within a second and the program ends.
 
     The window hides at once; the program ends once the render thread has stopped, which
@@ -615,7 +605,7 @@ def saver_tests(s):
     # and the saver runs on the larger screen, with a margin.
     check(s.client("Screen Saver") == (0, 0, SCREEN_W, SCREEN_H),
           "the saver window covers the whole 1024 x 768 screen", str(s.client("Screen Saver")))
-    ok, detail = margin_tiled_soon(s, shown, (192, 144, 832, 624))
+    ok, detail = margin_tiled_soon(s, shown, CENTRED)
     check(ok, "the picture is centred at (192,144)-(832,624) with grey 64 x 64 tiles around it",
           detail)
     check(s.saver_windows() == 1, "one saver window")
@@ -626,7 +616,7 @@ def saver_tests(s):
     except subprocess.TimeoutExpired:
         check(False, "a second /s exits at once")
     check(s.saver_windows() == 1, "a second /s starts no second saver")
-    centre = (192, 144, 832, 624)
+    centre = CENTRED
     later = shown
     deadline = time.time() + 8
     while time.time() < deadline:

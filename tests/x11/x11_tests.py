@@ -16,7 +16,7 @@ import time
 from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import screenshot as xshot  # noqa: E402  (tests/screenshot.py)
+import x_pictures  # noqa: E402  (tests/x_pictures.py)
 
 PICTURE = 4242
 
@@ -69,27 +69,8 @@ class Xvfb:
         self.process.wait()
 
 
-def read_bmp(path):
-    """(width, height, RGB bytes, top row first) of a 24-bit BMP file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    offset, width, height, bits = (int.from_bytes(data[10:14], "little"), int.from_bytes(data[18:22], "little"),
-                                   int.from_bytes(data[22:26], "little", signed=True),
-                                   int.from_bytes(data[28:30], "little"))
-    assert data[:2] == b"BM" and bits == 24
-    stride = (3 * width + 3) & ~3
-    rows = []
-    for y in range(abs(height)):
-        row = y if height < 0 else abs(height) - 1 - y
-        bgr = data[offset + row * stride:offset + row * stride + 3 * width]
-        rgb = bytearray(bgr)
-        rgb[0::3], rgb[2::3] = bgr[2::3], bgr[0::3]
-        rows.append(bytes(rgb))
-    return width, abs(height), b"".join(rows)
-
-
 def screenshot(xvfb, window):
-    return xshot.screenshot(xvfb.env(), window)
+    return x_pictures.screenshot(xvfb.env(), window)
 
 
 class Renderer:
@@ -107,7 +88,7 @@ class Renderer:
             bmp = os.path.join(self.folder, f"{number}-{width}x{height}.bmp")
             subprocess.run([self.skyvale, "render", str(number), "--size", f"{width}x{height}", "-o", bmp],
                            check=True, stdout=subprocess.DEVNULL)
-            self.made[key] = read_bmp(bmp)
+            self.made[key] = x_pictures.read_bmp(bmp)
         return self.made[key]
 
     def tile(self, number):
@@ -445,7 +426,7 @@ def test_package(build, renderer, checks, folder):
     subprocess.run([os.path.join(root, "usr/bin/skyvale"), "render", str(PICTURE), "-o", bmp],
                    capture_output=True)
     checks.check("the unpacked renderer paints the picture",
-                 os.path.exists(bmp) and read_bmp(bmp) == renderer.picture(PICTURE, 640, 480))
+                 os.path.exists(bmp) and x_pictures.read_bmp(bmp) == renderer.picture(PICTURE, 640, 480))
     # The command line the settings tool makes from the XML, with every switch on.
     settings = ElementTree.parse(os.path.join(root, "usr/share/xscreensaver/config/skyvale-x11.xml")).getroot()
     args = [settings.find("command").get("arg")]

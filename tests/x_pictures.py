@@ -1,4 +1,5 @@
-"""Screenshots of an X display with ImageMagick's import, for the saver tests under X.
+"""Pictures for the saver tests under X: screenshots of the display with ImageMagick's
+import, and the renderer's BMP files to compare them with.
 
 import can linger for a second or two after it has written the picture (seen while a
 Wine program ends), so the picture is taken as soon as its last byte is there and the
@@ -55,3 +56,22 @@ def _reap():
         except subprocess.TimeoutExpired:
             p.kill()
             p.wait()
+
+
+def read_bmp(path):
+    """(width, height, RGB bytes, top row first) of a 24-bit BMP file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset, width, height, bits = (int.from_bytes(data[10:14], "little"), int.from_bytes(data[18:22], "little"),
+                                   int.from_bytes(data[22:26], "little", signed=True),
+                                   int.from_bytes(data[28:30], "little"))
+    assert data[:2] == b"BM" and bits == 24
+    stride = (3 * width + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        row = y if height < 0 else abs(height) - 1 - y
+        bgr = data[offset + row * stride:offset + row * stride + 3 * width]
+        rgb = bytearray(bgr)
+        rgb[0::3], rgb[2::3] = bgr[2::3], bgr[0::3]
+        rows.append(bytes(rgb))
+    return width, abs(height), b"".join(rows)
