@@ -1,48 +1,49 @@
 #pragma once
 // The temporaries of the saves in progress, so that an interrupt can remove them.
-// Safe to read from a signal handler: a slot is taken (1), filled, then published
-// (2), and only published paths are read.
-#include <atomic>
-#include <cstring>
+// A temporary is created and listed, and renamed or removed and delisted, under one
+// lock. The interrupt takes that lock, removes what is listed and keeps the lock until
+// the process ends, so no save creates or renames a temporary behind its back. It must
+// therefore run on a thread of its own, never inside a signal handler.
+#include <algorithm>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class LiveTemporaries {
 public:
-    // The slot that now holds path, or -1 (too many at once, or too long): that save
-    // is then not cleaned up on an interrupt.
-    int publish(const std::string& path)
+    // Lists path and runs create(), which makes the file; true when it did. A path
+    // whose creation failed is not listed.
+    template <typename Create>
+    bool create(const std::string& path, Create create)
     {
-        if (path.size() >= sizeof slots_[0].path)
-            return -1;
-        for (int i = 0; i < slotCount; ++i) {
-            int expected = 0;
-            if (slots_[i].state.compare_exchange_strong(expected, 1)) {
-                std::memcpy(slots_[i].path, path.c_str(), path.size() + 1);
-                slots_[i].state.store(2);
-                return i;
-            }
-        }
-        return -1;
+        const std::lock_guard<std::mutex> hold(lock_);
+        paths_.push_back(path);
+        if (create())
+            return true;
+        paths_.pop_back();
+        return false;
     }
-    void retire(int slot)
+    // Runs finish(), which renames or removes the file, and delists path.
+    template <typename Finish>
+    void finish(const std::string& path, Finish finish)
     {
-        if (slot >= 0)
-            slots_[slot].state.store(0);
+        const std::lock_guard<std::mutex> hold(lock_);
+        finish();
+        const auto listed = std::find(paths_.begin(), paths_.end(), path);
+        if (listed != paths_.end())
+            paths_.erase(listed);
     }
-    // Calls remove(path) for every published path.
+    // Calls remove(path) for every listed path and holds the lock for good: for the
+    // interrupt that ends the process.
     template <typename Remove>
-    void removeAll(Remove remove)
+    void removeAllForGood(Remove remove)
     {
-        for (Slot& s : slots_)
-            if (s.state.load() == 2)
-                remove(s.path);
+        lock_.lock();
+        for (const std::string& path : paths_)
+            remove(path.c_str());
     }
 
 private:
-    static constexpr int slotCount = 256;
-    struct Slot {
-        std::atomic<int> state{0};
-        char path[4096];
-    };
-    Slot slots_[slotCount];
+    std::mutex lock_;
+    std::vector<std::string> paths_;
 };

@@ -6,20 +6,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <random>
+#include <system_error>
+#include <thread>
 
 namespace {
 
-LiveTemporaries liveTemporaries;
+// Never destroyed: an interrupt may come while the process is exiting.
+LiveTemporaries& liveTemporaries = *new LiveTemporaries;
 
-void removeLiveTemporaries(int signal)
+// Waits for one of the signals, removes the live temporaries, then dies of it.
+void removeLiveTemporariesOnSignal(sigset_t signals)
 {
-    liveTemporaries.removeAll([](const char* path) { unlink(path); });
+    int signal = 0;
+    while (sigwait(&signals, &signal) != 0) {
+    }
+    liveTemporaries.removeAllForGood([](const char* path) { unlink(path); });
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+    sigset_t just{};
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t n)
@@ -117,37 +130,50 @@ int saveFile(const std::string& requested, const FileProducer& produce)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = path + uniqueSuffix();
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
+        int openError = 0;
+        liveTemporaries.create(temporary, [&] {
+            fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            openError = errno;
+            return fd >= 0;
+        });
+        if (fd < 0 && openError != EEXIST)
+            return openError;
     }
     if (fd < 0)
         return EEXIST;
-    const int slot = liveTemporaries.publish(temporary);
     if (exists && fchmod(fd, existing.st_mode & 07777) != 0)
         error = errno;
     if (error == 0)
         error = produceInto(fd, produce);
     if (close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        unlink(temporary.c_str());
-    liveTemporaries.retire(slot);
+    liveTemporaries.finish(temporary, [&] {
+        if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
+            error = errno;
+        if (error != 0)
+            unlink(temporary.c_str());
+    });
     return error;
 }
 
 void protectSavesFromSignals()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+    // The signals are blocked in every thread (threads started later inherit the mask)
+    // and taken by one thread of their own, which may take the temporaries' lock.
+    sigset_t signals{};
+    sigemptyset(&signals);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction previous{};
         if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue; // ignored by whoever started us (nohup): keep it so
-        struct sigaction action{};
-        action.sa_handler = removeLiveTemporaries;
-        sigemptyset(&action.sa_mask);
-        sigaction(s, &action, nullptr);
+        sigaddset(&signals, s);
+    }
+    sigset_t before{};
+    pthread_sigmask(SIG_BLOCK, &signals, &before);
+    try {
+        std::thread(removeLiveTemporariesOnSignal, signals).detach();
+    } catch (const std::system_error&) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr); // no thread: the signals kill as they always did
     }
 }

@@ -9,11 +9,13 @@
 
 namespace {
 
-LiveTemporaries liveTemporaries;
+// Never destroyed: an interrupt may come while the process is exiting.
+LiveTemporaries& liveTemporaries = *new LiveTemporaries;
 
+// Runs on a thread of its own, which the system starts for the console event.
 BOOL WINAPI removeLiveTemporaries(DWORD)
 {
-    liveTemporaries.removeAll([](const char* path) { DeleteFileA(path); });
+    liveTemporaries.removeAllForGood([](const char* path) { DeleteFileA(path); });
     return FALSE; // and let the default handler end the process
 }
 
@@ -79,22 +81,28 @@ int saveFile(const std::string& path, const FileProducer& produce)
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".part-%lu-%lu-%d", GetCurrentProcessId(), GetTickCount(), attempt);
         temporary = path + suffix;
-        file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return errnoOf(GetLastError());
+        DWORD createError = 0;
+        liveTemporaries.create(temporary, [&] {
+            file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+            createError = GetLastError();
+            return file != INVALID_HANDLE_VALUE;
+        });
+        if (file == INVALID_HANDLE_VALUE && createError != ERROR_FILE_EXISTS)
+            return errnoOf(createError);
     }
     if (file == INVALID_HANDLE_VALUE)
         return EEXIST;
-    const int slot = liveTemporaries.publish(temporary);
     int error = produceInto(file, produce);
     if (!CloseHandle(file) && error == 0)
         error = errnoOf(GetLastError());
-    if (error == 0 &&
-        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = errnoOf(GetLastError());
-    if (error != 0)
-        DeleteFileA(temporary.c_str());
-    liveTemporaries.retire(slot);
+    liveTemporaries.finish(temporary, [&] {
+        if (error == 0 &&
+            !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            error = errnoOf(GetLastError());
+        if (error != 0)
+            DeleteFileA(temporary.c_str());
+    });
     return error;
 }
 

@@ -201,3 +201,46 @@ TEST_F(SafeFile, SignalsRemoveLiveTemporariesAndStillKill)
         EXPECT_TRUE(names().empty()) << signal;
     }
 }
+
+// Interrupted while several threads create, write and rename temporaries as fast as
+// they can: whatever moment the signal lands on, none is left behind.
+TEST_F(SafeFile, SignalsBetweenCreateAndRenameLeaveNothing)
+{
+    for (int round = 0; round < 12; ++round) {
+        const int signal = std::vector<int>{SIGINT, SIGTERM, SIGHUP}[size_t(round % 3)];
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            protectSavesFromSignals();
+            std::vector<std::thread> savers;
+            for (int t = 0; t < 4; ++t)
+                savers.emplace_back([&, t] {
+                    for (int i = 0;; ++i) {
+                        saveFile((dir / ("f" + std::to_string(t) + "-" + std::to_string(i % 8))).string(),
+                                 bytes("x"));
+                        if (t == 0 && i == 64)
+                            (void)!write(ready[1], "r", 1);
+                    }
+                });
+            for (auto& s : savers)
+                s.join();
+            _exit(0);
+        }
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        usleep(useconds_t(1000 * (round % 4)));
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        for (const std::string& name : names())
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name << " in round " << round;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
