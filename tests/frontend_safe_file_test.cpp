@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -168,35 +169,55 @@ TEST_F(SafeFile, SavesOfOneNameAtOnceAllSucceed)
     EXPECT_EQ(names(), std::vector<std::string>{"same.bmp"});
 }
 
+namespace {
+
+// Runs work in a child process that protects its saves from signals; work writes a byte
+// to the descriptor it is given once it is under way. Then whileRunning runs, the child
+// gets the signal, and how it ended is returned (a wait status).
+int statusAfterSignal(int signal, const std::function<void(int ready)>& work, const std::function<void()>& whileRunning)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        close(ready[0]);
+        protectSavesFromSignals();
+        work(ready[1]);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool started = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (started)
+        whileRunning();
+    kill(child, signal);
+    int status = 0;
+    return waitpid(child, &status, 0) == child && started ? status : -1;
+}
+
+} // namespace
+
 // Interrupted while saving: the temporary goes, the process dies of the signal.
 TEST_F(SafeFile, SignalsRemoveLiveTemporariesAndStillKill)
 {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            protectSavesFromSignals();
+        const auto slowSave = [&](int ready) {
             saveFile((dir / "slow.bmp").string(), [&](const ByteSink& sink) {
                 const uint8_t byte = 1;
                 sink(&byte, 1);
-                (void)!write(ready[1], "r", 1);
+                (void)!write(ready, "r", 1);
                 for (;;)
                     pause();
                 return true;
             });
-            _exit(0);
-        }
-        close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        EXPECT_EQ(names().size(), 1u); // the temporary, while the save runs
-        kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        };
+        const int status = statusAfterSignal(signal, slowSave, [&] {
+            EXPECT_EQ(names().size(), 1u); // the temporary, while the save runs
+        });
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
         EXPECT_TRUE(names().empty()) << signal;
     }
@@ -208,13 +229,7 @@ TEST_F(SafeFile, SignalsBetweenCreateAndRenameLeaveNothing)
 {
     for (int round = 0; round < 12; ++round) {
         const int signal = std::vector<int>{SIGINT, SIGTERM, SIGHUP}[size_t(round % 3)];
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            protectSavesFromSignals();
+        const auto busySavers = [&](int ready) {
             std::vector<std::thread> savers;
             for (int t = 0; t < 4; ++t)
                 savers.emplace_back([&, t] {
@@ -222,21 +237,14 @@ TEST_F(SafeFile, SignalsBetweenCreateAndRenameLeaveNothing)
                         saveFile((dir / ("f" + std::to_string(t) + "-" + std::to_string(i % 8))).string(),
                                  bytes("x"));
                         if (t == 0 && i == 64)
-                            (void)!write(ready[1], "r", 1);
+                            (void)!write(ready, "r", 1);
                     }
                 });
             for (auto& s : savers)
                 s.join();
-            _exit(0);
-        }
-        close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        usleep(useconds_t(1000 * (round % 4)));
-        kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        };
+        const int status =
+            statusAfterSignal(signal, busySavers, [&] { usleep(useconds_t(1000 * (round % 4))); });
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
         for (const std::string& name : names())
             EXPECT_EQ(name.find(".part"), std::string::npos) << name << " in round " << round;
