@@ -1,6 +1,6 @@
 #pragma once
-// Renders a range of image numbers on worker threads, one scene per thread, and
-// hands the results back in increasing order.
+// Renders a list of image numbers on worker threads, one scene per thread, and hands
+// the results back in the list's order.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,7 +19,7 @@ struct BatchResult {
 // index is its place in the work's numbers. Returns 0 or an errno value. Runs on several
 // threads at once.
 using PictureJob = std::function<int32_t(const Scene& scene, int32_t imageNumber, size_t index)>;
-// Called on the calling thread for every result, in increasing order of imageNumber;
+// Called on the calling thread for every result, in the order of the work's numbers;
 // false stops the batch (the remaining pictures are not made).
 using ResultSink = std::function<bool(const BatchResult&)>;
 

@@ -118,10 +118,13 @@ void describeCommands(CLI::App& app, Values& v)
                    "PNG files carry text chunks naming the picture and its size.");
 
     CLI::App* hash = app.add_subcommand("hash", "one line 'N digest' per picture: FNV-1a 64 of its pixels");
-    hash->add_option("N", v.number, "an image number, or a range A-B")->type_name("")->required();
+    hash->add_option("N", v.number, "an image number, a range A-B, or numbers and ranges, comma separated")
+        ->type_name("")
+        ->required();
     addJobs(hash, v);
     addSize(hash, v);
-    hash->footer("Lines come in increasing order; the digest covers each row's padding bytes too.");
+    hash->footer("Lines come in the order of N (a range in increasing order); the digest covers each row's\n"
+                 "padding bytes too.");
 
     CLI::App* info = app.add_subcommand("info", "the scene parameters that picture N draws");
     info->add_option("N", v.number, "an image number")->type_name("")->required();
@@ -246,6 +249,14 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
     if (name == "hash" || name == "info" || name == "trace") {
         line.command = name == "hash" ? Command::Hash : name == "info" ? Command::Info : Command::Trace;
         line.json = v.json;
+        if (name == "hash" && v.number.find(',') != std::string::npos) {
+            std::string message;
+            if (!parseNumberList(v.number, line.numbers, message, "hash", largestHashList))
+                return fail(message);
+            line.first = *std::min_element(line.numbers.begin(), line.numbers.end());
+            line.last = *std::max_element(line.numbers.begin(), line.numbers.end());
+            return p;
+        }
         const std::string wrong = parseSpan(v.number, name == "hash", line.first, line.last);
         return wrong.empty() ? p : fail(wrong);
     }
@@ -348,7 +359,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
     return finish(app, v);
 }
 
-bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message)
+bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
+                     const char* command, size_t most)
 {
     size_t start = 0;
     for (;;) {
@@ -362,8 +374,8 @@ bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std
         message = parseSpan(item, true, first, last);
         if (!message.empty())
             return false;
-        if (numbers.size() + size_t(last - first + 1) > largestSheet) {
-            message = "a sheet takes at most " + std::to_string(largestSheet) + " pictures";
+        if (numbers.size() + size_t(last - first + 1) > most) {
+            message = std::string("a ") + command + " takes at most " + std::to_string(most) + " pictures";
             return false;
         }
         for (int32_t n = first; n <= last; ++n)

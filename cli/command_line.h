@@ -12,7 +12,7 @@ enum class Command {
     Help,        // print `help` on standard output
     Render,      // picture `first` (or a random one) into `path`
     RenderRange, // pictures first..last into `folder`
-    Hash,        // digests of pictures first..last
+    Hash,        // digests of pictures first..last, or of `numbers` when there are any
     Info,        // the scene parameters of picture `first`
     Trace,       // picture `first`, step by step
     Find,        // the numbers whose scenes match `find`
@@ -50,7 +50,7 @@ struct CommandLine {
     int32_t width = 640; // --size WxH
     int32_t height = 480;
     FindFilter find;
-    std::vector<int32_t> numbers; // sheet LIST
+    std::vector<int32_t> numbers; // sheet LIST, hash LIST
     bool numbersFromInput = false; // sheet -
     int32_t columns = 8;
     int32_t thumbWidth = 160;
@@ -76,12 +76,15 @@ bool parseSize(const std::string& text, int32_t& width, int32_t& height);
 // Skyvale<N>-<W>x<H>.<ext> at any other.
 std::string defaultFileName(int32_t imageNumber, int32_t width, int32_t height, const char* extension);
 
-// Appends the numbers of a list such as "5,17,300-310" (numbers and ranges A-B, comma
-// separated); false, with a message saying what is wrong, otherwise.
-bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message);
-
-// The most pictures a sheet takes.
+// The most pictures a sheet takes, and a hash list.
 inline constexpr size_t largestSheet = 4096;
+inline constexpr size_t largestHashList = 32768;
+
+// Appends the numbers of a list such as "5,17,300-310" (numbers and ranges A-B, comma
+// separated) for `command` (sheet or hash), which takes so many at most; false, with a
+// message saying what is wrong, otherwise.
+bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
+                     const char* command = "sheet", size_t most = largestSheet);
 
 // A decimal image number in 0..32767 (leading zeros allowed), or nothing.
 std::optional<int32_t> parseImageNumber(const std::string& text);

@@ -35,7 +35,10 @@ std::unique_ptr<Scene> newScene(const CommandLine& line)
     return scene;
 }
 
-BatchWork workOf(const CommandLine& line) { return {numberRange(line.first, line.last), line.width, line.height}; }
+BatchWork workOf(const CommandLine& line)
+{
+    return {line.numbers.empty() ? numberRange(line.first, line.last) : line.numbers, line.width, line.height};
+}
 
 // A picture with a step left out for want of memory is not the catalogue's picture:
 // it is neither written nor reported.

@@ -49,6 +49,12 @@ TEST(CommandLine, ReadsWhatEachCommandIsToDo)
     EXPECT_EQ(p.line.last, 7);
     EXPECT_GT(p.line.jobs, 1000); // saturated, clamped when run
 
+    p = parse({"hash", "9,3,0010-12,3"});
+    ASSERT_EQ(p.status, 0) << p.message;
+    EXPECT_EQ(p.line.numbers, (std::vector<int32_t>{9, 3, 10, 11, 12, 3})); // as given, repeats too
+    EXPECT_EQ(p.line.first, 3);
+    EXPECT_EQ(p.line.last, 12);
+
     p = parse({"info", "--json", "32767"});
     ASSERT_EQ(p.status, 0) << p.message;
     EXPECT_EQ(p.line.command, Command::Info);
@@ -94,6 +100,10 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
         {{"render", "5", "--format", "gif"}, "--format needs bmp or png"},
         {{"sheet", "1,,2"}, "a list is numbers and ranges A-B separated by commas: '1,,2'"},
         {{"sheet", "1-5000"}, "a sheet takes at most 4096 pictures"},
+        {{"hash", "0-32767,5"}, "a hash takes at most 32768 pictures"},
+        {{"hash", "1,"}, "a list is numbers and ranges A-B separated by commas: '1,'"},
+        {{"hash", "1,32768"}, ""},
+        {{"info", "1,2"}, ""},
         {{"sheet", "1", "--thumb", "8x8"}, "--thumb needs WxH with W in 16..640 and H in 12..480: '8x8'"},
         {{"render", "3-4", "-o", "x.bmp"}, "a range is written with -d DIR, not -o"},
         {{"render", "3", "--jobs", "2"}, "-d and --jobs go with a range A-B"},

@@ -146,6 +146,13 @@ TEST_F(Renderer, HashIsInOrderAndAgreesForEveryJobCount)
     EXPECT_EQ(expected, 24);
     for (const char* jobs : {"2", "5", "24", "64"})
         EXPECT_EQ(run(std::string("hash 0-23 --jobs ") + jobs).out, one.out) << jobs;
+    // A list comes out in its own order, with the range's lines.
+    std::vector<std::string> byNumber;
+    for (std::istringstream again(one.out); std::getline(again, line);)
+        byNumber.push_back(line + "\n");
+    const std::string listed = byNumber[17] + byNumber[2] + byNumber[3] + byNumber[4] + byNumber[17];
+    for (const char* jobs : {"1", "3"})
+        EXPECT_EQ(run(std::string("hash 17,2-4,17 --jobs ") + jobs).out, listed) << jobs;
     // The digest of a single picture agrees with its trace.
     Outcome trace = run("trace 7");
     Outcome single = run("hash 7");

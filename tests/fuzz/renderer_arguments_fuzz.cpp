@@ -38,5 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if ((line.command == Command::Render && line.folder != ".") || line.folder.empty())
         __builtin_trap();
+    // Only sheets and hashes take lists, inside the catalogue and no longer than their bound.
+    if (!line.numbers.empty() && line.command != Command::Sheet && line.command != Command::Hash)
+        __builtin_trap();
+    if (line.numbers.size() > (line.command == Command::Sheet ? largestSheet : largestHashList))
+        __builtin_trap();
+    for (int32_t n : line.numbers)
+        if (n < 0 || n > largestImageNumber || (line.command == Command::Hash && (n < line.first || n > line.last)))
+            __builtin_trap();
     return 0;
 }

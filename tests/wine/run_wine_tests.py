@@ -840,19 +840,32 @@ def manifest_tests(s):
             if line.strip() and not line.startswith("#"):
                 entries.append(line.split())
 
-    def digest(entry):
-        size = ["--size", entry[2]] if len(entry) > 2 else []
-        r = s.windows_renderer("hash", entry[0], *size, "--jobs", 1)
+    # One run per size, hashing that size's list: a Wine process takes longer to start
+    # than a picture takes to paint.
+    sizes = {}
+    for entry in entries:
+        sizes.setdefault(entry[2] if len(entry) > 2 else "640x480", []).append(entry)
+
+    def digests(size):
+        numbers = ",".join(e[0] for e in sizes[size])
+        r = s.windows_renderer("hash", numbers, "--size", size)
         # skyvale.exe always writes to stderr once it runs (progress, or why it failed);
         # nothing at all there is a Wine start-up that failed under load: try it again.
         if r.returncode != 0 and not r.stderr.strip():
-            r = s.windows_renderer("hash", entry[0], *size, "--jobs", 1)
-        return r.stdout.strip() if r.returncode == 0 else f"exit {r.returncode}: {r.stderr.strip()[-300:]}"
+            r = s.windows_renderer("hash", numbers, "--size", size)
+        if r.returncode != 0:
+            return [f"exit {r.returncode}: {r.stderr.strip()[-300:]}"] * len(sizes[size])
+        return r.stdout.splitlines()
 
     t0 = time.time()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(2, min(8, os.cpu_count() or 2))) as pool:
-        got = list(pool.map(digest, entries))
-    wrong = [f"{' '.join(e)}: {g}" for e, g in zip(entries, got) if g != " ".join(e[:2])]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        got = dict(zip(sizes, pool.map(digests, sizes)))
+    wrong = []
+    for size, listed in sizes.items():
+        lines = got[size] + [""] * max(0, len(listed) - len(got[size]))
+        wrong += [f"{' '.join(e)}: {g}" for e, g in zip(listed, lines) if g.strip() != " ".join(e[:2])]
+        if len(got[size]) > len(listed):
+            wrong.append(f"{size}: {len(got[size]) - len(listed)} lines more than asked for")
     check(not wrong, f"skyvale.exe hashes the {len(entries)} pictures of the golden manifest as recorded "
           f"({time.time() - t0:.0f} s)", "; ".join(wrong[:5]))
 
