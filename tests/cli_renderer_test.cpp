@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/child_signals.h"
 #include "tests/folder_fixture.h"
 
 namespace fs = std::filesystem;
@@ -334,6 +335,7 @@ TEST_F(Renderer, SignalsLeaveNoTemporaries)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            defaultInterruptSignals();
             if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stderr))
                 _exit(127);
             execl(SKYVALE_EXE, "skyvale", "render", "0-32767", "-d", out.c_str(), "--jobs", "2", nullptr);
@@ -347,8 +349,8 @@ TEST_F(Renderer, SignalsLeaveNoTemporaries)
             usleep(5000);
         }
         kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = waitStatusWithin(child, 30);
+        ASSERT_NE(status, -1) << "still running 30 s after signal " << signal;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " status " << status;
         size_t pictures = 0;
         for (const auto& entry : fs::directory_iterator(out)) {

@@ -19,6 +19,7 @@
 
 #include "frontend/safe_file.h"
 
+#include "tests/child_signals.h"
 #include "tests/folder_fixture.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +185,7 @@ int statusAfterSignal(int signal, const std::function<void(int ready)>& work, co
         return -1;
     if (child == 0) {
         close(ready[0]);
+        defaultInterruptSignals();
         protectSavesFromSignals();
         work(ready[1]);
         _exit(0);
@@ -195,8 +197,8 @@ int statusAfterSignal(int signal, const std::function<void(int ready)>& work, co
     if (started)
         whileRunning();
     kill(child, signal);
-    int status = 0;
-    return waitpid(child, &status, 0) == child && started ? status : -1;
+    const int status = waitStatusWithin(child, 30);
+    return started ? status : -1;
 }
 
 } // namespace
@@ -251,4 +253,26 @@ TEST_F(SafeFile, SignalsBetweenCreateAndRenameLeaveNothing)
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
+}
+
+// A signal ignored by whoever started the process (nohup, a background job) stays
+// ignored: it neither ends the run nor loses the save.
+TEST_F(SafeFile, SignalsIgnoredAtStartStayIgnored)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        defaultInterruptSignals();
+        std::signal(SIGHUP, SIG_IGN);
+        protectSavesFromSignals();
+        const int error = saveFile((dir / "kept.bmp").string(), [&](const ByteSink& sink) {
+            raise(SIGHUP);
+            const uint8_t byte = 1;
+            return sink(&byte, 1);
+        });
+        _exit(error == 0 ? 0 : 1);
+    }
+    const int status = waitStatusWithin(child, 30);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(names(), std::vector<std::string>{"kept.bmp"});
 }
