@@ -109,3 +109,11 @@ uint64_t pictureDigest(const DibImage& image);
 // The digests of count images, the same as pictureDigest of each, made faster a few at a
 // time.
 void pictureDigests(const DibImage* const* images, size_t count, uint64_t* digests);
+
+// The picture of the day: with d the days from 1970-01-01 to the local date (negative
+// before it), the number is (d x 9301 + 12345) mod 32768, always in 0..32767. 9301 is
+// odd, so any 32768 consecutive days give every number once.
+int32_t dailyPictureNumber(int64_t daysSince1970);
+// The days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1..12,
+// day 1..31; the date is not checked).
+int64_t daysSince1970(int32_t year, int32_t month, int32_t day);
