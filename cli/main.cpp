@@ -154,7 +154,7 @@ void printInfo(const PictureDescription& picture, bool json)
         {"xMax", s.xMax},
         {"yMax", s.yMax},
         {"planetRadiusLimit", s.planetRadiusLimit},
-        {"landKind", s.landKind},
+        {"landKind", static_cast<int32_t>(s.landKind)},
         {"horizonY", s.horizonY},
         {"giantPlanet", s.giantPlanet},
         {"isDay", s.isDay},

@@ -5,7 +5,7 @@ PictureSummary summarizePicture(const PictureDescription& description)
 {
     const SceneState& s = description.state;
     PictureSummary summary;
-    summary.landKind = s.landKind;
+    summary.landKind = static_cast<int32_t>(s.landKind);
     summary.day = s.isDay != 0;
     summary.galaxy = description.d != 0;
     summary.planets = description.d != 2;

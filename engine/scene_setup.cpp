@@ -55,9 +55,9 @@ void setupScene(Scene& scene)
     s.planetRadiusLimit = (s.xMax * 25) / 100;
 
     const int32_t r = scene.nextRandom() % 100;
-    s.landKind = r < 20 ? 0 : r < 40 ? 1 : r < 60 ? 2 : 3;
+    s.landKind = r < 20 ? LandKind::hills : r < 40 ? LandKind::terrain : r < 60 ? LandKind::craters : LandKind::lake;
     s.horizonY = s.yMin + ((scene.poolNext() % 25 + 60) * (s.yMax - s.yMin)) / 100;
-    if (s.landKind == 3)
+    if (s.landKind == LandKind::lake)
         s.horizonY = s.yMin + ((scene.poolNext() % 30 + 50) * (s.yMax - s.yMin)) / 100;
 
     s.giantPlanet = scene.nextRandom() & 1;

@@ -11,13 +11,16 @@ struct PaletteBand {
     int32_t lastRow = 0;    // inclusive
 };
 
+// What ground a picture stands on; set-up draws it, the landscape paints it.
+enum class LandKind : int32_t { hills = 0, terrain = 1, craters = 2, lake = 3 };
+
 struct SceneState {
     int32_t xMin = 0;
     int32_t yMin = 0;
     int32_t xMax = 0;
     int32_t yMax = 0;
     int32_t planetRadiusLimit = 0;
-    int32_t landKind = 0;
+    LandKind landKind = LandKind::hills;
     int32_t horizonY = 0;
     int32_t giantPlanet = 0;
     int32_t isDay = 0;

@@ -1,7 +1,7 @@
 #include "landscape/crater_field.h"
 
 #include "engine/scene.h"
-#include "planets/ellipse.h"
+#include "engine/ellipse.h"
 
 namespace {
 

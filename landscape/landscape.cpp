@@ -78,33 +78,34 @@ void drawGroundGradient(Scene& scene, int32_t farIndex, int32_t nearIndex, int32
 
 void drawLandscape(Scene& scene)
 {
+    const LandKind kind = scene.state.landKind;
     int32_t nearIndex = defaultNearIndex;
-    if (scene.state.landKind == 0)
+    if (kind == LandKind::hills)
         nearIndex = 147 - (scene.nextRandom() & 7); // hills have a lighter near ground
 
     drawHazeLine(scene);
 
-    if (scene.state.landKind >= 0 && scene.state.landKind <= 2) {
+    if (kind == LandKind::hills || kind == LandKind::terrain || kind == LandKind::craters) {
         const int32_t growingGrain = scene.poolNext() & 1;
         drawGroundGradient(scene, hazeIndex, nearIndex, scene.state.noiseLevel, growingGrain);
     }
 
-    switch (scene.state.landKind) {
-    case 0:
+    switch (kind) {
+    case LandKind::hills:
         drawRidges(scene, hazeIndex, nearIndex, scene.state.noiseLevel, 32767);
         break;
-    case 1:
+    case LandKind::terrain:
         drawHeightField(scene);
         drawRockField(scene);
         break;
-    case 2:
+    case LandKind::craters:
         drawCraterField(scene);
         // The coin comes after every draw of the craters: the river depends on them.
         if (scene.nextRandom() & 1)
             drawRiver(scene);
         drawRockField(scene);
         break;
-    case 3:
+    case LandKind::lake:
         drawRidges(scene, hazeIndex, defaultNearIndex, scene.state.noiseLevel, 2);
         drawWaterReflection(scene);
         break;

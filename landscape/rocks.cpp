@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/scene.h"
-#include "planets/ellipse.h"
+#include "engine/ellipse.h"
 
 void shadePixel(Scene& scene, int32_t x, int32_t y, int32_t index, int32_t weight)
 {

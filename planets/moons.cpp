@@ -4,7 +4,7 @@
 
 #include "engine/scene.h"
 #include "planets/big_planet.h"
-#include "planets/ellipse.h"
+#include "engine/ellipse.h"
 #include "planets/sphere.h"
 #include "planets/surface_texture.h"
 

@@ -1,7 +1,7 @@
 #include "planets/surface_bands.h"
 
 #include "engine/scene.h"
-#include "planets/ellipse.h"
+#include "engine/ellipse.h"
 
 namespace {
 

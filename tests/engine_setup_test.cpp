@@ -36,7 +36,7 @@ TEST_F(Setup, Picture12345)
     const Composition c = prepare(12345);
     const SceneState& s = scene.state;
     EXPECT_EQ(s.planetRadiusLimit, 159);
-    EXPECT_EQ(s.landKind, 3);
+    EXPECT_EQ(s.landKind, LandKind::lake);
     EXPECT_EQ(s.horizonY, 354);
     EXPECT_EQ(s.giantPlanet, 1);
     EXPECT_EQ(s.isDay, 1);
@@ -76,7 +76,7 @@ TEST_F(Setup, Picture32767)
 {
     const Composition c = prepare(32767);
     const SceneState& s = scene.state;
-    const int32_t got[] = {s.landKind, s.horizonY, s.giantPlanet, s.isDay, s.noiseLevel, s.hasSun, s.sunRadius,
+    const int32_t got[] = {static_cast<int32_t>(s.landKind), s.horizonY, s.giantPlanet, s.isDay, s.noiseLevel, s.hasSun, s.sunRadius,
                            s.sunCount, s.lightAngle, s.sunX, s.sunY, s.planetOriginX, s.planetOriginY, cursor,
                            c.d, c.e};
     const int32_t want[] = {0, 344, 0, 0, 4, 1, 18, 2, -13, 613, 162, 613, 152, 31, 2, 1};
@@ -95,7 +95,7 @@ TEST_F(Setup, Picture32767)
 TEST_F(Setup, Picture0HasNoSun)
 {
     const Composition c = prepare(0);
-    EXPECT_EQ(scene.state.landKind, 1);
+    EXPECT_EQ(scene.state.landKind, LandKind::terrain);
     EXPECT_EQ(scene.state.horizonY, 349);
     EXPECT_EQ(scene.state.hasSun, 0);
     EXPECT_EQ(scene.state.sunX, 639);
@@ -118,8 +118,8 @@ TEST_F(Setup, DrawCountsAndRangesOverManyPictures)
         for (int i = 0; i < draws; ++i)
             scene.nextRandom();
         ASSERT_EQ(scene.random.state, after) << n;
-        ASSERT_EQ(scene.noise.poolCursor, (s.giantPlanet ? 25 : 31) + (s.landKind == 3 ? 1 : 0)) << n;
-        if (s.landKind == 3) {
+        ASSERT_EQ(scene.noise.poolCursor, (s.giantPlanet ? 25 : 31) + (s.landKind == LandKind::lake ? 1 : 0)) << n;
+        if (s.landKind == LandKind::lake) {
             ASSERT_GE(s.horizonY, 239);
             ASSERT_LE(s.horizonY, 378);
         } else {

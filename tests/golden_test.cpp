@@ -59,7 +59,7 @@ TEST(Golden, ManifestCoversTheCatalogue)
         numbers.insert(e.imageNumber);
         PictureDescription picture;
         ASSERT_TRUE(describePicture(e.imageNumber, picture));
-        kinds.insert(picture.state.landKind);
+        kinds.insert(static_cast<int32_t>(picture.state.landKind));
         days.insert(picture.state.isDay);
         compositions.insert(picture.d);
     }

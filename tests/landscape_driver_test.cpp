@@ -44,7 +44,7 @@ struct LandscapeDriver : SceneTest {
     {
         ASSERT_TRUE(prepareTestScene(scene, 360, background));
         scene.state.noiseLevel = 2;
-        scene.state.landKind = 99;
+        scene.state.landKind = LandKind{99};
         setPaletteRange(scene, 128, 159, groundColour);
         ReplayGenerator g{4242};
         for (auto& v : scene.noise.pool)
@@ -162,9 +162,9 @@ int32_t paintKindByHand(Scene& scene, int32_t kind)
     int32_t nearIndex = 132;
     if (kind == 0)
         nearIndex = 147 - (scene.nextRandom() & 7);
-    scene.state.landKind = 99; // the haze line alone
+    scene.state.landKind = LandKind{99}; // the haze line alone
     drawLandscape(scene);
-    scene.state.landKind = kind;
+    scene.state.landKind = LandKind{kind};
     if (kind <= 2)
         drawGroundGradient(scene, 155, nearIndex, scene.state.noiseLevel, scene.poolNext() & 1);
     switch (kind) {
@@ -205,7 +205,7 @@ TEST_F(LandscapeDriver, EachKindCallsItsPaintersInOrder)
         fillTestImage(scene, background);
         scene.seedRandom(uint32_t(c.image));
         setupScene(scene);
-        ASSERT_EQ(scene.state.landKind, c.kind) << c.image;
+        ASSERT_EQ(scene.state.landKind, LandKind{c.kind}) << c.image;
         const Snapshot before = take(scene);
 
         drawLandscape(scene);

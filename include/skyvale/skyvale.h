@@ -89,7 +89,6 @@ bool describePicture(int32_t imageNumber, PictureDescription& description, int32
 
 // What a picture shows, in the terms people search by; from set-up and the
 // composition draws alone.
-enum class LandKind : int32_t { hills = 0, terrain = 1, craters = 2, lake = 3 };
 struct PictureSummary {
     int32_t landKind = 0; // a LandKind
     bool day = false;

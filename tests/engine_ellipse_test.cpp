@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ellipse.h"
 #include "engine/random.h"
 #include "engine/scene.h"
-#include "planets/ellipse.h"
 #include "tests/scene_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Brightening and darkening along rotated ellipses, held to the rows of one palette band.
-// Shared by the planets and the landscape.
+// Shared by the planets and the landscape, so it lies below both.
 #include <cstdint>
 
 struct Scene;

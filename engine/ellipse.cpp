@@ -1,4 +1,4 @@
-#include "planets/ellipse.h"
+#include "engine/ellipse.h"
 
 #include <algorithm>
 #include <array>
