@@ -106,7 +106,9 @@ void workerMain(Shared& shared, const PictureJob& job)
         for (int32_t k = 0; k < count; ++k) {
             Scene& scene = *scenes[size_t(k)];
             int32_t number = shared.work->numbers[size_t(index + k)];
-            generateScene(scene, number);
+            RenderOptions options;
+            options.rendering = shared.work->rendering;
+            generateScene(scene, number, options);
             const bool incomplete = scene.skippedSteps > 0;
             int32_t status = 0;
             if (!incomplete) {

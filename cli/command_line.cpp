@@ -81,7 +81,7 @@ bool hasPngExtension(const std::string& path)
 // The options every command shares, as the parser leaves them: text, checked afterwards
 // so that each mistake gets a message saying what is wrong.
 struct Values {
-    std::string number, path, folder, jobs, size, format, columns, thumb, land, suns;
+    std::string number, path, folder, jobs, size, format, columns, thumb, land, suns, rendering;
     bool random = false, json = false, count = false, giant = false;
     bool day = false, night = false, galaxy = false, noGalaxy = false, planets = false, noPlanets = false;
 };
@@ -94,6 +94,11 @@ CLI::Option* addJobs(CLI::App* command, Values& v)
 
 CLI::Option* addSize(CLI::App* command, Values& v)
 {
+    command
+        ->add_option("--rendering", v.rendering,
+                     "at another size: composition (picture N's composition at that resolution) or recipe "
+                     "(the recipe run at that size, as version 1.1 painted it)")
+        ->type_name("HOW");
     return command->add_option("--size", v.size, "paint at WxH instead of 640x480 (" + sizeRangeText() + ")")
         ->type_name("WxH");
 }
@@ -175,7 +180,7 @@ bool looksNegative(const std::string& a)
 std::vector<std::string> joinDashedValues(const std::vector<std::string>& args)
 {
     static const char* const valued[] = {"-o",    "--output",  "-d",      "--dir",  "-j",     "--jobs",
-                                         "--size", "--format", "--columns", "--thumb", "--land", "--suns"};
+                                         "--size", "--rendering", "--format", "--columns", "--thumb", "--land", "--suns"};
     std::vector<std::string> joined;
     for (size_t i = 0; i < args.size(); ++i) {
         const bool takesValue = std::any_of(std::begin(valued), std::end(valued),
@@ -214,6 +219,14 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
     if (given(command, "--size")) {
         if (!parseSize(v.size, line.width, line.height))
             return fail("--size needs WxH with " + sizeRangeText() + ": '" + v.size + "'");
+    }
+    if (given(command, "--rendering")) {
+        if (v.rendering == "composition")
+            line.rendering = SizedRendering::composition;
+        else if (v.rendering == "recipe")
+            line.rendering = SizedRendering::recipe;
+        else
+            return fail("--rendering needs composition or recipe: '" + v.rendering + "'");
     }
     if (given(command, "--output") && v.path.empty())
         return fail("-o needs a path");

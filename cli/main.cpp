@@ -37,7 +37,8 @@ std::unique_ptr<Scene> newScene(const CommandLine& line)
 
 BatchWork workOf(const CommandLine& line)
 {
-    return {line.numbers.empty() ? numberRange(line.first, line.last) : line.numbers, line.width, line.height};
+    return {line.numbers.empty() ? numberRange(line.first, line.last) : line.numbers, line.width, line.height,
+            line.rendering};
 }
 
 // A picture with a step left out for want of memory is not the catalogue's picture:
@@ -126,7 +127,9 @@ int renderOne(const CommandLine& line)
     if (!scene)
         return 1;
     int32_t imageNumber = line.random ? -1 : line.first;
-    generateScene(*scene, imageNumber);
+    RenderOptions options;
+    options.rendering = line.rendering;
+    generateScene(*scene, imageNumber, options);
     if (line.random)
         std::printf("%d\n", imageNumber);
     if (scene->skippedSteps) {
@@ -215,6 +218,7 @@ int trace(const CommandLine& line)
     int32_t imageNumber = line.first;
     RenderOptions options;
     options.observer = &observer;
+    options.rendering = line.rendering;
     generateScene(*scene, imageNumber, options);
     if (scene->skippedSteps) {
         reportIncomplete(imageNumber);

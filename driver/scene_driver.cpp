@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "driver/scaled_driver.h"
+#include "engine/scaled_canvas.h"
 #include "landscape/landscape.h"
 #include "planets/big_planet.h"
 #include "planets/moons.h"
@@ -44,12 +46,19 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
 {
     if (!scene.image.pixels)
         return;
+    if ((scene.width != catalogueWidth || scene.height != catalogueHeight) &&
+        options.rendering == SizedRendering::composition) {
+        generateScaledScene(scene, imageNumber, options);
+        return;
+    }
     const std::atomic<int32_t>* const cancelFlags = options.cancelFlags;
     const StepObserver* const observer = options.observer;
     auto cancelled = [cancelFlags] {
         return cancelFlags && (cancelFlags->load(std::memory_order_relaxed) & 1);
     };
-    auto step = [observer](const char* name) {
+    auto step = [observer, &scene](const char* name) {
+        if (scene.record)
+            scene.record->endStep(name, scene.random.state, scene.noise.poolCursor);
         if (observer)
             (*observer)(name);
     };

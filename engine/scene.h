@@ -4,10 +4,13 @@
 // Every layer takes the scene it paints; nothing about a picture lives elsewhere, so
 // scenes on different threads never meet.
 #include <cstdint>
+#include <memory>
 
 #include "engine/dib_image.h"
 #include "engine/random.h"
 #include "engine/scene_state.h"
+
+struct PaintRecord;
 
 struct Scene {
     RandomGenerator random;
@@ -21,6 +24,11 @@ struct Scene {
     // picture then differs from the catalogue's, so whoever shows it goes on and
     // whoever writes or reports it must not. Cleared when a picture starts.
     int32_t skippedSteps = 0;
+    // While set, the layers add what they paint to it (see engine/scaled_canvas.h); the
+    // catalogue picture's bytes and draws are the same either way.
+    PaintRecord* record = nullptr;
+    // The catalogue picture a picture of another size is painted from, made when first needed.
+    std::unique_ptr<Scene> catalogue;
 
     Scene() = default;
     Scene(const Scene&) = delete;

@@ -1,8 +1,11 @@
 #include "sky/sky.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "engine/scaled_canvas.h"
 #include "engine/scene.h"
+#include "sky/sky_scaled.h"
 
 namespace {
 
@@ -55,11 +58,14 @@ void drawSkyGradient(Scene& scene, int32_t bottomIndex, int32_t topIndex, int32_
         }
         rowBase += rowStep;
     }
+    if (scene.record)
+        recordSkyGradient(scene, {start, rowStep, colStep, grain, scene.state.horizonY});
 }
 
 void drawStars(Scene& scene)
 {
     const int32_t count = scene.nextRandom() % 50 + 75;
+    std::vector<StarRecord> recorded;
     for (int32_t n = 0; n < count; ++n) {
         const int32_t x = scene.state.xMin + scene.nextRandom() % (scene.state.xMax - scene.state.xMin);
         const int32_t y = scene.state.yMin + scene.nextRandom() % (scene.state.horizonY - scene.state.yMin);
@@ -67,17 +73,26 @@ void drawStars(Scene& scene)
         if (scene.state.isDay) {
             // A faint star: a random colour averaged with the sky under it.
             const uint32_t p = scene.image.getPixel(x, y);
-            const uint32_t b = ((scene.nextRandom() & 255) + (p & 255)) / 2;
-            const uint32_t g = ((scene.nextRandom() & 255) + ((p >> 8) & 255)) / 2;
-            const uint32_t r = ((scene.nextRandom() & 255) + ((p >> 16) & 255)) / 2;
+            const uint32_t randomB = uint32_t(scene.nextRandom() & 255);
+            const uint32_t randomG = uint32_t(scene.nextRandom() & 255);
+            const uint32_t randomR = uint32_t(scene.nextRandom() & 255);
+            const uint32_t b = (randomB + (p & 255)) / 2;
+            const uint32_t g = (randomG + ((p >> 8) & 255)) / 2;
+            const uint32_t r = (randomR + ((p >> 16) & 255)) / 2;
             colour = (r << 16) | (g << 8) | b;
+            if (scene.record)
+                recorded.push_back({x, y, (randomR << 16) | (randomG << 8) | randomB});
         } else {
             const uint32_t c1 = uint32_t(scene.nextRandom());
             const uint32_t c2 = uint32_t(scene.nextRandom());
             colour = ((c1 & 0xFFF) << 12) | (c2 & 0xFFF);
+            if (scene.record)
+                recorded.push_back({x, y, colour});
         }
         scene.image.putPixel(x, y, colour);
     }
+    if (scene.record)
+        recordStars(scene, std::move(recorded), scene.state.horizonY, scene.state.isDay != 0);
 }
 
 void drawSky(Scene& scene)

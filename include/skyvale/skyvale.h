@@ -52,6 +52,8 @@ using StepObserver = std::function<void(const char* step)>;
 // A millisecond tick count.
 using TickSource = uint32_t (*)();
 
+enum class SizedRendering : int32_t { composition = 0, recipe = 1 };
+
 struct RenderOptions {
     // Bit 0 of *cancelFlags, set by another thread, stops the picture at the next of
     // its six checks (at most one layer away); the picture is then incomplete.
@@ -60,6 +62,11 @@ struct RenderOptions {
     const StepObserver* observer = nullptr;
     // The clock behind image number -1; nullptr is a steady millisecond clock.
     TickSource ticks = nullptr;
+    // How a picture at another size than the catalogue's is painted: `composition`, the
+    // catalogue picture's composition painted at the frame's resolution (the same picture
+    // at every size); `recipe`, the recipe run at that size, as 1.1 painted it (another
+    // picture; kept so that files made by 1.1 can be made again).
+    SizedRendering rendering = SizedRendering::recipe;
 };
 
 // The number image number -1 stands for, read from ticks now (nullptr: the steady

@@ -1,0 +1,94 @@
+#include "sky/sky_scaled.h"
+
+#include <cmath>
+
+#include "engine/scaled_canvas.h"
+#include "engine/scaled_paint.h"
+#include "engine/scene.h"
+
+namespace {
+
+constexpr uint32_t gradientSalt = 0x101;
+constexpr uint32_t extraStarSalt = 0x102;
+
+void paintGradient(ScaledCanvas& c, const SkyGradientRecord& g)
+{
+    const Frame& f = c.frame;
+    // Rows down to the catalogue's horizon row; the land paints from there on.
+    const double bottom = f.frameY(g.horizonY + 1.0);
+    const int32_t lastRow = scaled::clampInt(scaled::floorInt(bottom - 0.5), -1, c.image.height - 1);
+    for (int32_t y = 0; y <= lastRow; ++y) {
+        if ((y & 63) == 0 && c.cancelled())
+            return;
+        const double v = f.catalogueY(y);
+        const double rowAcc = g.start * 256.0 + g.rowStep * (g.horizonY + 0.5 - v);
+        uint8_t* p = c.image.at(0, y);
+        for (int32_t x = 0; x < c.image.width; ++x, p += 3) {
+            const double acc = rowAcc + g.colStep * (f.catalogueX(x) - 0.5);
+            const int32_t grain = g.grain > 0 ? c.grain.below(gradientSalt, x, y, g.grain) : 0;
+            const int32_t index = scaled::clampInt(scaled::floorInt((acc + grain) / 256), 32, 63);
+            const auto& e = c.palette.entries[uint32_t(index)];
+            p[0] = e[0];
+            p[1] = e[1];
+            p[2] = e[2];
+        }
+    }
+}
+
+void paintStar(ScaledCanvas& c, double u, double v, uint32_t colour, bool day)
+{
+    const Frame& f = c.frame;
+    const double cx = f.frameX(u), cy = f.frameY(v);
+    if (day) {
+        // A faint star: its colour averaged with the sky under it.
+        const int32_t px = scaled::clampInt(scaled::floorInt(cx), 0, c.image.width - 1);
+        const int32_t py = scaled::clampInt(scaled::floorInt(cy), 0, c.image.height - 1);
+        const uint32_t p = c.image.getPixel(px, py);
+        colour = scaled::rgb((scaled::red(colour) + scaled::red(p)) / 2, (scaled::green(colour) + scaled::green(p)) / 2,
+                             (scaled::blue(colour) + scaled::blue(p)) / 2);
+    }
+    // The catalogue's one pixel, as a round star of the same area.
+    scaled::paintDisc(c.image, cx, cy, f.scale * 0.5641895835477563, colour);
+}
+
+void paintStars(ScaledCanvas& c, const std::vector<StarRecord>& stars, int32_t horizonY, bool day)
+{
+    for (const StarRecord& s : stars)
+        paintStar(c, s.x + 0.5, s.y + 0.5, s.colour, day);
+    if (stars.empty() || horizonY <= 0)
+        return;
+    // Beyond the catalogue's frame the sky has as many stars per area as within it.
+    const Frame& f = c.frame;
+    const double u0 = -f.originX / f.scale, u1 = (f.width - f.originX) / f.scale;
+    const double v0 = -f.originY / f.scale;
+    if (u0 >= 0 && u1 <= 639 && v0 >= 0)
+        return;
+    const double density = double(stars.size()) / (639.0 * horizonY);
+    const double area = (u1 - u0) * (horizonY - v0);
+    const int32_t tries = int32_t(density * area + 0.5);
+    GrainStream random(c.grain, extraStarSalt);
+    for (int32_t i = 0; i < tries; ++i) {
+        const double u = u0 + (u1 - u0) * random.unit();
+        const double v = v0 + (horizonY - v0) * random.unit();
+        const uint32_t a = random.next();
+        const uint32_t colour = day ? scaled::rgb(int32_t(a & 255), int32_t((a >> 8) & 255), int32_t((a >> 16) & 255))
+                                    : (((a >> 4) & 0xFFF) << 12) | ((a >> 20) & 0xFFF);
+        if (u >= 0 && u < 639 && v >= 0)
+            continue;
+        paintStar(c, u, v, colour, day);
+    }
+}
+
+} // namespace
+
+void recordSkyGradient(Scene& scene, const SkyGradientRecord& gradient)
+{
+    scene.record->add([gradient](ScaledCanvas& c) { paintGradient(c, gradient); });
+}
+
+void recordStars(Scene& scene, std::vector<StarRecord> stars, int32_t horizonY, bool day)
+{
+    scene.record->add([stars = std::move(stars), horizonY, day](ScaledCanvas& c) {
+        paintStars(c, stars, horizonY, day);
+    });
+}
