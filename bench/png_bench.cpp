@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -30,8 +31,9 @@ const std::vector<std::unique_ptr<DibImage>>& pictures()
             int32_t n = (i * 32768 / 64 + i * 37) % 32768;
             generateScene(scene, n);
             auto image = std::make_unique<DibImage>();
-            image->create(scene.image.width, scene.image.height);
-            std::memcpy(image->pixels, scene.image.pixels, size_t(scene.image.stride) * size_t(scene.image.height));
+            if (image->create(scene.image.width, scene.image.height) != ImageError::none)
+                std::abort();
+            std::memcpy(image->pixels(), scene.image.pixels(), size_t(scene.image.stride) * size_t(scene.image.height));
             images->push_back(std::move(image));
         }
         return images;

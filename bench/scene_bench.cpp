@@ -49,7 +49,7 @@ void BM_GenerateScene(benchmark::State& state)
     for (auto _ : state) {
         int32_t n = numbers[i++ % numbers.size()];
         generateScene(scene, n);
-        benchmark::DoNotOptimize(scene.image.pixels[0]);
+        benchmark::DoNotOptimize(scene.image.pixels()[0]);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -67,7 +67,7 @@ void BM_GenerateScenePictures(benchmark::State& state)
             int32_t n = numbers[i];
             const auto start = std::chrono::steady_clock::now();
             generateScene(scene, n);
-            benchmark::DoNotOptimize(scene.image.pixels[0]);
+            benchmark::DoNotOptimize(scene.image.pixels()[0]);
             times[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
     }
@@ -124,7 +124,7 @@ struct Snapshot {
         pool = scene.noise;
         sceneState = scene.state;
         colours = scene.palette;
-        pixels.assign(scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * scene.image.height);
+        pixels.assign(scene.image.pixels(), scene.image.pixels() + size_t(scene.image.stride) * scene.image.height);
     }
     void restore(Scene& scene) const
     {
@@ -132,7 +132,7 @@ struct Snapshot {
         scene.noise = pool;
         scene.state = sceneState;
         scene.palette = colours;
-        std::memcpy(scene.image.pixels, pixels.data(), pixels.size());
+        std::memcpy(scene.image.pixels(), pixels.data(), pixels.size());
     }
 };
 
@@ -174,7 +174,7 @@ void benchLayer(benchmark::State& state, const std::string& step, void (*layer)(
         snapshots[i++ % snapshots.size()].restore(scene);
         state.ResumeTiming();
         layer(scene);
-        benchmark::DoNotOptimize(scene.image.pixels[0]);
+        benchmark::DoNotOptimize(scene.image.pixels()[0]);
     }
     state.counters["pictures"] = double(snapshots.size());
 }

@@ -30,10 +30,13 @@ void BM_ReduceByArea(benchmark::State& state)
 {
     const DibImage& picture = sheetPictures()[0]->image;
     DibImage thumb;
-    thumb.create(160, 120);
+    if (thumb.create(160, 120) != ImageError::none) {
+        state.SkipWithError("out of memory");
+        return;
+    }
     for (auto _ : state) {
         reduceByArea(picture, thumb, 0, 0, 160, 120);
-        benchmark::DoNotOptimize(thumb.pixels[0]);
+        benchmark::DoNotOptimize(thumb.pixels()[0]);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -44,12 +47,15 @@ void BM_Sheet256(benchmark::State& state)
     const auto& pictures = sheetPictures();
     const SheetGeometry geometry = sheetGeometry(256, SheetLayout{});
     DibImage sheet;
-    sheet.create(geometry.width, geometry.height);
+    if (sheet.create(geometry.width, geometry.height) != ImageError::none) {
+        state.SkipWithError("out of memory");
+        return;
+    }
     for (auto _ : state) {
         clearSheet(sheet);
         for (int32_t i = 0; i < 256; ++i)
             placeOnSheet(sheet, geometry, i, pictures[size_t(i) % pictures.size()]->image, i * 127);
-        benchmark::DoNotOptimize(sheet.pixels[0]);
+        benchmark::DoNotOptimize(sheet.pixels()[0]);
     }
 }
 BENCHMARK(BM_Sheet256)->Unit(benchmark::kMillisecond);

@@ -280,7 +280,7 @@ int sheet(const CommandLine& line)
         return 2;
     }
     DibImage image;
-    if (image.create(geometry.width, geometry.height) != 0) {
+    if (image.create(geometry.width, geometry.height) != ImageError::none) {
         std::fprintf(stderr, "skyvale: not enough memory for a %d x %d sheet\n", geometry.width, geometry.height);
         return 1;
     }

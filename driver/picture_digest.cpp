@@ -20,7 +20,7 @@ uint64_t fnv1a64(const uint8_t* data, size_t n)
 
 uint64_t pictureDigest(const DibImage& image)
 {
-    return fnv1a64(image.pixels, size_t(image.stride) * size_t(image.height));
+    return fnv1a64(image.pixels(), size_t(image.stride) * size_t(image.height));
 }
 
 void pictureDigests(const DibImage* const* images, size_t count, uint64_t* digests)
@@ -41,10 +41,10 @@ void pictureDigests(const DibImage* const* images, size_t count, uint64_t* diges
                 digests[j] = pictureDigest(*images[j]);
             continue;
         }
-        const uint8_t* pa = a.pixels;
-        const uint8_t* pb = b.pixels;
-        const uint8_t* pc = c.pixels;
-        const uint8_t* pd = d.pixels;
+        const uint8_t* pa = a.pixels();
+        const uint8_t* pb = b.pixels();
+        const uint8_t* pc = c.pixels();
+        const uint8_t* pd = d.pixels();
         uint64_t ha = fnvOffset, hb = fnvOffset, hc = fnvOffset, hd = fnvOffset;
         for (size_t i = 0; i < n; ++i) {
             ha = (ha ^ pa[i]) * fnvPrime;

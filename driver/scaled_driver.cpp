@@ -12,7 +12,7 @@
 void generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options)
 {
     scene.skippedSteps = 0;
-    std::memset(scene.image.pixels, 0, size_t(scene.image.stride) * size_t(scene.image.height));
+    std::memset(scene.image.pixels(), 0, size_t(scene.image.stride) * size_t(scene.image.height));
     auto cancelled = [&options] {
         return options.cancelFlags && (options.cancelFlags->load(std::memory_order_relaxed) & 1);
     };

@@ -44,7 +44,7 @@ Composition drawComposition(Scene& scene)
 
 void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options)
 {
-    if (!scene.image.pixels)
+    if (!scene.image.pixels())
         return;
     if ((scene.width != catalogueWidth || scene.height != catalogueHeight) &&
         options.rendering == SizedRendering::composition) {
@@ -63,7 +63,7 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
             (*observer)(name);
     };
 
-    std::memset(scene.image.pixels, 0, size_t(scene.image.stride) * size_t(scene.image.height));
+    std::memset(scene.image.pixels(), 0, size_t(scene.image.stride) * size_t(scene.image.height));
     scene.skippedSteps = 0;
     if (cancelled())
         return;

@@ -21,7 +21,7 @@ uint64_t bmpFileSize(const DibImage& image) { return uint64_t(image.height) * ui
 
 bool writeBmp(const DibImage& image, const ByteSink& sink)
 {
-    if (!image.pixels)
+    if (!image.pixels())
         return false;
     uint8_t fileHeader[14] = {'B', 'M'};
     put32(fileHeader + 2, uint32_t(bmpFileSize(image)));
@@ -44,7 +44,7 @@ bool writeBmp(const DibImage& image, const ByteSink& sink)
     if (!sink(fileHeader, sizeof fileHeader) || !sink(info, sizeof info))
         return false;
     for (int32_t y = image.height - 1; y >= 0; --y)
-        if (!sink(image.pixels + size_t(y) * image.stride, size_t(image.stride)))
+        if (!sink(image.pixels() + size_t(y) * image.stride, size_t(image.stride)))
             return false;
     return true;
 }

@@ -51,20 +51,19 @@ void addSaturatedBytes(uint8_t* p, const uint8_t* s, size_t n)
 
 } // namespace
 
-DibImage::~DibImage() { delete[] pixels; }
-
-int DibImage::create(int32_t newWidth, int32_t newHeight)
+ImageError DibImage::create(int32_t newWidth, int32_t newHeight)
 {
-    if (pixels)
-        return -2;
+    if (storage)
+        return ImageError::alreadyCreated;
+    if (newWidth < 0 || newHeight < 0)
+        return ImageError::negativeSize;
+    const int32_t newStride = (3 * newWidth + 3) & ~3;
+    storage.reset(new (std::nothrow) uint8_t[size_t(newStride) * size_t(newHeight) + 1]);
+    if (!storage)
+        return ImageError::outOfMemory;
     width = newWidth;
     height = newHeight;
-    stride = (3 * width + 3) & ~3;
-    if (width < 0 || height < 0)
-        return -1;
-    pixels = new (std::nothrow) uint8_t[size_t(stride) * size_t(height) + 1];
-    if (!pixels)
-        return -1;
+    stride = newStride;
     std::memset(&header, 0, sizeof header);
     header.biSize = 40;
     header.biWidth = width;
@@ -72,16 +71,7 @@ int DibImage::create(int32_t newWidth, int32_t newHeight)
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biCompression = 0;
-    return 0;
-}
-
-int DibImage::release()
-{
-    if (!pixels)
-        return -1;
-    delete[] pixels;
-    pixels = nullptr;
-    return 0;
+    return ImageError::none;
 }
 
 void DibImage::fillSpan(int32_t x0, int32_t x1, int32_t y, uint32_t rgb)

@@ -2,8 +2,10 @@
 // The 24-bit top-down picture every layer paints into, with its bitmap header and
 // the pixel operations. Each operation has its own clipping and rounding rule; the
 // layers rely on them exactly.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 // The platform's 40-byte bitmap info header, field for field.
 struct BitmapInfoHeader {
@@ -21,24 +23,37 @@ struct BitmapInfoHeader {
 };
 static_assert(sizeof(BitmapInfoHeader) == 40, "bitmap header must be 40 bytes");
 
+// Why an image could not be created.
+enum class ImageError : int32_t {
+    none = 0,
+    negativeSize,
+    outOfMemory,
+    alreadyCreated, // release the pixels it has first
+};
+
 class DibImage {
 public:
     BitmapInfoHeader header{};
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;
-    uint8_t* pixels = nullptr; // stride * height + 1 bytes while present
 
     DibImage() = default;
     DibImage(const DibImage&) = delete;
     DibImage& operator=(const DibImage&) = delete;
-    virtual ~DibImage();
 
-    int create(int32_t width, int32_t height);
-    int release();
+    // stride * height + 1 bytes (the one past the last row lets a 3-byte pixel be
+    // loaded as a word); on an error the image is left as it was.
+    [[nodiscard]] ImageError create(int32_t width, int32_t height);
+    // Frees the pixels, if there are any; the size stays.
+    void release() { storage.reset(); }
 
-    uint8_t* at(int32_t x, int32_t y) { return pixels + y * stride + 3 * x; }
-    const uint8_t* at(int32_t x, int32_t y) const { return pixels + y * stride + 3 * x; }
+    // nullptr while there are no pixels.
+    uint8_t* pixels() { return storage.get(); }
+    const uint8_t* pixels() const { return storage.get(); }
+
+    uint8_t* at(int32_t x, int32_t y) { return storage.get() + y * stride + 3 * x; }
+    const uint8_t* at(int32_t x, int32_t y) const { return storage.get() + y * stride + 3 * x; }
 
     void putPixel(int32_t x, int32_t y, uint32_t rgb)
     {
@@ -106,5 +121,7 @@ public:
     }
 
 private:
+    std::unique_ptr<uint8_t[]> storage;
+
     static uint8_t saturate(int32_t v) { return uint8_t(v > 255 ? 255 : v); }
 };

@@ -154,7 +154,7 @@ void walkArc(Scene& scene, const ArcWalk& walk, int32_t startAngle, int32_t endA
     const int32_t clipY = walk.clipY;
     const int32_t clipSquared = walk.clipRadius * walk.clipRadius;
     const int64_t far = clipped ? farBound(walk) : neverFar;
-    uint8_t* const pixels = scene.image.pixels;
+    uint8_t* const pixels = scene.image.pixels();
     const int32_t stride = scene.image.stride;
     const uint8_t* const scale = jittered ? jitteredArcScale.data() : exactArcScale.data();
     uint32_t state = scene.random.state;
@@ -327,7 +327,7 @@ void fillEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX
         ++top;
 
     // Each row is filled with the span the edges found for the row above it.
-    uint8_t* const pixels = scene.image.pixels;
+    uint8_t* const pixels = scene.image.pixels();
     const int32_t stride = scene.image.stride;
     int32_t left = top;
     int32_t right = top;

@@ -37,7 +37,6 @@ struct Scene {
     // Creates the image at width x height and sets the bounds to all of it: 0, or -1
     // when the image cannot be created (also when it already has pixels).
     int create(int32_t width, int32_t height);
-    void release() { image.release(); }
     void skipStep() { ++skippedSteps; }
 
     void seedRandom(uint32_t seed) { random.seed(seed); }

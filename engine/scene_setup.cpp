@@ -123,7 +123,7 @@ int Scene::create(int32_t newWidth, int32_t newHeight)
 {
     width = newWidth;
     height = newHeight;
-    if (image.create(width, height) != 0)
+    if (image.create(width, height) != ImageError::none)
         return -1;
     state.xMin = 0;
     state.yMin = 0;

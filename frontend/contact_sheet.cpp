@@ -180,7 +180,7 @@ void reduceRows(const DibImage& source, DibImage& target, int32_t x, int32_t y, 
 
 void reduceByArea(const DibImage& source, DibImage& target, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    if (!source.pixels || !target.pixels || source.width < 1 || source.height < 1 || w < 1 || h < 1)
+    if (!source.pixels() || !target.pixels() || source.width < 1 || source.height < 1 || w < 1 || h < 1)
         return;
     const Visible columns(x, w, target.width), rows(y, h, target.height);
     if (columns.empty() || rows.empty())
@@ -229,19 +229,19 @@ SheetGeometry sheetGeometry(int32_t count, const SheetLayout& layout)
 
 void clearSheet(DibImage& sheet)
 {
-    if (!sheet.pixels || sheet.width < 1 || sheet.height < 1)
+    if (!sheet.pixels() || sheet.width < 1 || sheet.height < 1)
         return;
     // One row painted, its padding zeroed so the sheet's bytes are all defined, then copied down.
-    std::memset(sheet.pixels, 0, size_t(sheet.stride));
+    std::memset(sheet.pixels(), 0, size_t(sheet.stride));
     sheet.fillSpan(0, sheet.width - 1, 0, sheetBackground);
     for (int32_t y = 1; y < sheet.height; ++y)
-        std::memcpy(sheet.at(0, y), sheet.pixels, size_t(sheet.stride));
+        std::memcpy(sheet.at(0, y), sheet.pixels(), size_t(sheet.stride));
 }
 
 void placeOnSheet(DibImage& sheet, const SheetGeometry& geometry, int32_t index, const DibImage& picture,
                   int32_t imageNumber)
 {
-    if (!sheet.pixels || index < 0 || index >= geometry.count)
+    if (!sheet.pixels() || index < 0 || index >= geometry.count)
         return;
     const int32_t x = geometry.thumbX(index), y = geometry.thumbY(index);
     reduceByArea(picture, sheet, x, y, geometry.thumbWidth, geometry.thumbHeight);

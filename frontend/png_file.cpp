@@ -79,7 +79,7 @@ bool encode(png_structp png, png_infop info, Output* out, const DibImage& image,
 bool writePngFiltered(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink, int level,
                       int filters)
 {
-    if (!image.pixels || image.width <= 0 || image.height <= 0 || level < 0 || level > 9 || text.size() > INT_MAX)
+    if (!image.pixels() || image.width <= 0 || image.height <= 0 || level < 0 || level > 9 || text.size() > INT_MAX)
         return false;
     std::vector<png_text> chunks(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

@@ -319,7 +319,7 @@ void drawHeightField(Scene& scene)
 
     const RayScene rs{
         &rayMap,           view, horizonColour.get(), width, scene.height, scene.state.horizonY, scene.image.stride,
-        scene.image.pixels};
+        scene.image.pixels()};
     // Heights reach 255 * 1024; the slope's numerator stays negative when twice the
     // eye's clearance exceeds the deepest z, and (eyeHeight - h) * viewDistance must
     // not wrap.

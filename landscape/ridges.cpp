@@ -109,7 +109,7 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
             const GrainDivisor divisor(dither);
             const int32_t* const pool = scene.noise.pool.data();
             int32_t cursor = scene.noise.poolCursor;
-            uint8_t* const pixels = scene.image.pixels;
+            uint8_t* const pixels = scene.image.pixels();
             const int32_t stride = scene.image.stride;
             const int32_t yMin = scene.state.yMin;
             while (y <= limit) {

@@ -32,7 +32,7 @@ void mirrorWater(Scene& scene, const WaveShape& wave, const WaterFloor& floor)
     // the image and force them to be reloaded at every pixel.
     const int32_t* const pool = scene.noise.pool.data();
     int32_t cursor = scene.noise.poolCursor;
-    uint8_t* const pixels = scene.image.pixels;
+    uint8_t* const pixels = scene.image.pixels();
     const int32_t stride = scene.image.stride;
     const int32_t width = scene.width;
     const uint8_t floorBlue = floor.blue, floorGreen = floor.green, floorRed = floor.red;

@@ -27,7 +27,7 @@ std::vector<uint8_t> bmpBytes(const DibImage& image)
 
 void paintRows(DibImage& image)
 {
-    std::memset(image.pixels, 0xEE, size_t(image.stride) * image.height + 1);
+    std::memset(image.pixels(), 0xEE, size_t(image.stride) * image.height + 1);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             image.putPixel(x, y, uint32_t((y << 16) | (x << 8) | 0x5A));
@@ -38,7 +38,7 @@ void paintRows(DibImage& image)
 TEST(BmpFile, HeadersAndBottomUpRows)
 {
     DibImage image;
-    ASSERT_EQ(image.create(5, 3), 0);
+    ASSERT_EQ(image.create(5, 3), ImageError::none);
     paintRows(image);
     const auto b = bmpBytes(image);
     ASSERT_EQ(b.size(), 54u + 3 * 16);
@@ -57,7 +57,7 @@ TEST(BmpFile, HeadersAndBottomUpRows)
         EXPECT_EQ(le32(b, at), 0u) << at;
     for (int fileRow = 0; fileRow < 3; ++fileRow) {
         const int y = 2 - fileRow;
-        const uint8_t* row = image.pixels + y * image.stride;
+        const uint8_t* row = image.pixels() + y * image.stride;
         EXPECT_TRUE(std::equal(row, row + 16, b.begin() + 54 + fileRow * 16)) << "row " << y;
     }
     EXPECT_EQ(b[54 + 15], 0xEE); // the row's end byte comes from memory
@@ -67,8 +67,8 @@ TEST(BmpFile, HeadersAndBottomUpRows)
 TEST(BmpFile, FullScenePlacesTopLeftInLastRow)
 {
     DibImage image;
-    ASSERT_EQ(image.create(640, 480), 0);
-    std::memset(image.pixels, 0, size_t(image.stride) * 480 + 1);
+    ASSERT_EQ(image.create(640, 480), ImageError::none);
+    std::memset(image.pixels(), 0, size_t(image.stride) * 480 + 1);
     image.putPixel(0, 0, 0x010203);
     image.putPixel(0, 479, 0x040506);
     const auto b = bmpBytes(image);
@@ -82,8 +82,8 @@ TEST(BmpFile, FullScenePlacesTopLeftInLastRow)
 TEST(BmpFile, RefusingSinkStopsTheWrite)
 {
     DibImage image;
-    ASSERT_EQ(image.create(8, 8), 0);
-    std::memset(image.pixels, 0, size_t(image.stride) * 8 + 1);
+    ASSERT_EQ(image.create(8, 8), ImageError::none);
+    std::memset(image.pixels(), 0, size_t(image.stride) * 8 + 1);
     for (int refuseAt : {0, 1, 2, 5, 9}) {
         int calls = 0;
         const bool complete = writeBmp(image, [&](const uint8_t*, size_t) { return calls++ < refuseAt; });

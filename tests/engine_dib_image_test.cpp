@@ -8,7 +8,7 @@ namespace {
 
 struct Image : ::testing::Test {
     DibImage image;
-    void SetUp() override { ASSERT_EQ(image.create(640, 480), 0); std::memset(image.pixels, 0, size_t(image.stride) * 480 + 1); }
+    void SetUp() override { ASSERT_EQ(image.create(640, 480), ImageError::none); std::memset(image.pixels(), 0, size_t(image.stride) * 480 + 1); }
     void fill(uint32_t rgb)
     {
         for (int y = 0; y < image.height; ++y)
@@ -23,7 +23,7 @@ TEST(DibImageCreate, StridesAndHeader)
     const struct { int w, h, stride; } cases[] = {{640, 480, 1920}, {1, 1, 4}, {2, 1, 8}, {5, 3, 16}};
     for (auto c : cases) {
         DibImage image;
-        ASSERT_EQ(image.create(c.w, c.h), 0);
+        ASSERT_EQ(image.create(c.w, c.h), ImageError::none);
         EXPECT_EQ(image.stride, c.stride);
         EXPECT_EQ(image.header.biSize, 40u);
         EXPECT_EQ(image.header.biWidth, c.w);
@@ -35,26 +35,33 @@ TEST(DibImageCreate, StridesAndHeader)
     }
 }
 
-TEST(DibImageCreate, SecondCreateAndReleaseFail)
+TEST(DibImageCreate, ErrorsLeaveTheImageAsItWas)
 {
     DibImage image;
-    EXPECT_EQ(image.release(), -1);
-    ASSERT_EQ(image.create(4, 4), 0);
-    uint8_t* before = image.pixels;
-    EXPECT_EQ(image.create(8, 8), -2);
-    EXPECT_EQ(image.pixels, before);
+    image.release(); // nothing to free
+    EXPECT_EQ(image.create(-1, 4), ImageError::negativeSize);
+    EXPECT_EQ(image.create(4, -1), ImageError::negativeSize);
+    EXPECT_EQ(image.pixels(), nullptr);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.stride, 0);
+    ASSERT_EQ(image.create(4, 4), ImageError::none);
+    uint8_t* before = image.pixels();
+    EXPECT_EQ(image.create(8, 8), ImageError::alreadyCreated);
+    EXPECT_EQ(image.pixels(), before);
     EXPECT_EQ(image.width, 4);
-    EXPECT_EQ(image.release(), 0);
-    EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_EQ(image.release(), -1);
+    EXPECT_EQ(image.stride, 12);
+    image.release();
+    EXPECT_EQ(image.pixels(), nullptr);
+    ASSERT_EQ(image.create(8, 2), ImageError::none);
+    EXPECT_EQ(image.stride, 24);
 }
 
 TEST_F(Image, PutAndGetPixelUseBlueGreenRedBytes)
 {
     image.putPixel(0, 0, 0xFF123456);
-    EXPECT_EQ(image.pixels[0], 0x56);
-    EXPECT_EQ(image.pixels[1], 0x34);
-    EXPECT_EQ(image.pixels[2], 0x12);
+    EXPECT_EQ(image.pixels()[0], 0x56);
+    EXPECT_EQ(image.pixels()[1], 0x34);
+    EXPECT_EQ(image.pixels()[2], 0x12);
     EXPECT_EQ(image.getPixel(0, 0), 0x123456u);
     image.putPixel(639, 479, 0xABCDEF);
     EXPECT_EQ(image.getPixel(639, 479), 0xABCDEFu);
@@ -68,12 +75,12 @@ TEST_F(Image, FillSpanClips)
     image.fillSpan(-20, 700, 4, 0x0A0B0C);
     EXPECT_EQ(image.getPixel(0, 4), 0x0A0B0Cu);
     EXPECT_EQ(image.getPixel(639, 4), 0x0A0B0Cu);
-    EXPECT_EQ(image.pixels[5 * image.stride], 0); // next row untouched
-    std::vector<uint8_t> before(image.pixels, image.pixels + image.stride * 480 + 1);
+    EXPECT_EQ(image.pixels()[5 * image.stride], 0); // next row untouched
+    std::vector<uint8_t> before(image.pixels(), image.pixels() + image.stride * 480 + 1);
     image.fillSpan(650, 700, 5, 0xFFFFFF);
     image.fillSpan(0, 10, -1, 0xFFFFFF);
     image.fillSpan(0, 10, 480, 0xFFFFFF);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), image.pixels));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), image.pixels()));
 }
 
 TEST_F(Image, BlendRoundings)
@@ -184,7 +191,7 @@ TEST_F(Image, SpriteAdditionMatchesBytewiseSaturationForEveryWidthAndEdge)
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < 640; ++x)
                     image.putPixel(x, y, next() * 2654435761u);
-            std::vector<uint8_t> expected(image.pixels, image.pixels + 3 * image.stride);
+            std::vector<uint8_t> expected(image.pixels(), image.pixels() + 3 * image.stride);
             for (int j = 0; j < h; ++j)
                 for (int k = 0; k < w; ++k) {
                     const int x = x0 + k;
@@ -196,7 +203,7 @@ TEST_F(Image, SpriteAdditionMatchesBytewiseSaturationForEveryWidthAndEdge)
                     }
                 }
             image.addSpriteSaturated(x0, 0, w, h, sprite.data());
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), image.pixels)) << "w " << w << " x " << x0;
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), image.pixels())) << "w " << w << " x " << x0;
         }
     }
 }

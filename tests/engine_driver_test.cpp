@@ -112,7 +112,7 @@ TEST_F(Driver, ComposeStepFollowsTwoDraws)
 
 TEST_F(Driver, CancelBeforeStartLeavesBlackAndNumber)
 {
-    std::memset(scene.image.pixels, 0x55, size_t(scene.image.stride) * scene.image.height);
+    std::memset(scene.image.pixels(), 0x55, size_t(scene.image.stride) * scene.image.height);
     std::atomic<int32_t> flags{1};
     scene.seedRandom(777);
     int32_t n = -1;
@@ -121,7 +121,7 @@ TEST_F(Driver, CancelBeforeStartLeavesBlackAndNumber)
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(scene.random.state, 777u);
     for (size_t i = 0; i < size_t(scene.image.stride) * scene.image.height; ++i)
-        ASSERT_EQ(scene.image.pixels[i], 0) << i;
+        ASSERT_EQ(scene.image.pixels()[i], 0) << i;
 }
 
 TEST_F(Driver, CancelDuringSkyStillDrawsGalaxyThenStops)
@@ -146,13 +146,13 @@ TEST(DriverWithoutBuffers, ReturnsAtOnce)
     Scene scene;
     int32_t n = 5;
     generateScene(scene, n);
-    EXPECT_EQ(scene.image.pixels, nullptr);
+    EXPECT_EQ(scene.image.pixels(), nullptr);
     EXPECT_EQ(createScene(scene), 0);
     EXPECT_EQ(createScene(scene), -1); // already has pixels
     EXPECT_EQ(scene.state.xMax, 639);
     EXPECT_EQ(scene.state.yMax, 479);
-    scene.release();
-    EXPECT_EQ(scene.image.pixels, nullptr);
+    scene.image.release();
+    EXPECT_EQ(scene.image.pixels(), nullptr);
 }
 
 // Two scenes rendered at the same time on two threads: both have set up before
@@ -241,10 +241,10 @@ TEST(Digest, TogetherEqualsOneAtATime)
     uint32_t seed = 99;
     for (auto size : sizes) {
         auto image = std::make_unique<DibImage>();
-        ASSERT_EQ(image->create(size.width, size.height), 0);
+        ASSERT_EQ(image->create(size.width, size.height), ImageError::none);
         for (int32_t i = 0; i < image->stride * image->height; ++i) {
             seed = seed * 1103515245u + 12345u;
-            image->pixels[i] = uint8_t(seed >> 23);
+            image->pixels()[i] = uint8_t(seed >> 23);
         }
         images.push_back(std::move(image));
     }
@@ -262,11 +262,11 @@ TEST(Digest, TogetherEqualsOneAtATime)
     uint64_t digests[4];
     pictureDigests(pointers.data(), 4, digests);
     for (size_t k = 0; k < 4; ++k) {
-        images[k]->pixels[17] ^= 1;
+        images[k]->pixels()[17] ^= 1;
         uint64_t changed[4];
         pictureDigests(pointers.data(), 4, changed);
         for (size_t j = 0; j < 4; ++j)
             EXPECT_EQ(changed[j] != digests[j], j == k) << k << " " << j;
-        images[k]->pixels[17] ^= 1;
+        images[k]->pixels()[17] ^= 1;
     }
 }

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ensureTestImage(scene));
-        std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+        std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
         scene.state.xMin = 0;
         scene.state.xMax = 639;
         scene.state.yMin = 0;
@@ -80,7 +80,7 @@ TEST_F(EllipseTest, ExactArcStepFollowsTheXHalfAxis)
         int32_t step;
     };
     for (const StepCase c : {StepCase{10, 5}, StepCase{20, 2}, StepCase{29, 1}, StepCase{57, 1}, StepCase{100, 1}}) {
-        std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+        std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
         const uint32_t state = scene.random.state;
         brightenEllipseArc(scene, 300, 100, c.radiusX, 2000, 0, 0, 20, 2, 0, 0, 0, 32767);
         EXPECT_EQ(scene.random.state, state) << "exact arcs make no draw";
@@ -109,11 +109,11 @@ TEST_F(EllipseTest, ArcNeverRestsOnAQuarterTurn)
     brightenEllipseArc(scene, 200, 200, 10, 30, 0, 512, 512, 2, 0, 0, 0, 32767);
     EXPECT_EQ(changedPixels(), (std::set<std::pair<int, int>>{{199, 230}}));
     // So does -512 (a signed remainder).
-    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+    std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
     brightenEllipseArc(scene, 200, 200, 10, 30, 0, -512, -512, 2, 0, 0, 0, 32767);
     EXPECT_EQ(changedPixels(), (std::set<std::pair<int, int>>{{200, 170}}));
     // An empty range does nothing.
-    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+    std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
     brightenEllipseArc(scene, 200, 200, 10, 30, 0, 600, 599, 2, 57, 0, 0, 32767);
     EXPECT_TRUE(changedPixels().empty());
 }
@@ -163,7 +163,7 @@ TEST_F(EllipseTest, ArcIsHeldInsideTheClipCircleAndTheColumns)
     for (const auto& [x, y] : changedPixels())
         EXPECT_LE((x - 320) * (x - 320) + (y - 200) * (y - 200), 400);
 
-    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+    std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
     scene.state.xMin = 310;
     scene.state.xMax = 330;
     brightenEllipseArc(scene, 320, 200, 20, 20, 0, 0, 2047, 2, 0, 0, 0, 32767);
@@ -197,7 +197,7 @@ TEST_F(EllipseTest, OutlineFormIsTwoExactHalvesWithOneDraw)
 TEST_F(EllipseTest, FilledFormScalesByTheDrawnFactor)
 {
     for (int32_t strength : {-1, 1, -3, 4}) {
-        std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+        std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
         seedForForm(1);
         const int32_t j = peek(1) & 31;
         const int32_t factor = 256 + ((j + 24) * strength) / 8;
@@ -210,7 +210,7 @@ TEST_F(EllipseTest, FilledFormScalesByTheDrawnFactor)
             ASSERT_EQ(scene.image.at(x, y)[0], scaled(factor)) << x << "," << y;
     }
     // strength 0 keeps every pixel but still makes both draws.
-    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+    std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
     seedForForm(1);
     const uint32_t expected = stateAfter(scene, 2);
     brightenEllipse(scene, 320, 200, 30, 20, 20, 3, 0, 0, 0, 0, 32767);
@@ -230,7 +230,7 @@ TEST_F(EllipseTest, FilledFormIsCutFlatBelowTheBandsFirstRow)
     EXPECT_LE(changedInRow(102), 81);
 
     // The outline form is cut at the band's first row itself.
-    std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+    std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
     seedForForm(0);
     brightenEllipse(scene, 320, 105, 40, 30, 30, 3, 0, 8, 0, 0, 32767);
     for (int y = 0; y < 100; ++y)
@@ -280,7 +280,7 @@ TEST_F(EllipseTest, FilledFormChoosesItsHalfOnTheRunningAngle)
         {1536, 30, 10, 170, 230, 310, 330},
     };
     for (const auto& c : cases) {
-        std::memset(scene.image.pixels, grey, size_t(scene.image.stride) * scene.image.height);
+        std::memset(scene.image.pixels(), grey, size_t(scene.image.stride) * scene.image.height);
         seedForForm(1);
         brightenEllipse(scene, 320, 200, 30, c.radiusYFirst, c.radiusYSecond, 3, c.rotation, 8, 0, 0, 32767);
         int top = 480, bottom = -1, left = 640, right = -1;

@@ -18,9 +18,9 @@ template <typename ColourOf>
 std::unique_ptr<DibImage> makeImage(int32_t w, int32_t h, ColourOf colourOf)
 {
     auto image = std::make_unique<DibImage>();
-    if (image->create(w, h) != 0)
+    if (image->create(w, h) != ImageError::none)
         return nullptr;
-    std::memset(image->pixels, 0xA5, size_t(image->stride) * size_t(h) + 1);
+    std::memset(image->pixels(), 0xA5, size_t(image->stride) * size_t(h) + 1);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             image->putPixel(x, y, colourOf(x, y));
@@ -42,7 +42,7 @@ std::unique_ptr<DibImage> makeNoise(int32_t w, int32_t h, uint32_t seed)
 
 std::vector<uint8_t> bytesOf(const DibImage& image)
 {
-    return {image.pixels, image.pixels + size_t(image.stride) * size_t(image.height) + 1};
+    return {image.pixels(), image.pixels() + size_t(image.stride) * size_t(image.height) + 1};
 }
 
 // The reduction of the whole of `source` to w x h by brute force: each axis cut into units of 1/(target
@@ -194,7 +194,7 @@ TEST(ReduceByArea, ClipsToTheTargetAndLeavesItsPaddingAlone)
 TEST(ReduceByArea, AnEmptySourceWritesNothing)
 {
     DibImage empty;
-    ASSERT_EQ(empty.create(0, 0), 0);
+    ASSERT_EQ(empty.create(0, 0), ImageError::none);
     const auto target = makeUniform(4, 4, 0x010203);
     const std::vector<uint8_t> before = bytesOf(*target);
     reduceByArea(empty, *target, 0, 0, 4, 4);
@@ -274,7 +274,7 @@ TEST(SheetGeometry, SizesAndCellsForSomeCountsAndColumns)
         EXPECT_GE(g.labelY(0) + sheetGlyphHeight * g.labelScale, g.thumbY(0) + c.thumbHeight);
         EXPECT_LE(g.labelY(0) + sheetGlyphHeight * g.labelScale, g.thumbY(0) + c.thumbHeight + g.labelBand);
         DibImage sheet;
-        EXPECT_EQ(sheet.create(g.width, g.height), 0);
+        EXPECT_EQ(sheet.create(g.width, g.height), ImageError::none);
     }
 }
 
@@ -362,7 +362,7 @@ TEST(PlaceOnSheet, WritesTheThumbnailAndTheNumberCentredUnderIt)
         SCOPED_TRACE(std::to_string(c.number) + " under " + std::to_string(c.thumbWidth));
         const SheetGeometry g = sheetGeometry(4, {2, c.thumbWidth, c.thumbHeight});
         DibImage sheet;
-        ASSERT_EQ(sheet.create(g.width, g.height), 0);
+        ASSERT_EQ(sheet.create(g.width, g.height), ImageError::none);
         clearSheet(sheet);
         placeOnSheet(sheet, g, 3, scene.image, c.number);
 
@@ -406,7 +406,7 @@ TEST(PlaceOnSheet, WideLabelsAreClippedToTheirCellAndPlacingAgainReplacesThem)
     // neighbours' cells (and the gaps between) stay background.
     const SheetGeometry g = sheetGeometry(3, {3, 16, 12});
     DibImage sheet;
-    ASSERT_EQ(sheet.create(g.width, g.height), 0);
+    ASSERT_EQ(sheet.create(g.width, g.height), ImageError::none);
     clearSheet(sheet);
     const auto picture = makeUniform(640, 480, 0x000080);
     placeOnSheet(sheet, g, 1, *picture, 32767);
@@ -441,7 +441,7 @@ TEST(PlaceOnSheet, IndicesOutsideTheSheetPlaceNothing)
 {
     const SheetGeometry g = sheetGeometry(2, {2, 16, 12});
     DibImage sheet;
-    ASSERT_EQ(sheet.create(g.width, g.height), 0);
+    ASSERT_EQ(sheet.create(g.width, g.height), ImageError::none);
     clearSheet(sheet);
     const std::vector<uint8_t> before = bytesOf(sheet);
     const auto picture = makeUniform(64, 48, 0xFFFFFF);

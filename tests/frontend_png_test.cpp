@@ -115,8 +115,8 @@ void expectSamePicture(const DibImage& image, const std::vector<uint8_t>& file)
 // would show if it leaked into the file.
 void fillPattern(DibImage& image, int32_t width, int32_t height)
 {
-    ASSERT_EQ(image.create(width, height), 0);
-    std::memset(image.pixels, 0xA5, size_t(image.stride) * size_t(image.height));
+    ASSERT_EQ(image.create(width, height), ImageError::none);
+    std::memset(image.pixels(), 0xA5, size_t(image.stride) * size_t(image.height));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             image.putPixel(x, y, uint32_t(x * 7 + y * 131) ^ (uint32_t(x * y) << 8) ^ (uint32_t(x + 3 * y) << 17));
@@ -213,13 +213,13 @@ TEST(PngFile, RefusesWhatItCannotWriteAndWritesNothingThen)
 {
     DibImage none;
     DibImage noWidth;
-    ASSERT_EQ(noWidth.create(0, 5), 0);
+    ASSERT_EQ(noWidth.create(0, 5), ImageError::none);
     DibImage noHeight;
-    ASSERT_EQ(noHeight.create(5, 0), 0);
+    ASSERT_EQ(noHeight.create(5, 0), ImageError::none);
     DibImage tiny;
     fillPattern(tiny, 2, 2);
     DibImage tooWide; // past libpng's limit of a million pixels a row: libpng itself fails
-    ASSERT_EQ(tooWide.create(1000001, 1), 0);
+    ASSERT_EQ(tooWide.create(1000001, 1), ImageError::none);
 
     const struct {
         const char* what;

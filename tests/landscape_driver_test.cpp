@@ -34,7 +34,7 @@ Snapshot take(const Scene& scene) { return {imageBytes(scene), scene.random.stat
 
 void restore(Scene& scene, const Snapshot& s)
 {
-    std::copy(s.pixels.begin(), s.pixels.end(), scene.image.pixels);
+    std::copy(s.pixels.begin(), s.pixels.end(), scene.image.pixels());
     scene.random.state = s.state;
     scene.noise.poolCursor = s.cursor;
 }

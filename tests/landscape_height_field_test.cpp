@@ -337,20 +337,20 @@ TEST(HeightFieldScenes, SameAsPaintingStepByStep)
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x)
                 scene.image.putPixel(x, y, uint32_t(pattern.next()) << 9 ^ uint32_t(pattern.next()));
-        const std::vector<uint8_t> before(scene.image.pixels,
-                                          scene.image.pixels + size_t(scene.image.stride) * c.height);
+        const std::vector<uint8_t> before(scene.image.pixels(),
+                                          scene.image.pixels() + size_t(scene.image.stride) * c.height);
 
         scene.seedRandom(c.seed);
         drawHeightFieldPlainly(scene);
-        const std::vector<uint8_t> expected(scene.image.pixels, scene.image.pixels + before.size());
+        const std::vector<uint8_t> expected(scene.image.pixels(), scene.image.pixels() + before.size());
         const uint32_t expectedState = scene.random.state;
 
-        std::copy(before.begin(), before.end(), scene.image.pixels);
+        std::copy(before.begin(), before.end(), scene.image.pixels());
         scene.seedRandom(c.seed);
         drawHeightField(scene);
         EXPECT_EQ(scene.random.state, expectedState) << c.width << "x" << c.height << " " << c.horizonY;
         EXPECT_NE(expected, before) << c.width << "x" << c.height << " " << c.horizonY;
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), scene.image.pixels))
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), scene.image.pixels()))
             << c.width << "x" << c.height << " " << c.horizonY;
     }
 }

@@ -135,14 +135,14 @@ TEST_F(Water, FourDrawsThenOneReadPerWaterPixel)
     for (const Case& c : cases) {
         SetUp();
         scene.state.horizonY = c.horizonY;
-        const std::vector<uint8_t> before(scene.image.pixels, scene.image.pixels + scene.image.stride * 480);
+        const std::vector<uint8_t> before(scene.image.pixels(), scene.image.pixels() + scene.image.stride * 480);
         drawWaterReflection(scene);
         ReplayGenerator g{99};
         for (int32_t i = 0; i < 4; ++i)
             g.next();
         EXPECT_EQ(scene.random.state, g.state) << c.horizonY;
         EXPECT_EQ(scene.noise.poolCursor, c.reads) << c.horizonY;
-        const bool unchanged = std::equal(before.begin(), before.end(), scene.image.pixels);
+        const bool unchanged = std::equal(before.begin(), before.end(), scene.image.pixels());
         EXPECT_EQ(unchanged, c.reads == 0) << c.horizonY;
     }
 }

@@ -85,7 +85,7 @@ TEST_F(TextureTest, ClippedDiscsMakeTheSameDraws)
     const uint32_t inside = scene.random.state;
     // The same texture shifted against the image's top-left corner.
     std::vector<uint8_t> reference(size_t(scene.image.stride) * scene.image.height);
-    std::memcpy(reference.data(), scene.image.pixels, reference.size());
+    std::memcpy(reference.data(), scene.image.pixels(), reference.size());
 
     fillTestImage(scene, 0xFFFFFF);
     scene.seedRandom(5);

@@ -106,7 +106,7 @@ inline std::unique_ptr<Scene> newTestScene()
     auto scene = std::make_unique<Scene>();
     if (scene->create(testWidth, testHeight) != 0)
         return nullptr;
-    std::memset(scene->image.pixels, 0, size_t(scene->image.stride) * size_t(scene->image.height));
+    std::memset(scene->image.pixels(), 0, size_t(scene->image.stride) * size_t(scene->image.height));
     return scene;
 }
 
@@ -119,7 +119,7 @@ struct SceneTest : ::testing::Test {
 // Whether the scene's image is there at 640 x 480.
 inline bool ensureTestImage(const Scene& scene)
 {
-    return scene.image.pixels && scene.image.width == testWidth && scene.image.height == testHeight;
+    return scene.image.pixels() && scene.image.width == testWidth && scene.image.height == testHeight;
 }
 
 // Every pixel of the image one colour.
@@ -182,14 +182,14 @@ void setPaletteRange(Scene& scene, int32_t first, int32_t last, ColourOf colourO
 // A copy of the image's bytes, to compare against later.
 inline std::vector<uint8_t> imageBytes(const Scene& scene)
 {
-    return {scene.image.pixels, scene.image.pixels + size_t(scene.image.stride) * scene.image.height};
+    return {scene.image.pixels(), scene.image.pixels() + size_t(scene.image.stride) * scene.image.height};
 }
 
 // Whether pixel (x, y) differs from the copy `before`.
 inline bool pixelChanged(const Scene& scene, const std::vector<uint8_t>& before, int32_t x, int32_t y)
 {
     const size_t at = size_t(y) * scene.image.stride + 3 * size_t(x);
-    return std::memcmp(scene.image.pixels + at, before.data() + at, 3) != 0;
+    return std::memcmp(scene.image.pixels() + at, before.data() + at, 3) != 0;
 }
 
 // Whether every pixel is the colour rgb.

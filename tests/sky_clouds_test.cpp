@@ -85,7 +85,7 @@ TEST_F(Clouds, TopRowIsMapRowZeroStretchedOverTheWidth)
     drawClouds(scene);
 
     DibImage expected;
-    ASSERT_EQ(expected.create(640, 1), 0);
+    ASSERT_EQ(expected.create(640, 1), ImageError::none);
     expected.fillSpan(0, 639, 0, 0x204060);
     expected.blendSpanStretched(0, 0, 640, map.get(), 256, colour);
     EXPECT_EQ(0, std::memcmp(expected.at(0, 0), scene.image.at(0, 0), 640 * 3));

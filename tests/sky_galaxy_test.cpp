@@ -133,13 +133,13 @@ TEST_F(Galaxy, OnlyAddsLight)
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
                 scene.image.putPixel(x, y, uint32_t(x * 7 + y * 3) * 0x010101u & 0x7F7F7Fu);
-        const std::vector<uint8_t> before(scene.image.pixels,
-                                          scene.image.pixels + size_t(scene.image.stride) * scene.image.height);
+        const std::vector<uint8_t> before(scene.image.pixels(),
+                                          scene.image.pixels() + size_t(scene.image.stride) * scene.image.height);
         drawGalaxy(scene);
         int brighter = 0;
         for (size_t i = 0; i < before.size(); ++i) {
-            ASSERT_GE(scene.image.pixels[i], before[i]) << "picture " << number << " byte " << i;
-            brighter += scene.image.pixels[i] > before[i];
+            ASSERT_GE(scene.image.pixels()[i], before[i]) << "picture " << number << " byte " << i;
+            brighter += scene.image.pixels()[i] > before[i];
         }
         EXPECT_GT(brighter, 10000) << "picture " << number;
     }

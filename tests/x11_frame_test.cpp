@@ -49,7 +49,7 @@ struct TwoColourPicture {
     static constexpr uint32_t right = 0xC08040;
     explicit TwoColourPicture(int32_t width = catalogueWidth, int32_t height = catalogueHeight)
     {
-        EXPECT_EQ(image.create(width, height), 0);
+        EXPECT_EQ(image.create(width, height), ImageError::none);
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
                 image.putPixel(x, y, x < width / 2 ? left : right);

@@ -95,7 +95,7 @@ EMSCRIPTEN_KEEPALIVE uint8_t* skyvale_thumbnail(int32_t n, int32_t width, int32_
     DibImage& thumbnail = instance().thumbnail;
     if (thumbnail.width != width || thumbnail.height != height) {
         thumbnail.release();
-        if (thumbnail.create(width, height) != 0)
+        if (thumbnail.create(width, height) != ImageError::none)
             return nullptr;
     }
     reduceByArea(instance().scene->image, thumbnail, 0, 0, width, height);

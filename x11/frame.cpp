@@ -35,7 +35,7 @@ bool placePicture(const DibImage& picture, int32_t left, int32_t top, int32_t w,
     const DibImage* source = &picture;
     DibImage scaled;
     if (w != picture.width || h != picture.height) {
-        if (scaled.create(w, h) != 0)
+        if (scaled.create(w, h) != ImageError::none)
             return false;
         reduceByArea(picture, scaled, 0, 0, w, h);
         source = &scaled;
@@ -72,7 +72,7 @@ bool pixelFormatFromMasks(unsigned long red, unsigned long green, unsigned long 
 bool composeFrame(const DibImage& picture, const uint8_t* tile, bool classic, int32_t width, int32_t height,
                   const PixelFormat& format, Frame& frame)
 {
-    if (width <= 0 || height <= 0 || !picture.pixels)
+    if (width <= 0 || height <= 0 || !picture.pixels())
         return false;
     frame.width = width;
     frame.height = height;
