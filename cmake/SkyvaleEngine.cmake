@@ -32,8 +32,13 @@ else()
   set(SKYVALE_SAFE_FILE ${CMAKE_SOURCE_DIR}/frontend/safe_file_posix.cpp)
 endif()
 add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp)
+  ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp)
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
+if(NOT EMSCRIPTEN)
+  find_package(Threads REQUIRED)
+  target_link_libraries(skyvale_frontend PUBLIC Threads::Threads)
+endif()
 
 # PNG output (frontend/png_file.h), where libpng is at hand; the Windows build goes
 # without it. SKYVALE_HAVE_PNG says which.

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "x11/frame.h"
+#include "frontend/saver_frame.h"
 #include "x11/options.h"
 #include "x11/render_loop.h"
 #include "x11/window_image.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "x11/frame.h"
+#include "frontend/saver_frame.h"
 #include "x11/options.h"
 
 struct RenderShared {

@@ -5,7 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
-#include "x11/frame.h"
+#include "frontend/saver_frame.h"
 
 class WindowImage {
 public:

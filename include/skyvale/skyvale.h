@@ -72,6 +72,10 @@ struct RenderOptions {
 // The number image number -1 stands for, read from ticks now (nullptr: the steady
 // clock). A saver that must not repeat a number on show picks it before painting.
 int32_t clockImageNumber(TickSource ticks = nullptr);
+// The same from a tick count: its low 15 bits rotated right by 5 within 15 bits.
+int32_t imageNumberFromTicks(uint32_t ticks);
+// A steady millisecond clock: the tick source when none is given.
+uint32_t steadyTickCount();
 
 // Paints picture imageNumber into scene.image. The number -1 asks for a number made
 // from the tick count (its low 15 bits rotated right by 5); it is written back.

@@ -1,4 +1,4 @@
-#include "x11/frame.h"
+#include "frontend/saver_frame.h"
 
 #include <algorithm>
 #include <new>

@@ -1,5 +1,5 @@
 #pragma once
-// What the screen saver puts in a window, worked out without the display: the size the
+// What a screen saver puts on a monitor, worked out without the display: the size the
 // picture is painted at, and the window-sized frame of display pixels made from it.
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "frontend/scene_layout.h"
 #include "skyvale/skyvale.h"
-#include "x11/frame.h"
+#include "frontend/saver_frame.h"
 
 namespace {
 

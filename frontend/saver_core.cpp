@@ -1,0 +1,304 @@
+#include "frontend/saver_core.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+
+#include "frontend/picture_number.h"
+#include "skyvale/skyvale.h"
+
+namespace {
+
+int32_t areaWidth(const SaverMonitor& m) { return m.area.right - m.area.left; }
+int32_t areaHeight(const SaverMonitor& m) { return m.area.bottom - m.area.top; }
+
+// What the render thread keeps for one monitor between pictures.
+struct MonitorWork {
+    SaverMonitor monitor;
+    std::unique_ptr<Scene> scene;
+    PaintSize sceneSize;
+    bool failed = false; // no memory: black until the monitors change
+};
+
+struct ShownFrame {
+    uint32_t monitorId;
+    std::shared_ptr<const Frame> frame;
+};
+
+} // namespace
+
+struct SaverCore::State {
+    SaverSettings settings;
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    // Asked for by the window thread.
+    std::vector<SaverMonitor> monitors;
+    uint64_t generation = 1; // counted up at each change of monitors
+    bool ending = false;
+    // Bit 0 gives up the picture being painted (new monitors, or the end).
+    std::atomic<int32_t> cancelFlags{0};
+    // The pictures made for one generation, waiting for their time.
+    std::vector<ShownFrame> ready;
+    bool haveReady = false;
+    uint64_t readyGeneration = 0;
+    // Nothing more to paint for this generation: a fixed picture is on every monitor, or
+    // every monitor ran out of memory.
+    uint64_t finishedGeneration = 0;
+    // On show, in the monitors' order.
+    std::vector<ShownFrame> shown;
+    uint64_t shownGeneration = 0;
+    bool armed = false; // a picture has been shown: the next waits for nextShowTime
+    uint32_t nextShowTime = 0;
+    bool outOfMemory = false;
+
+    std::thread thread;
+
+    uint32_t now() const { return settings.ticks ? settings.ticks() : steadyTickCount(); }
+    void wakeWindow() const
+    {
+        if (settings.wake)
+            settings.wake();
+    }
+    void renderLoop();
+    // Paints one picture for each monitor that can have one; false when given up.
+    bool paintRound(std::vector<MonitorWork>& works, std::vector<int32_t> taken, std::vector<ShownFrame>& made,
+                    bool& anyFailed);
+};
+
+namespace {
+
+// Keeps the scenes of monitors that stay; a new generation forgets which ones failed.
+void syncWorks(std::vector<MonitorWork>& works, const std::vector<SaverMonitor>& monitors)
+{
+    std::vector<MonitorWork> next;
+    next.reserve(monitors.size());
+    for (const SaverMonitor& m : monitors) {
+        MonitorWork w;
+        auto old = std::find_if(works.begin(), works.end(), [&](const MonitorWork& o) { return o.monitor.id == m.id; });
+        if (old != works.end()) {
+            w.scene = std::move(old->scene);
+            w.sceneSize = old->sceneSize;
+        }
+        w.monitor = m;
+        next.push_back(std::move(w));
+    }
+    works = std::move(next);
+}
+
+} // namespace
+
+bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, std::vector<int32_t> taken,
+                                  std::vector<ShownFrame>& made, bool& anyFailed)
+{
+    RenderOptions options;
+    options.cancelFlags = &cancelFlags;
+    if (settings.observer)
+        options.observer = &settings.observer;
+    const bool classic = settings.layout == SaverLayout::classic;
+    for (MonitorWork& work : works) {
+        const int32_t width = areaWidth(work.monitor);
+        const int32_t height = areaHeight(work.monitor);
+        if (work.failed || width <= 0 || height <= 0)
+            continue;
+        const PaintSize wanted = paintSizeFor(width, height, classic);
+        if (!work.scene || !(work.sceneSize == wanted)) {
+            work.scene.reset(new (std::nothrow) Scene);
+            work.sceneSize = wanted;
+            if (work.scene && createScene(*work.scene, wanted.width, wanted.height) != 0)
+                work.scene.reset();
+        }
+        auto frame = std::shared_ptr<Frame>(new (std::nothrow) Frame);
+        if (!work.scene || !frame) {
+            work.failed = anyFailed = true;
+            continue;
+        }
+        int32_t number = settings.number ? *settings.number : distinctImageNumber(imageNumberFromTicks(now()), taken);
+        generateScene(*work.scene, number, options);
+        if (cancelFlags.load() & 1)
+            return false;
+        taken.push_back(number);
+        std::unique_ptr<uint8_t[]> tile;
+        if (classic && clientNeedsMargin(width, height))
+            tile = makeBorderTile(*work.scene); // none: the margin stays black
+        if (!composeFrame(work.scene->image, tile.get(), classic, width, height, settings.format, *frame)) {
+            work.failed = anyFailed = true;
+            continue;
+        }
+        frame->imageNumber = number;
+        made.push_back({work.monitor.id, std::move(frame)});
+    }
+    return true;
+}
+
+void SaverCore::State::renderLoop()
+{
+    if (settings.renderThreadStarted)
+        settings.renderThreadStarted();
+    std::vector<MonitorWork> works;
+    uint64_t worksGeneration = 0;
+    for (;;) {
+        std::vector<SaverMonitor> asked;
+        std::vector<int32_t> taken;
+        uint64_t gen = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            // The pictures ready wait to be shown before the next are painted, so that the
+            // next never repeat the numbers on show.
+            changed.wait(lock, [&] { return ending || (!haveReady && finishedGeneration != generation); });
+            if (ending)
+                return;
+            asked = monitors;
+            gen = generation;
+            for (const ShownFrame& s : shown)
+                taken.push_back(s.frame->imageNumber);
+            cancelFlags.store(0);
+        }
+        if (gen != worksGeneration) {
+            syncWorks(works, asked);
+            worksGeneration = gen;
+        }
+
+        std::vector<ShownFrame> made;
+        bool anyFailed = false;
+        if (!paintRound(works, std::move(taken), made, anyFailed))
+            continue; // new monitors or the end: the loop's top sees which
+        const bool handOver = !made.empty();
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (ending || gen != generation)
+                continue;
+            if (anyFailed)
+                outOfMemory = true;
+            // A fixed picture is painted once; with nothing painted (no memory, no monitor
+            // with an area) only new monitors help.
+            if (settings.number || !handOver)
+                finishedGeneration = gen;
+            if (handOver) {
+                ready = std::move(made);
+                haveReady = true;
+                readyGeneration = gen;
+            }
+        }
+        if (anyFailed || handOver)
+            wakeWindow();
+    }
+}
+
+SaverCore::SaverCore(SaverSettings settings, std::vector<SaverMonitor> monitors) : state(std::make_unique<State>())
+{
+    state->settings = std::move(settings);
+    state->monitors = std::move(monitors);
+    state->thread = std::thread([s = state.get()] { s->renderLoop(); });
+}
+
+SaverCore::~SaverCore()
+{
+    end();
+    state->thread.join();
+}
+
+void SaverCore::monitorsChanged(std::vector<SaverMonitor> monitors)
+{
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        if (monitors == state->monitors)
+            return;
+        // A frame stays only on a monitor that is still there at the same size.
+        std::erase_if(state->shown, [&](const ShownFrame& s) {
+            auto m = std::find_if(monitors.begin(), monitors.end(),
+                                  [&](const SaverMonitor& n) { return n.id == s.monitorId; });
+            return m == monitors.end() || areaWidth(*m) != s.frame->width || areaHeight(*m) != s.frame->height;
+        });
+        state->monitors = std::move(monitors);
+        ++state->generation;
+        state->ready.clear();
+        state->haveReady = false;
+        state->cancelFlags.fetch_or(1);
+    }
+    state->changed.notify_all();
+}
+
+bool SaverCore::tick()
+{
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->ending || !state->haveReady)
+            return false;
+        const uint32_t now = state->now();
+        const bool firstOfLayout = !state->armed || state->readyGeneration != state->shownGeneration;
+        if (!firstOfLayout && int32_t(now - state->nextShowTime) < 0)
+            return false;
+        for (ShownFrame& r : state->ready) {
+            auto s = std::find_if(state->shown.begin(), state->shown.end(),
+                                  [&](const ShownFrame& o) { return o.monitorId == r.monitorId; });
+            if (s != state->shown.end())
+                s->frame = std::move(r.frame);
+            else
+                state->shown.push_back(std::move(r));
+        }
+        const std::vector<SaverMonitor>& order = state->monitors;
+        auto rank = [&](const ShownFrame& s) {
+            return std::find_if(order.begin(), order.end(), [&](const SaverMonitor& m) { return m.id == s.monitorId; }) -
+                   order.begin();
+        };
+        std::stable_sort(state->shown.begin(), state->shown.end(),
+                         [&](const ShownFrame& a, const ShownFrame& b) { return rank(a) < rank(b); });
+        state->ready.clear();
+        state->haveReady = false;
+        state->armed = true;
+        state->nextShowTime = now + state->settings.intervalMs;
+        state->shownGeneration = state->readyGeneration;
+    }
+    state->changed.notify_all();
+    return true;
+}
+
+std::optional<uint32_t> SaverCore::msUntilDue() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    if (state->ending || !state->haveReady)
+        return std::nullopt;
+    if (!state->armed || state->readyGeneration != state->shownGeneration)
+        return 0;
+    const int32_t left = int32_t(state->nextShowTime - state->now());
+    return left > 0 ? uint32_t(left) : 0;
+}
+
+std::shared_ptr<const Frame> SaverCore::frame(uint32_t monitorId) const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    for (const ShownFrame& s : state->shown)
+        if (s.monitorId == monitorId)
+            return s.frame;
+    return nullptr;
+}
+
+std::vector<int32_t> SaverCore::numbersOnShow() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    std::vector<int32_t> numbers;
+    for (const ShownFrame& s : state->shown)
+        numbers.push_back(s.frame->imageNumber);
+    return numbers;
+}
+
+bool SaverCore::outOfMemory() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return state->outOfMemory;
+}
+
+void SaverCore::end()
+{
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->ending = true;
+        state->cancelFlags.fetch_or(1);
+    }
+    state->changed.notify_all();
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The screen saver itself, without a window system: one object per saver, made with the
+// monitors it covers. It owns the render thread and its scenes, chooses the numbers
+// (different on every monitor, never one already on show), lays each monitor out, keeps
+// the cadence on an injected clock and hands each monitor's composed frame over.
+//
+// Threads: the window system's thread owns the windows and makes every call below; the
+// core's render thread paints. They meet only under a short lock: no call waits for a
+// picture, and ending waits at most for the layer being painted.
+//
+//     SaverCore core(settings, monitors);   // the render thread starts
+//     // settings.wake() was called: the window thread calls
+//     if (core.tick()) { for each monitor: paint core.frame(id) at its area }
+//     // sleep no longer than core.msUntilDue() (or until the next wake)
+//     core.monitorsChanged(newMonitors);    // outputs added, removed or resized
+//     core.end();                           // input seen: no more pictures
+//     // ~SaverCore: the render thread is stopped and joined
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "frontend/saver_frame.h"
+#include "frontend/scene_layout.h"
+#include "skyvale/skyvale.h"
+
+// How a monitor shows its picture.
+enum class SaverLayout : int32_t {
+    classic, // the catalogue picture centred unscaled, grey tiles around it (stretched on a small monitor)
+    fitted,  // the picture painted at the monitor's own size (the nearest size painted, scaled)
+};
+
+// A monitor, or a Wayland output: an id the window system chooses (stable while it exists)
+// and its area in pixels, in the coordinates of the window that shows it (an output's own
+// surface: left and top 0). Its frame has the area's size.
+struct SaverMonitor {
+    uint32_t id = 0;
+    PixelRect area;
+    bool operator==(const SaverMonitor&) const = default;
+};
+
+struct SaverSettings {
+    SaverLayout layout = SaverLayout::classic;
+    std::optional<int32_t> number;   // one picture (0..largest) on every monitor, painted once per size
+    uint32_t intervalMs = 3000;      // the least time between two pictures on show
+    PixelFormat format;              // where the channels go in a frame's 32-bit pixels
+    // A millisecond clock, read on both threads; empty: a steady clock. Pictures drawn from it
+    // take the number of its tick count (the same rule as image number -1).
+    std::function<uint32_t()> ticks;
+    // Called on the render thread when tick() has something to do (new pictures are ready, or
+    // memory ran out); the window system wakes its thread with it. It must not call the core.
+    std::function<void()> wake;
+    // Called first on the render thread (a platform lowers its priority here).
+    std::function<void()> renderThreadStarted;
+    // Sees every step of every picture, on the render thread (tracing).
+    StepObserver observer;
+};
+
+class SaverCore {
+public:
+    // Starts the render thread; the first pictures are shown as soon as they are ready.
+    SaverCore(SaverSettings settings, std::vector<SaverMonitor> monitors);
+    // end(), then waits for the render thread, which stops within the layer it paints.
+    ~SaverCore();
+    SaverCore(const SaverCore&) = delete;
+    SaverCore& operator=(const SaverCore&) = delete;
+
+    // The monitors now (any may be new, gone or resized). The pictures being painted are given
+    // up; the next ones are laid out for these monitors and shown when ready. A gone monitor's
+    // frame is dropped; the others keep theirs until their next picture.
+    void monitorsChanged(std::vector<SaverMonitor> monitors);
+    // Puts the pictures that are ready on show when their time has come (the first ones, and
+    // the first after a change of monitors, at once). true when some frame changed: repaint.
+    bool tick();
+    // How long tick() has nothing to do: 0 when it has, empty while the render thread works
+    // (wait for the wake, then).
+    std::optional<uint32_t> msUntilDue() const;
+    // The frame on show for a monitor (the area's size, top row first), or nullptr while it
+    // has none (paint it black). A frame handed out never changes.
+    std::shared_ptr<const Frame> frame(uint32_t monitorId) const;
+    // The numbers on show, one for each monitor that has a frame, in the monitors' order.
+    std::vector<int32_t> numbersOnShow() const;
+    // True once a picture could not get its memory (its monitor stays black until the
+    // monitors change); for the window system to report.
+    bool outOfMemory() const;
+    // Input seen, or the window closes: the picture being painted stops at its next check and
+    // no picture is shown any more. Does not wait.
+    void end();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};

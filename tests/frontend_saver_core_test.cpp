@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "frontend/saver_core.h"
+#include "skyvale/skyvale.h"
+
+namespace {
+
+SaverMonitor monitor(uint32_t id, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    return {id, {left, top, left + width, top + height}};
+}
+
+// A core on a clock that moves only when told, with a stand-in for the window thread that
+// counts the render thread's wakes.
+struct FakeWindow {
+    std::atomic<uint32_t> clock{1000};
+    std::mutex mutex;
+    std::condition_variable woken;
+    int wakes = 0;
+    std::unique_ptr<SaverCore> core;
+
+    void start(SaverSettings settings, std::vector<SaverMonitor> monitors)
+    {
+        settings.ticks = [this] { return clock.load(); };
+        settings.wake = [this] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++wakes;
+            woken.notify_all();
+        };
+        core = std::make_unique<SaverCore>(std::move(settings), std::move(monitors));
+    }
+    // The next wake within `seconds` (pictures ready, or memory ran out), or false.
+    bool waitForWake(double seconds = 20)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!woken.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return wakes > 0; }))
+            return false;
+        --wakes;
+        return true;
+    }
+    // Waits for the next pictures and puts them on show (at once: the first ones, or the first
+    // after a change of monitors).
+    void showNext()
+    {
+        ASSERT_TRUE(waitForWake());
+        ASSERT_EQ(core->msUntilDue(), 0u);
+        ASSERT_TRUE(core->tick());
+    }
+};
+
+// The picture the engine paints for number at width x height, as frame pixels.
+std::vector<uint32_t> framePixelsOf(int32_t number, int32_t width, int32_t height)
+{
+    Scene scene;
+    EXPECT_EQ(createScene(scene, width, height), 0);
+    generateScene(scene, number);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels.push_back(scene.image.getPixel(x, y));
+    return pixels;
+}
+
+TEST(SaverCore, TheFirstPicturesAtOnceTheNextNoSoonerThanTheInterval)
+{
+    FakeWindow w;
+    SaverSettings settings;
+    settings.intervalMs = 3000;
+    w.start(settings, {monitor(7, 0, 0, 320, 240)});
+    EXPECT_EQ(w.core->frame(7), nullptr); // black until the first picture is ready
+    w.showNext();
+    const auto first = w.core->frame(7);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 320);
+    EXPECT_EQ(first->height, 240);
+
+    ASSERT_TRUE(w.waitForWake()); // the second picture is ready, but not due
+    EXPECT_EQ(w.core->msUntilDue(), 3000u);
+    EXPECT_FALSE(w.core->tick());
+    w.clock += 2999;
+    EXPECT_EQ(w.core->msUntilDue(), 1u);
+    EXPECT_FALSE(w.core->tick());
+    EXPECT_EQ(w.core->frame(7), first);
+    w.clock += 1;
+    EXPECT_EQ(w.core->msUntilDue(), 0u);
+    EXPECT_TRUE(w.core->tick());
+    EXPECT_NE(w.core->frame(7), first);
+    EXPECT_FALSE(w.core->tick()); // nothing new until the render thread has the next one
+    // The interval counts from the tick that showed a picture: a late tick delays the next.
+    ASSERT_TRUE(w.waitForWake());
+    w.clock += 10000;
+    EXPECT_TRUE(w.core->tick());
+    ASSERT_TRUE(w.waitForWake());
+    w.clock += 2999;
+    EXPECT_FALSE(w.core->tick());
+    w.clock += 1;
+    EXPECT_TRUE(w.core->tick());
+
+    // The tick count wraps around every 2^32 ms; the interval holds across the wrap.
+    FakeWindow wrapping;
+    wrapping.clock = 0xFFFFFFFFu - 999;
+    wrapping.start(settings, {monitor(7, 0, 0, 320, 240)});
+    wrapping.showNext();
+    ASSERT_TRUE(wrapping.waitForWake());
+    wrapping.clock += 2999; // 1999 after the wrap
+    EXPECT_EQ(wrapping.core->msUntilDue(), 1u);
+    EXPECT_FALSE(wrapping.core->tick());
+    wrapping.clock += 1;
+    EXPECT_TRUE(wrapping.core->tick());
+}
+
+TEST(SaverCore, NumbersDifferOnEveryMonitorAndFromThoseOnShow)
+{
+    // The clock stands still: every number drawn from it is the same one, so the core must
+    // step past the numbers taken.
+    FakeWindow w;
+    SaverSettings settings;
+    settings.layout = SaverLayout::fitted;
+    w.start(settings, {monitor(1, 0, 0, 320, 240), monitor(2, 320, 0, 320, 240), monitor(3, 0, 240, 320, 240)});
+    w.showNext();
+    const std::vector<int32_t> first = w.core->numbersOnShow();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0], imageNumberFromTicks(1000));
+    EXPECT_EQ(std::set<int32_t>(first.begin(), first.end()).size(), 3u);
+    ASSERT_TRUE(w.waitForWake());
+    w.clock += 3000;
+    ASSERT_TRUE(w.core->tick());
+    const std::vector<int32_t> second = w.core->numbersOnShow();
+    ASSERT_EQ(second.size(), 3u);
+    std::set<int32_t> all(first.begin(), first.end());
+    all.insert(second.begin(), second.end());
+    EXPECT_EQ(all.size(), 6u);
+    // Each monitor's frame is the picture of its number.
+    EXPECT_EQ(w.core->frame(2)->imageNumber, second[1]);
+    EXPECT_EQ(w.core->frame(2)->pixels, framePixelsOf(second[1], 320, 240));
+}
+
+TEST(SaverCore, ClassicCentresTheCataloguePictureAmongTilesFittedPaintsAtTheMonitorsSize)
+{
+    FakeWindow classic;
+    SaverSettings settings;
+    settings.number = 12345;
+    classic.start(settings, {monitor(1, 0, 0, 1024, 768), monitor(2, 1024, 0, 200, 150)});
+    classic.showNext();
+    const auto big = classic.core->frame(1);
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(big->width, 1024);
+    ASSERT_EQ(big->height, 768);
+    const std::vector<uint32_t> picture = framePixelsOf(12345, 640, 480);
+    for (int32_t y = 0; y < 480; y += 7)
+        for (int32_t x = 0; x < 640; x += 5)
+            ASSERT_EQ(big->pixels[size_t(144 + y) * 1024 + size_t(192 + x)], picture[size_t(y) * 640 + x]) << x << "," << y;
+    // The margin is grey tiles, not all black.
+    bool lit = false;
+    for (int32_t y = 0; y < 144; ++y)
+        for (int32_t x = 0; x < 1024; ++x) {
+            const uint32_t p = big->pixels[size_t(y) * 1024 + x];
+            ASSERT_EQ(p & 0xFF, (p >> 8) & 0xFF);
+            ASSERT_EQ(p & 0xFF, (p >> 16) & 0xFF);
+            lit = lit || p != 0;
+        }
+    EXPECT_TRUE(lit);
+    // A small monitor has the picture shrunk to its whole area.
+    const auto small = classic.core->frame(2);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 200);
+    EXPECT_EQ(small->height, 150);
+
+    FakeWindow fitted;
+    settings.layout = SaverLayout::fitted;
+    fitted.start(settings, {monitor(1, 0, 0, 800, 600)});
+    fitted.showNext();
+    const auto frame = fitted.core->frame(1);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->pixels, framePixelsOf(12345, 800, 600));
+}
+
+TEST(SaverCore, AFixedPictureIsPaintedOnceForEachLayout)
+{
+    FakeWindow w;
+    SaverSettings settings;
+    settings.number = 4242;
+    w.start(settings, {monitor(1, 0, 0, 320, 240)});
+    w.showNext();
+    EXPECT_EQ(w.core->numbersOnShow(), std::vector<int32_t>{4242});
+    EXPECT_FALSE(w.waitForWake(0.2)); // nothing more to paint
+    w.core->monitorsChanged({monitor(1, 0, 0, 400, 300)});
+    w.showNext();
+    EXPECT_EQ(w.core->frame(1)->width, 400);
+    EXPECT_EQ(w.core->numbersOnShow(), std::vector<int32_t>{4242});
+}
+
+TEST(SaverCore, NewMonitorsGiveUpThePicturesInHandAndShowAtOnce)
+{
+    FakeWindow w;
+    SaverSettings settings;
+    settings.layout = SaverLayout::fitted;
+    // The big monitor's picture takes long enough that the change comes in the middle of it.
+    w.start(settings, {monitor(1, 0, 0, 320, 240), monitor(2, 320, 0, 7680, 4320)});
+    w.core->monitorsChanged({monitor(1, 0, 0, 320, 240), monitor(3, 320, 0, 640, 480)});
+    w.showNext(); // at once, on the fresh clock
+    EXPECT_EQ(w.core->frame(2), nullptr);
+    ASSERT_NE(w.core->frame(3), nullptr);
+    EXPECT_EQ(w.core->frame(3)->width, 640);
+    const auto kept = w.core->frame(1);
+    ASSERT_NE(kept, nullptr);
+
+    // The same change while a picture is on show: the next ones are not held back by the
+    // interval, a monitor that stays keeps its frame meanwhile, a gone one loses it.
+    ASSERT_TRUE(w.waitForWake());
+    w.core->monitorsChanged({monitor(1, 0, 0, 320, 240)});
+    EXPECT_EQ(w.core->frame(1), kept);
+    EXPECT_EQ(w.core->frame(3), nullptr);
+    EXPECT_FALSE(w.core->tick()); // the pictures ready were for the old monitors
+    w.showNext();
+    EXPECT_NE(w.core->frame(1), kept);
+    // A resized monitor is black until its picture at the new size is ready.
+    ASSERT_TRUE(w.waitForWake());
+    w.core->monitorsChanged({monitor(1, 0, 0, 330, 250)});
+    EXPECT_EQ(w.core->frame(1), nullptr);
+    w.showNext();
+    EXPECT_EQ(w.core->frame(1)->width, 330);
+}
+
+TEST(SaverCore, AFrameHandedOutNeverChanges)
+{
+    FakeWindow w;
+    w.start({}, {monitor(1, 0, 0, 320, 240)});
+    w.showNext();
+    const std::shared_ptr<const Frame> held = w.core->frame(1);
+    const std::vector<uint32_t> copy = held->pixels;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(w.waitForWake());
+        w.clock += 3000;
+        ASSERT_TRUE(w.core->tick());
+    }
+    EXPECT_NE(w.core->frame(1), held);
+    EXPECT_NE(w.core->frame(1)->pixels, copy);
+    EXPECT_EQ(held->pixels, copy);
+}
+
+TEST(SaverCore, EndingStopsThePictureInHandAtTheNextLayerAndShowsNoMore)
+{
+    FakeWindow w;
+    std::atomic<int> pictures{0};
+    std::atomic<int> stepsAfterEnd{-1};
+    SaverSettings settings;
+    // The second picture is ended as soon as its sky is painted.
+    settings.observer = [&](const char* step) {
+        if (std::strcmp(step, "setup") == 0)
+            ++pictures;
+        if (stepsAfterEnd >= 0)
+            ++stepsAfterEnd;
+        if (pictures == 2 && std::strcmp(step, "sky") == 0) {
+            w.core->end();
+            stepsAfterEnd = 0;
+        }
+    };
+    w.start(settings, {monitor(1, 0, 0, 640, 480)});
+    w.showNext();
+    for (int i = 0; i < 2000 && stepsAfterEnd < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    w.core.reset(); // waits for the render thread
+    EXPECT_EQ(pictures, 2);
+    // At most the galaxy, painted before the next check.
+    EXPECT_GE(stepsAfterEnd, 0);
+    EXPECT_LE(stepsAfterEnd, 1);
+    EXPECT_FALSE(w.waitForWake(0.1));
+}
+
+TEST(SaverCore, AfterTheEndNothingIsShown)
+{
+    FakeWindow w;
+    w.start({}, {monitor(1, 0, 0, 320, 240)});
+    w.showNext();
+    ASSERT_TRUE(w.waitForWake()); // the next is ready
+    w.core->end();
+    w.clock += 3000;
+    EXPECT_FALSE(w.core->tick());
+    EXPECT_EQ(w.core->msUntilDue(), std::nullopt);
+    EXPECT_NE(w.core->frame(1), nullptr); // the last picture stays until the window goes
+}
+
+TEST(SaverCore, AMonitorWithoutAnAreaStaysBlack)
+{
+    FakeWindow w;
+    // An empty area paints nothing and is no shortage of memory; the others go on.
+    w.start({}, {monitor(1, 0, 0, 0, 0), monitor(2, 0, 0, 320, 240)});
+    w.showNext();
+    EXPECT_EQ(w.core->frame(1), nullptr);
+    EXPECT_NE(w.core->frame(2), nullptr);
+    EXPECT_FALSE(w.core->outOfMemory());
+}
+
+} // namespace
