@@ -168,6 +168,9 @@ void describeCommands(CLI::App& app, Values& v)
         ->type_name("WxH");
     addJobs(sheet, v);
     sheet->footer("Thumbnails are reduced by area averaging; at most 4096 pictures.");
+
+    // Listed here; its own parser (cli/wallpaper.cpp) reads its arguments.
+    app.add_subcommand("wallpaper", "set pictures as the desktop background, one per monitor at its size");
 }
 
 // The parser reads a value that starts with a dash ("--jobs -2") as another option;

@@ -12,6 +12,7 @@
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
+#include "cli/wallpaper.h"
 #include "frontend/contact_sheet.h"
 #include "frontend/safe_file.h"
 #include "skyvale/skyvale.h"
@@ -355,6 +356,8 @@ int finishOutput(int status)
 
 int runCommand(const std::vector<std::string>& args)
 {
+    if (!args.empty() && args.front() == "wallpaper")
+        return runWallpaper(std::vector<std::string>(args.begin() + 1, args.end()));
     const ParsedCommandLine parsed = parseCommandLine(args);
     if (parsed.status != 0) {
         if (parsed.onlyMessage)

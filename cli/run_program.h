@@ -1,0 +1,15 @@
+#pragma once
+// Running a desktop's own tool (gsettings, swaymsg) and reading what it prints.
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    bool started = false; // false: not found or not runnable (error says why)
+    int status = -1;      // the exit status; -1 when it died of a signal
+    std::string output;   // its standard output
+    std::string errors;   // its standard error
+    std::string error;    // why it did not start
+};
+
+// Runs argv (argv[0] looked up in PATH) with no input and waits for it.
+ProgramResult runProgram(const std::vector<std::string>& argv);

@@ -1,0 +1,73 @@
+#include "frontend/wallpaper_files.h"
+
+#include <algorithm>
+
+std::string wallpaperFileName(uint32_t generation, std::optional<int32_t> imageNumber, int32_t width,
+                              int32_t height, const char* extension)
+{
+    return "skyvale-" + std::to_string(generation) + "-" +
+           (imageNumber ? std::to_string(*imageNumber) : std::string("desktop")) + "-" + std::to_string(width) +
+           "x" + std::to_string(height) + "." + extension;
+}
+
+namespace {
+
+// Reads a run of 1..9 digits at text[at] into value, moving at past it; no leading zero.
+bool readNumber(const std::string& text, size_t& at, uint32_t& value)
+{
+    const size_t start = at;
+    value = 0;
+    while (at < text.size() && at - start < 10 && text[at] >= '0' && text[at] <= '9')
+        value = value * 10 + uint32_t(text[at++] - '0');
+    const size_t length = at - start;
+    return length >= 1 && length <= 9 && (length == 1 || text[start] != '0');
+}
+
+bool readWord(const std::string& text, size_t& at, const char* word)
+{
+    const std::string w(word);
+    if (text.compare(at, w.size(), w) != 0)
+        return false;
+    at += w.size();
+    return true;
+}
+
+} // namespace
+
+std::optional<uint32_t> wallpaperGeneration(const std::string& name)
+{
+    size_t at = 0;
+    uint32_t generation = 0, n = 0, width = 0, height = 0;
+    if (!readWord(name, at, "skyvale-") || !readNumber(name, at, generation) || !readWord(name, at, "-"))
+        return std::nullopt;
+    if (!readWord(name, at, "desktop") && !readNumber(name, at, n))
+        return std::nullopt;
+    if (!readWord(name, at, "-") || !readNumber(name, at, width) || !readWord(name, at, "x") ||
+        !readNumber(name, at, height))
+        return std::nullopt;
+    const std::string rest = name.substr(at);
+    if (rest != ".png" && rest != ".bmp")
+        return std::nullopt;
+    return generation;
+}
+
+uint32_t nextWallpaperGeneration(const std::vector<std::string>& names)
+{
+    uint32_t largest = 0;
+    for (const std::string& name : names)
+        if (const auto g = wallpaperGeneration(name))
+            largest = std::max(largest, *g);
+    // Nine digits at most: past them the count starts again, below every file left.
+    return largest >= 999999999 ? 1 : largest + 1;
+}
+
+std::vector<std::string> earlierWallpaperFiles(const std::vector<std::string>& names, uint32_t keep)
+{
+    std::vector<std::string> earlier;
+    for (const std::string& name : names) {
+        const auto g = wallpaperGeneration(name);
+        if (g && *g != keep)
+            earlier.push_back(name);
+    }
+    return earlier;
+}

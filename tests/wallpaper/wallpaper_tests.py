@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""skyvale wallpaper on real desktops: the root window of a real Xorg server with its
+dummy driver and two heads of different sizes, and GNOME's background settings in
+the real dconf store on a private D-Bus session bus (the monitors from the same
+Xorg server, as in a GNOME session). Every picture on the screen or in a file is
+compared with `skyvale render N --size WxH` of the same build. Exits non-zero and
+names the check when one fails.
+
+Usage: wallpaper_tests.py --build build [--keep]
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wine"))
+import x_pictures  # noqa: E402  (tests/x_pictures.py)
+import x_servers  # noqa: E402  (tests/x_servers.py)
+
+failures = []
+passes = 0
+
+
+def check(condition, name, detail=""):
+    global passes
+    if condition:
+        passes += 1
+        print(f"ok    {name}")
+    else:
+        failures.append(name)
+        print(f"FAIL  {name}" + (f": {detail}" if detail else ""))
+    return condition
+
+
+MONITOR_LINE = re.compile(r"^monitor (\S+) (\d+)x(\d+)\+(\d+)\+(\d+): picture (\d+) at (\d+)x(\d+)")
+
+
+class Run:
+    """One run of skyvale wallpaper: its exit status, output and the monitors it named."""
+
+    def __init__(self, result):
+        self.status = result.returncode
+        self.out = result.stdout
+        self.err = result.stderr
+        self.monitors = []  # (name, x, y, w, h, picture)
+        self.files = []
+        for line in self.out.splitlines():
+            m = MONITOR_LINE.match(line)
+            if m:
+                name, w, h, x, y, n = m.group(1), *map(int, m.groups()[1:6])
+                self.monitors.append((name, x, y, w, h, n))
+            elif line.startswith("file "):
+                self.files.append(line[5:])
+
+    def __str__(self):
+        return f"exit {self.status}; out: {self.out.strip()[-400:]}; err: {self.err.strip()[-400:]}"
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        self.work = tempfile.mkdtemp(prefix="wallpaper-tests-")
+        self.skyvale = os.path.abspath(os.path.join(args.build, "skyvale"))
+        self.data = os.path.join(self.work, "data")
+        self.folder = os.path.join(self.data, "skyvale", "wallpapers")
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("XDG_CURRENT_DESKTOP", "WAYLAND_DISPLAY", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS")}
+        self.env["XDG_DATA_HOME"] = self.data
+        self.servers = x_servers.Servers(self.work)
+        self.renders = {}
+        self.bus = None
+
+    def close(self):
+        if self.bus and self.bus.poll() is None:
+            self.bus.terminate()
+            self.bus.wait()
+        self.servers.close()
+        if self.args.keep:
+            print(f"kept {self.work}")
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    def wallpaper(self, *args, env=None):
+        r = subprocess.run([self.skyvale, "wallpaper", *map(str, args)], env=env or self.env, capture_output=True,
+                           text=True, timeout=120)
+        return Run(r)
+
+    def render(self, number, width, height):
+        """(width, height, RGB) of `skyvale render` at that size."""
+        key = (number, width, height)
+        if key not in self.renders:
+            path = os.path.join(self.work, f"render-{number}-{width}x{height}.bmp")
+            subprocess.run([self.skyvale, "render", str(number), "--size", f"{width}x{height}", "-o", path],
+                           check=True, capture_output=True, timeout=120)
+            self.renders[key] = x_pictures.read_bmp(path)
+        return self.renders[key]
+
+    def folder_names(self):
+        return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
+
+
+def region(picture, x, y, w, h):
+    width, _, pixels = picture
+    return b"".join(pixels[(y + row) * 3 * width + 3 * x:(y + row) * 3 * width + 3 * (x + w)] for row in range(h))
+
+
+def read_png(path):
+    """(width, height, RGB) of an image file, through ImageMagick."""
+    r = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=60, check=True)
+    import io
+    return x_pictures.read_ppm_stream(io.BytesIO(r.stdout))
+
+
+def monitors_show_their_pictures(s, screen, run, origin=(0, 0)):
+    """The monitors whose part of screen (which shows the desktop from origin) is not
+    their picture at their size."""
+    wrong = []
+    for name, x, y, w, h, n in run.monitors:
+        want = s.render(n, w, h)[2]
+        if region(screen, x - origin[0], y - origin[1], w, h) != want:
+            wrong.append(f"{name} is not picture {n} at {w}x{h}")
+    return wrong
+
+
+def root_pixmap(env):
+    r = subprocess.run(["xprop", "-root", "_XROOTPMAP_ID", "ESETROOT_PMAP_ID"], env=env, capture_output=True,
+                       text=True, timeout=30)
+    return re.findall(r"id # (0x[0-9a-f]+)", r.stdout)
+
+
+def resources(env):
+    """(clients, pixmaps, pixmap bytes) over all the X server's clients, from xrestop."""
+    r = subprocess.run(["xrestop", "-b", "-m", "1"], env=env, capture_output=True, text=True, timeout=30)
+    clients = len(re.findall(r"^\s*res_base\s*:", r.stdout, re.M))
+    pixmaps = sum(int(v) for v in re.findall(r"^\s*pixmaps\s*:\s*(\d+)", r.stdout, re.M))
+    pixmap_bytes = sum(int(v) for v in re.findall(r"^\s*pixmap bytes\s*:\s*(\d+)", r.stdout, re.M))
+    return clients, pixmaps, pixmap_bytes
+
+
+def x11_tests(s):
+    env = dict(s.env, DISPLAY=s.display)
+    os.makedirs(s.folder, exist_ok=True)
+    foreign = ["holiday.png", "skyvale-notes.txt", "skyvale-1-2-3x4.jpg", "skyvale-01-5-1024x768.png"]
+    for name in foreign:
+        with open(os.path.join(s.folder, name), "w") as f:
+            f.write("not skyvale's\n")
+
+    run = s.wallpaper(7, "--desktop", "x11", env=env)
+    check(run.status == 0 and [m[:5] for m in run.monitors] == [("DUMMY0", 0, 0, 1024, 768),
+                                                                 ("DUMMY1", 1024, 0, 800, 600)],
+          "x11: both heads are found at their places and sizes", str(run))
+    check([m[5] for m in run.monitors] == [7, 8], "x11: picture N on the first monitor, N+1 on the second", str(run))
+    screen = x_pictures.screenshot(env)
+    wrong = monitors_show_their_pictures(s, screen, run) if screen else ["no screenshot"]
+    check(not wrong, "x11: after the program has ended each monitor shows its picture at its size", "; ".join(wrong))
+    if screen:
+        x_pictures_save(s, screen, "two-monitors.ppm")
+    first_pixmap = root_pixmap(env)
+    check(len(first_pixmap) == 2 and first_pixmap[0] == first_pixmap[1],
+          "x11: _XROOTPMAP_ID and ESETROOT_PMAP_ID name the one pixmap", str(first_pixmap))
+    names = s.folder_names()
+    check(sorted(set(names) - set(foreign)) == sorted(os.path.basename(f) for f in run.files) and len(run.files) == 2,
+          "x11: the two pictures are saved in the wallpaper folder", f"{names} {run.files}")
+    saved = [read_png(f) for f in run.files]
+    check(saved == [s.render(7, 1024, 768), s.render(8, 800, 600)], "x11: the saved files are the pictures")
+
+    # Each run frees the pixmap of the one before: the server holds no more afterwards.
+    before = resources(env)
+    for i in range(20):
+        again = s.wallpaper(100 + i, "--desktop", "x11", env=env)
+        if again.status != 0:
+            break
+    after = resources(env)
+    check(again.status == 0 and before[0] > 0 and after == before,
+          "x11: 20 more runs leave the server's clients, pixmaps and pixmap bytes as they were",
+          f"before {before}, after {after}; {again}")
+    screen = x_pictures.screenshot(env)
+    wrong = monitors_show_their_pictures(s, screen, again) if screen else ["no screenshot"]
+    check(not wrong, "x11: the last of them is on show", "; ".join(wrong))
+    names = s.folder_names()
+    check(sorted(set(names) - set(foreign)) == sorted(os.path.basename(f) for f in again.files)
+          and set(foreign) <= set(names),
+          "x11: earlier wallpaper files are removed, and no other file", str(names))
+
+    span = s.wallpaper(3, "--span", "--desktop", "x11", env=env)
+    screen = x_pictures.screenshot(env)
+    whole = s.render(3, 1824, 768)
+    check(span.status == 0 and screen is not None and screen[2] == whole[2],
+          "x11: --span shows one picture of the whole 1824 x 768 desktop", str(span))
+
+    shown, names = root_pixmap(env), s.folder_names()
+    dry = s.wallpaper(9, "--dry-run", "--desktop", "x11", env=env)
+    check(dry.status == 0 and [m[5] for m in dry.monitors] == [9, 10] and len(dry.files) == 2
+          and "set X11 root window background 1824x768" in dry.out,
+          "x11: --dry-run names the monitors, numbers, files and setting", str(dry))
+    check(root_pixmap(env) == shown and s.folder_names() == names, "x11: --dry-run changes nothing")
+
+
+def start_bus(s):
+    """A private session bus (what dbus-run-session starts), on which D-Bus starts
+    Debian's dconf-service when gsettings first writes; the dconf store in the test's
+    folder."""
+    runtime = os.path.join(s.work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    # The service the bus starts inherits these: the store is the test's, not the user's.
+    store = {"GSETTINGS_BACKEND": "dconf", "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": os.path.join(s.work, "config"),
+             "HOME": s.work}
+    s.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True, env=dict(s.env, **store))
+    address = s.bus.stdout.readline().strip()
+    if not address:
+        raise x_servers.Fatal("dbus-daemon gave no address")
+    return dict(store, DBUS_SESSION_BUS_ADDRESS=address)
+
+
+def gsettings(env, *args):
+    r = subprocess.run(["gsettings", *args], env=env, capture_output=True, text=True, timeout=30)
+    return r.stdout.strip() if r.returncode == 0 else f"(gsettings failed: {r.stderr.strip()})"
+
+
+def background(env):
+    return [gsettings(env, "get", "org.gnome.desktop.background", k)
+            for k in ("picture-uri", "picture-uri-dark", "picture-options")]
+
+
+def gnome_tests(s):
+    env = dict(s.env, DISPLAY=s.display, **start_bus(s))
+    before = background(env)
+    check(before[2] == "'zoom'" and "(gsettings failed" not in before[0],
+          "gnome: the real schema and dconf store answer", str(before))
+    # Found from the session, as a GNOME session says it is one.
+    run = s.wallpaper(40, env=dict(env, XDG_CURRENT_DESKTOP="ubuntu:GNOME"))
+    desktop_file = os.path.join(s.folder, run.files[0]) if run.files else ""
+    uri = "'file://" + (run.files[0] if run.files else "?") + "'"
+    check(run.status == 0 and len(run.files) == 1 and background(env) == [uri, uri, "'spanned'"],
+          "gnome: picture-uri and picture-uri-dark hold the file's URI, spanned over two monitors", f"{run} "
+          f"{background(env)}")
+    check(len(run.files) == 1 and run.files[0].endswith("-desktop-1824x768.png"),
+          "gnome: one file of the whole 1824 x 768 desktop", str(run.files))
+    if run.status == 0:
+        picture = read_png(run.files[0])
+        wrong = monitors_show_their_pictures(s, picture, run)
+        check(not wrong and [m[5] for m in run.monitors] == [40, 41],
+              "gnome: in the file each monitor's region is its picture at its size", "; ".join(wrong))
+    shown = run.files[0] if run.files else ""
+
+    # A failed setting keeps the wallpaper on show and its file.
+    no_tool = s.wallpaper(50, "--desktop", "gnome", env=dict(env, PATH="/nonexistent"))
+    check(no_tool.status == 1 and "gsettings" in no_tool.err and "not found" in no_tool.err,
+          "gnome: without gsettings it says so and exits 1", str(no_tool))
+    schemas = os.path.join(s.work, "no-schemas")
+    os.makedirs(schemas, exist_ok=True)
+    no_schema = s.wallpaper(51, "--desktop", "gnome", env=dict(env, GSETTINGS_SCHEMA_DIR=schemas,
+                                                                   XDG_DATA_DIRS=schemas))
+    check(no_schema.status == 1 and "org.gnome.desktop.background" in no_schema.err,
+          "gnome: a setting that fails says which and exits 1", str(no_schema))
+    check(background(env) == [uri, uri, "'spanned'"] and os.path.exists(shown)
+          and s.folder_names() == sorted(set(s.folder_names()) - {os.path.basename(f) for f in no_schema.files}),
+          "gnome: after the failures the earlier wallpaper is still set and its file there, the new files gone",
+          f"{background(env)} {s.folder_names()}")
+
+    span = s.wallpaper(60, "--span", "--desktop", "gnome", env=env)
+    uri = "'file://" + (span.files[0] if span.files else "?") + "'"
+    check(span.status == 0 and background(env) == [uri, uri, "'spanned'"] and len(span.files) == 1
+          and read_png(span.files[0]) == s.render(60, 1824, 768),
+          "gnome: --span sets spanned and one picture of the bounding box", f"{span} {background(env)}")
+    check(not os.path.exists(shown), "gnome: the earlier desktop file is removed once the new one is set")
+
+    # One monitor: the picture at its size, zoomed.
+    subprocess.run(["xrandr", "--output", "DUMMY1", "--off"], env=env, check=True, timeout=30,
+                   stdout=subprocess.DEVNULL)
+    one = s.wallpaper(70, "--desktop", "gnome", env=env)
+    uri = "'file://" + (one.files[0] if one.files else "?") + "'"
+    check(one.status == 0 and background(env) == [uri, uri, "'zoom'"] and len(one.files) == 1
+          and read_png(one.files[0]) == s.render(70, 1024, 768),
+          "gnome: on one monitor its picture at 1024 x 768, zoomed", f"{one} {background(env)}")
+
+
+def error_tests(s):
+    env = dict(s.env, DISPLAY=s.display)
+    names = s.folder_names()
+    unknown = s.wallpaper(5, "--desktop", "kde", env=env)
+    check(unknown.status == 2 and "auto, gnome, sway, x11, windows" in unknown.err,
+          "an unknown desktop gets the list of known ones and exit 2", str(unknown))
+    nothing = s.wallpaper(5, env={k: v for k, v in env.items() if k != "DISPLAY"})
+    check(nothing.status == 1 and "--desktop" in nothing.err,
+          "with no desktop in the session it asks for --desktop and exits 1", str(nothing))
+    usage = [s.wallpaper(*a, env=env) for a in (["--random", "5"], [], ["--date", "2026-12-25"],
+                                                ["--daily", "--date", "2026-02-30"], ["32768"])]
+    check(all(u.status == 2 for u in usage), "usage mistakes exit 2", "; ".join(map(str, usage)))
+    # The picture of the day (the browser viewer's table is the same).
+    days = {"1970-01-01": 12345, "2000-02-29": 6625, "2026-12-25": 24181, "2026-12-26": 714, "2100-03-01": 19794}
+    said = {}
+    for date in days:
+        r = s.wallpaper("--daily", "--date", date, "--dry-run", "--desktop", "x11", env=env)
+        said[date] = [m[5] for m in r.monitors][:1] + [r.status]
+    check(all(said[d] == [n, 0] for d, n in days.items()), "--daily --date gives the picture of that day",
+          str(said))
+    check(s.folder_names() == names, "none of these changed the wallpaper folder")
+
+
+def x_pictures_save(s, screen, name):
+    width, height, pixels = screen
+    with open(os.path.join(s.work, name), "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height) + pixels)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--keep", action="store_true")
+    args = parser.parse_args()
+    s = Session(args)
+    started = time.time()
+    try:
+        s.display = s.servers.start_two_head_xorg()
+        x11_tests(s)
+        error_tests(s)
+        gnome_tests(s)
+    except x_servers.Fatal as e:
+        check(False, str(e))
+    finally:
+        s.close()
+    print(f"wallpaper: {passes} passed, {len(failures)} failed ({time.time() - started:.0f} s)")
+    if failures:
+        print("failed checks:\n  " + "\n  ".join(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
