@@ -27,7 +27,7 @@ struct GrainSource {
     // 32 random bits for pixel (x, y) of the noise stream `salt` (one salt per use).
     uint32_t at(uint32_t salt, int32_t x, int32_t y) const
     {
-        return mix(mix(seed ^ salt * 0x9E3779B9u ^ uint32_t(x)) ^ uint32_t(y) * 0x85EBCA6Bu);
+        return mix(seed ^ salt * 0x9E3779B9u ^ uint32_t(x) * 0x632BE5ABu ^ uint32_t(y) * 0x85EBCA6Bu);
     }
     // 0..range-1 for pixel (x, y) of stream `salt` (range >= 1).
     int32_t below(uint32_t salt, int32_t x, int32_t y, int32_t range) const

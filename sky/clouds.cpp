@@ -4,7 +4,9 @@
 #include <new>
 
 #include "engine/grey_map.h"
+#include "engine/scaled_canvas.h"
 #include "engine/scene.h"
+#include "sky/clouds_scaled.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ void buildCloudCurve(int32_t threshold, int32_t density, uint8_t curve[256])
     }
 }
 
-std::unique_ptr<uint8_t[]> makeCloudMap(Scene& scene)
+std::unique_ptr<uint8_t[]> makeCloudMap(Scene& scene, CloudRecord* recorded)
 {
     std::unique_ptr<uint8_t[]> m16(new (std::nothrow) uint8_t[16 * 16]);
     std::unique_ptr<uint8_t[]> m32(new (std::nothrow) uint8_t[32 * 32]);
@@ -82,6 +84,11 @@ std::unique_ptr<uint8_t[]> makeCloudMap(Scene& scene)
     uint8_t curve[256];
     buildCloudCurve(threshold, density, curve);
     uint8_t* r = result.get();
+    if (scene.record && recorded) {
+        recorded->map.assign(r, r + mapSide * mapSide);
+        std::copy(curve, curve + 256, recorded->curve.begin());
+        recorded->threshold = threshold;
+    }
     for (int32_t i = 0; i < mapSide * mapSide; ++i)
         r[i] = curve[r[i]];
     return result;
@@ -93,7 +100,8 @@ void drawClouds(Scene& scene)
         return;
     if (scene.poolNext() & 1)
         return;
-    const std::unique_ptr<uint8_t[]> map = makeCloudMap(scene);
+    CloudRecord recorded;
+    const std::unique_ptr<uint8_t[]> map = makeCloudMap(scene, scene.record ? &recorded : nullptr);
     uint32_t colour = (scene.poolNext() & 1) ? scene.palette.colour(42) : scene.palette.colour(63);
     if (scene.nextRandom() % 3 == 0)
         colour = 0xFFFFFF;
@@ -103,6 +111,14 @@ void drawClouds(Scene& scene)
     const int32_t zoom = scene.nextRandom() % 250 + 150;
     if (rows <= 0 || !map)
         return;
+    if (scene.record) {
+        recorded.colour = colour;
+        recorded.rows = rows;
+        recorded.fadeStart = fadeStart;
+        recorded.zoom = zoom;
+        recorded.horizonY = scene.state.horizonY;
+        recordClouds(scene, std::move(recorded));
+    }
 
     uint8_t value[mapSide];
     uint8_t coverage[maxCoverage];

@@ -9,7 +9,9 @@ void drawClouds(Scene& scene);
 
 // The 256 x 256 wrap-around cloud density map (1,026 draws); empty, without any
 // draw, when memory is short.
-std::unique_ptr<uint8_t[]> makeCloudMap(Scene& scene);
+struct CloudRecord;
+// With `recorded`, also keeps the noise and the curve for painting at another size.
+std::unique_ptr<uint8_t[]> makeCloudMap(Scene& scene, CloudRecord* recorded = nullptr);
 
 // dst[y][x] += src[y mod srcHeight][x mod srcWidth] over the whole destination,
 // wrapping modulo 256.

@@ -1,6 +1,9 @@
 #include "sky/comet.h"
 
+#include <vector>
+
 #include "engine/scene.h"
+#include "sky/glow_scaled.h"
 
 void glowBurst(Scene& scene, int32_t cx, int32_t cy, int32_t firstRadius, int32_t maxRadius, int32_t factor)
 {
@@ -13,6 +16,7 @@ void glowBurst(Scene& scene, int32_t cx, int32_t cy, int32_t firstRadius, int32_
     const int32_t xMin = scene.state.xMin;
     const int32_t xMax = scene.state.xMax;
     const int32_t horizonY = scene.state.horizonY;
+    std::vector<Hit> hits;
     for (int32_t end = step; end <= maxRadius; end += step) {
         for (int32_t i = firstRadius; i <= end; ++i) {
             for (int32_t off = 0; off < 2048; off += 20) {
@@ -23,9 +27,14 @@ void glowBurst(Scene& scene, int32_t cx, int32_t cy, int32_t firstRadius, int32_
                 scene.poolSkip(2);
                 if (px >= xMin && px <= xMax && py >= 0 && py < horizonY)
                     scene.image.scalePixel(px, py, factor);
+                if (scene.record)
+                    hits.push_back({float(cx + 0.5 + cosine(angle) * double(i) / 32768),
+                                    float(cy + 0.5 + sine(angle) * double(i) / 32768)});
             }
         }
     }
+    if (scene.record)
+        recordHits(scene, std::move(hits), factor, horizonY);
 }
 
 void paintComet(Scene& scene)
@@ -52,6 +61,7 @@ void paintComet(Scene& scene)
     // Each fan layer is wider and shorter than the one before, so the tail fades
     // towards its sides and its end.
     int32_t rayLength = len;
+    std::vector<Hit> hits;
     for (int32_t s = 0; s <= spread; s += widen, rayLength -= 2) {
         const int32_t minimum = (3 * rayLength) / 5;
         for (int32_t ang = dir - s; ang <= dir + s; ang += 5) {
@@ -68,9 +78,13 @@ void paintComet(Scene& scene)
                 scene.poolSkip(2);
                 if (px >= xMin && px <= xMax && py >= skyTop && py < skyBottom)
                     scene.image.scalePixel(px, py, 265);
+                if (scene.record)
+                    hits.push_back({float(hx + 0.5 - cosA * double(i) / 32768), float(hy + 0.5 - sinA * double(i) / 32768)});
             }
         }
     }
+    if (scene.record)
+        recordHits(scene, std::move(hits), 265, skyBottom);
 }
 
 void drawComet(Scene& scene)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/scaled_canvas.h"
 #include "engine/scene.h"
 #include "sky/comet.h"
 #include "sky/glow.h"
@@ -16,11 +17,23 @@ constexpr float coreShare = 1.0f / 3.0f;
 
 int32_t rounded(double v) { return int32_t(v + 0.5); }
 
-// Adds a (2 * radius - 1) square sprite centred on (x, y).
-void addCentred(Scene& scene, const uint8_t* sprite, int32_t radius, int32_t x, int32_t y)
+// Adds a (2 * radius - 1) square sprite centred on (x, y), made with the given centre colour.
+void addCentred(Scene& scene, const GalaxyShape& shape, const uint8_t* sprite, int32_t radius, int32_t x, int32_t y,
+                int32_t red, int32_t green, int32_t blue)
 {
     const int32_t side = 2 * radius - 1;
     scene.image.addSpriteSaturated(x - radius + 1, y - radius + 1, side, side, sprite);
+    if (shape.recorded)
+        shape.recorded->push_back({float(x + 0.5), float(y + 0.5), float(radius - 1), float(red), float(green),
+                                   float(blue)});
+}
+
+void addStarPixel(Scene& scene, const GalaxyShape& shape, int32_t x, int32_t y, int32_t red, int32_t green,
+                  int32_t blue)
+{
+    scene.image.addPixelSaturated(x, y, red, green, blue);
+    if (shape.recorded)
+        shape.recorded->push_back({float(x + 0.5), float(y + 0.5), 0.0f, float(red), float(green), float(blue)});
 }
 
 int32_t offsetX(int32_t angle, int32_t dist) { return (cosine(angle) * dist) >> 15; }
@@ -34,12 +47,13 @@ void drawGlowCloud(Scene& scene, const GalaxyShape& shape)
     const int32_t count = (shape.outerRadius * shape.outerRadius) / 20;
     std::unique_ptr<uint8_t[]> sprite;
     int32_t radius = 0;
+    int32_t red = 0, green = 0, blue = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (i % 8 == 0) {
             sprite.reset();
-            int32_t red = int32_t(shape.red);
-            int32_t green = int32_t(shape.green);
-            int32_t blue = int32_t(shape.blue);
+            red = int32_t(shape.red);
+            green = int32_t(shape.green);
+            blue = int32_t(shape.blue);
             jitterColour(scene, red, green, blue);
             red = scaledChannel(red, cloudShare);
             green = scaledChannel(green, cloudShare);
@@ -50,23 +64,24 @@ void drawGlowCloud(Scene& scene, const GalaxyShape& shape)
         const int32_t dist = inner + scene.nextRandom() % (shape.outerRadius - inner);
         const int32_t angle = scene.nextRandom();
         if (sprite)
-            addCentred(scene, sprite.get(), radius, shape.centreX + offsetX(angle, dist),
-                       shape.centreY + offsetY(angle, dist));
+            addCentred(scene, shape, sprite.get(), radius, shape.centreX + offsetX(angle, dist),
+                       shape.centreY + offsetY(angle, dist), red, green, blue);
     }
 }
 
 // A soft haze of 15 core sprites scattered within a core radius of the centre.
 void drawCoreHaze(Scene& scene, const GalaxyShape& shape)
 {
-    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(scene, shape.coreRadius, 0, scaledChannel(shape.red, hazeShare), 0,
-                                                             scaledChannel(shape.green, hazeShare), 0,
-                                                             scaledChannel(shape.blue, hazeShare));
+    const int32_t red = scaledChannel(shape.red, hazeShare), green = scaledChannel(shape.green, hazeShare),
+                  blue = scaledChannel(shape.blue, hazeShare);
+    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(scene, shape.coreRadius, 0, red, 0, green, 0, blue);
     if (!sprite)
         return;
     for (int32_t n = 0; n < 15; ++n) {
         const int32_t dx = ((scene.nextRandom() % 200 - 100) * shape.coreRadius) / 100;
         const int32_t dy = ((scene.nextRandom() % 200 - 100) * shape.coreRadius) / 100;
-        addCentred(scene, sprite.get(), shape.coreRadius, shape.centreX + dx, shape.centreY + dy);
+        addCentred(scene, shape, sprite.get(), shape.coreRadius, shape.centreX + dx, shape.centreY + dy, red, green,
+                   blue);
     }
 }
 
@@ -85,11 +100,11 @@ void drawNightBursts(Scene& scene, const GalaxyShape& shape)
 
 void drawCore(Scene& scene, const GalaxyShape& shape)
 {
-    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(scene, shape.coreRadius, 0, scaledChannel(shape.red, coreShare), 0,
-                                                             scaledChannel(shape.green, coreShare), 0,
-                                                             scaledChannel(shape.blue, coreShare));
+    const int32_t red = scaledChannel(shape.red, coreShare), green = scaledChannel(shape.green, coreShare),
+                  blue = scaledChannel(shape.blue, coreShare);
+    const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(scene, shape.coreRadius, 0, red, 0, green, 0, blue);
     if (sprite)
-        addCentred(scene, sprite.get(), shape.coreRadius, shape.centreX, shape.centreY);
+        addCentred(scene, shape, sprite.get(), shape.coreRadius, shape.centreX, shape.centreY, red, green, blue);
 }
 
 } // namespace
@@ -137,6 +152,7 @@ void drawSpiralArms(Scene& scene, const GalaxyShape& shape)
         int32_t red = tintRed, green = tintGreen, blue = tintBlue;
         jitterColour(scene, red, green, blue);
         const std::unique_ptr<uint8_t[]> large = makeGlowSprite(scene, 3 * u, 0, red, 0, green, 0, blue);
+        const int32_t largeRed = red, largeGreen = green, largeBlue = blue;
         red = tintRed, green = tintGreen, blue = tintBlue;
         jitterColour(scene, red, green, blue);
         const std::unique_ptr<uint8_t[]> small = makeGlowSprite(scene, u, 0, red, 0, green, 0, blue);
@@ -150,14 +166,15 @@ void drawSpiralArms(Scene& scene, const GalaxyShape& shape)
                 for (int32_t n = 0; n < 3; ++n) {
                     const int32_t jx = scene.nextRandom() % (dist / 3);
                     const int32_t jy = scene.nextRandom() % (dist / 3);
-                    addCentred(scene, large.get(), 3 * u, x + dist / 6 - jx, y + dist / 6 - jy);
+                    addCentred(scene, shape, large.get(), 3 * u, x + dist / 6 - jx, y + dist / 6 - jy, largeRed,
+                               largeGreen, largeBlue);
                 }
             }
             if (small) {
                 for (int32_t n = 0; n < 8; ++n) {
                     const int32_t jx = scene.nextRandom() % (2 * dist);
                     const int32_t jy = scene.nextRandom() % (2 * dist);
-                    addCentred(scene, small.get(), u, x + dist - jx, y + dist - jy);
+                    addCentred(scene, shape, small.get(), u, x + dist - jx, y + dist - jy, red, green, blue);
                 }
             }
         }
@@ -183,25 +200,25 @@ void scatterGalaxyStars(Scene& scene, const GalaxyShape& shape)
         const int32_t hr = fr / 2, hg = fg / 2, hb = fb / 2;
         const int32_t kind = scene.nextRandom() % 100;
         if (kind < 40) {
-            scene.image.addPixelSaturated(x, y, fr, fg, fb);
+            addStarPixel(scene, shape, x, y, fr, fg, fb);
         } else if (kind < 80) {
-            scene.image.addPixelSaturated(x, y - 1, hr, hg, hb);
-            scene.image.addPixelSaturated(x - 1, y, hr, hg, hb);
-            scene.image.addPixelSaturated(x, y, fr, fg, fb);
-            scene.image.addPixelSaturated(x + 1, y, hr, hg, hb);
-            scene.image.addPixelSaturated(x, y + 1, hr, hg, hb);
+            addStarPixel(scene, shape, x, y - 1, hr, hg, hb);
+            addStarPixel(scene, shape, x - 1, y, hr, hg, hb);
+            addStarPixel(scene, shape, x, y, fr, fg, fb);
+            addStarPixel(scene, shape, x + 1, y, hr, hg, hb);
+            addStarPixel(scene, shape, x, y + 1, hr, hg, hb);
         } else {
             // A star that falls between pixels: two columns lit, fading sideways.
             const int32_t qr = hr / 2, qg = hg / 2, qb = hb / 2;
             const int32_t tr = (3 * hr) / 2, tg = (3 * hg) / 2, tb = (3 * hb) / 2;
-            scene.image.addPixelSaturated(x, y - 1, hr, hg, hb);
-            scene.image.addPixelSaturated(x + 1, y - 1, hr, hg, hb);
-            scene.image.addPixelSaturated(x - 1, y, qr, qg, qb);
-            scene.image.addPixelSaturated(x, y, tr, tg, tb);
-            scene.image.addPixelSaturated(x + 1, y, tr, tg, tb);
-            scene.image.addPixelSaturated(x + 2, y, qr, qg, qb);
-            scene.image.addPixelSaturated(x, y + 1, hr, hg, hb);
-            scene.image.addPixelSaturated(x + 1, y + 1, hr, hg, hb);
+            addStarPixel(scene, shape, x, y - 1, hr, hg, hb);
+            addStarPixel(scene, shape, x + 1, y - 1, hr, hg, hb);
+            addStarPixel(scene, shape, x - 1, y, qr, qg, qb);
+            addStarPixel(scene, shape, x, y, tr, tg, tb);
+            addStarPixel(scene, shape, x + 1, y, tr, tg, tb);
+            addStarPixel(scene, shape, x + 2, y, qr, qg, qb);
+            addStarPixel(scene, shape, x, y + 1, hr, hg, hb);
+            addStarPixel(scene, shape, x + 1, y + 1, hr, hg, hb);
         }
     }
 }
@@ -219,12 +236,21 @@ void drawGalaxy(Scene& scene)
     shape.coreRadius = scene.height / 30 + 1;
     shape.outerRadius = ((scene.nextRandom() % 20 + 20) * scene.height) / 100;
 
+    std::vector<GlowSpot> recorded;
+    if (scene.record)
+        shape.recorded = &recorded;
     drawGlowCloud(scene, shape);
     if (scene.nextRandom() & 3)
         drawSpiralArms(scene, shape);
     scatterGalaxyStars(scene, shape);
     drawCoreHaze(scene, shape);
+    if (scene.record) {
+        recordGlowField(scene, std::move(recorded));
+        recorded.clear();
+    }
     if (!scene.state.isDay)
         drawNightBursts(scene, shape);
     drawCore(scene, shape);
+    if (scene.record)
+        recordGlowField(scene, std::move(recorded));
 }

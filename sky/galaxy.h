@@ -1,6 +1,9 @@
 #pragma once
 // A tinted galaxy of glow sprites with spiral arms and a bright core.
 #include <cstdint>
+#include <vector>
+
+#include "sky/glow_scaled.h"
 
 struct Scene;
 
@@ -15,6 +18,8 @@ struct GalaxyShape {
     float red = 0;
     float green = 0;
     float blue = 0;
+    // While the picture is recorded: the sprites and star pixels added so far.
+    std::vector<GlowSpot>* recorded = nullptr;
 };
 
 // A star-like colour: channels 50..140 drawn red first, redrawn until they sum

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/scene.h"
+#include "sky/glow_scaled.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ void drawGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, double red, do
     const std::unique_ptr<uint8_t[]> sprite = makeGlowSprite(scene, radius, 0, r, 0, g, 0, b);
     if (!sprite)
         return;
+    if (scene.record)
+        recordGlow(scene, x, y, radius, r, g, b);
     const int32_t side = 2 * radius - 1;
     scene.image.addSpriteSaturated(x - radius + 1, y - radius + 1, side, side, sprite.get());
 }
@@ -121,6 +124,8 @@ void drawDisc(Scene& scene, int32_t x, int32_t y, int32_t n, int32_t red, int32_
     if (n < 1)
         return;
     const uint32_t colour = (uint32_t(red & 255) << 16) | (uint32_t(green & 255) << 8) | uint32_t(blue & 255);
+    if (scene.record)
+        recordDisc(scene, x, y, n, colour);
     if (n == 1) {
         scene.image.putPixelClipped(x, y, colour);
         return;

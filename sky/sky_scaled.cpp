@@ -1,6 +1,7 @@
 #include "sky/sky_scaled.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/scaled_canvas.h"
 #include "engine/scaled_paint.h"
@@ -17,6 +18,9 @@ void paintGradient(ScaledCanvas& c, const SkyGradientRecord& g)
     // Rows down to the catalogue's horizon row; the land paints from there on.
     const double bottom = f.frameY(g.horizonY + 1.0);
     const int32_t lastRow = scaled::clampInt(scaled::floorInt(bottom - 0.5), -1, c.image.height - 1);
+    std::vector<double> columnAcc(size_t(c.image.width));
+    for (int32_t x = 0; x < c.image.width; ++x)
+        columnAcc[size_t(x)] = g.colStep * (f.catalogueX(x) - 0.5);
     for (int32_t y = 0; y <= lastRow; ++y) {
         if ((y & 63) == 0 && c.cancelled())
             return;
@@ -24,9 +28,9 @@ void paintGradient(ScaledCanvas& c, const SkyGradientRecord& g)
         const double rowAcc = g.start * 256.0 + g.rowStep * (g.horizonY + 0.5 - v);
         uint8_t* p = c.image.at(0, y);
         for (int32_t x = 0; x < c.image.width; ++x, p += 3) {
-            const double acc = rowAcc + g.colStep * (f.catalogueX(x) - 0.5);
+            const int32_t acc = scaled::floorInt(rowAcc + columnAcc[size_t(x)]);
             const int32_t grain = g.grain > 0 ? c.grain.below(gradientSalt, x, y, g.grain) : 0;
-            const int32_t index = scaled::clampInt(scaled::floorInt((acc + grain) / 256), 32, 63);
+            const int32_t index = scaled::clampInt((acc + grain) >> 8, 32, 63);
             const auto& e = c.palette.entries[uint32_t(index)];
             p[0] = e[0];
             p[1] = e[1];

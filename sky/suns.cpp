@@ -1,6 +1,9 @@
 #include "sky/suns.h"
 
+#include <vector>
+
 #include "engine/scene.h"
+#include "sky/glow_scaled.h"
 #include "sky/glow.h"
 
 namespace {
@@ -19,6 +22,7 @@ void drawSpeckledSun(Scene& scene, const Sun& sun)
     const int32_t xMax = scene.state.xMax;
     const int32_t horizonY = scene.state.horizonY;
     const int32_t outer = 7 * sun.radius;
+    std::vector<Hit> hits;
     for (int32_t i = 0; i <= outer; ++i) {
         for (int32_t j = 0; j <= i; ++j) {
             for (int32_t k = 0; k < 12; ++k) {
@@ -29,9 +33,14 @@ void drawSpeckledSun(Scene& scene, const Sun& sun)
                 scene.poolSkip(2);
                 if (px >= xMin && px <= xMax && py >= 0 && py < horizonY)
                     scene.image.scalePixel(px, py, 275);
+                if (scene.record)
+                    hits.push_back({float(sun.x + 0.5 + cosine(a) * double(j) / 32768),
+                                    float(sun.y + 0.5 + sine(a) * double(j) / 32768)});
             }
         }
     }
+    if (scene.record)
+        recordHits(scene, std::move(hits), 275, horizonY);
 }
 
 void drawOneSun(Scene& scene, const Sun& sun, int32_t glare)
