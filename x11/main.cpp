@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,17 +11,18 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
+#include <optional>
 #include <vector>
 
+#include "frontend/saver_core.h"
 #include "frontend/saver_frame.h"
 #include "x11/options.h"
-#include "x11/render_loop.h"
 #include "x11/window_image.h"
 
 namespace {
@@ -89,20 +91,108 @@ const char* visualClassName(int visualClass)
     }
 }
 
+// The X resources of a run, given back in the right order however it ends.
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+struct OwnWindow {
+    Display* display = nullptr;
+    Window window = 0; // destroyed with this when made here
+    OwnWindow() = default;
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+    ~OwnWindow()
+    {
+        if (window)
+            XDestroyWindow(display, window);
+    }
+};
+
+struct FileDescriptor {
+    int fd = -1;
+    explicit FileDescriptor(int f) : fd(f) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// The monitors the window covers, in its own coordinates: the RandR monitors it overlaps
+// (a picture for each, at its size), or the whole window when it overlaps none or the
+// server has no monitors to tell of.
+std::vector<SaverMonitor> windowMonitors(Display* display, Window window, int32_t width, int32_t height)
+{
+    std::vector<SaverMonitor> monitors;
+    int eventBase = 0, errorBase = 0;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XRRQueryExtension(display, &eventBase, &errorBase) &&
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        int count = 0;
+        XRRMonitorInfo* info = XRRGetMonitors(display, window, True, &count);
+        for (int i = 0; i < count; ++i) {
+            const int32_t left = std::max<int32_t>(info[i].x - x, 0);
+            const int32_t top = std::max<int32_t>(info[i].y - y, 0);
+            const int32_t right = std::min<int32_t>(info[i].x + info[i].width - x, width);
+            const int32_t bottom = std::min<int32_t>(info[i].y + info[i].height - y, height);
+            if (left < right && top < bottom)
+                monitors.push_back({uint32_t(i), {left, top, right, bottom}});
+        }
+        if (info)
+            XRRFreeMonitors(info);
+    }
+    if (monitors.size() <= 1)
+        return {{0, {0, 0, width, height}}};
+    return monitors;
+}
+
 struct EventLoopState {
     Display* display;
     Window window;
     bool own;
+    bool perMonitor; // a picture for each RandR monitor (the root or a given window)
     Atom deleteWindow;
     int32_t width;
     int32_t height;
-    RenderShared& shared;
-    WindowImage& image;
-    Frame shown;
+    std::vector<SaverMonitor> monitors;
 };
 
+// The window's picture: each monitor's frame where the monitor is, black elsewhere.
+void paintWindow(WindowImage& image, const SaverCore& core, const EventLoopState& state)
+{
+    if (state.monitors.size() == 1 && state.monitors[0].area == PixelRect{0, 0, state.width, state.height}) {
+        const std::shared_ptr<const Frame> frame = core.frame(state.monitors[0].id);
+        image.paint(frame ? *frame : Frame{}, state.width, state.height);
+        return;
+    }
+    Frame whole;
+    whole.width = state.width;
+    whole.height = state.height;
+    try {
+        whole.pixels.assign(size_t(state.width) * size_t(state.height), 0);
+    } catch (const std::bad_alloc&) {
+        image.paint(Frame{}, state.width, state.height);
+        return;
+    }
+    for (const SaverMonitor& m : state.monitors) {
+        const std::shared_ptr<const Frame> frame = core.frame(m.id);
+        if (!frame)
+            continue;
+        const int32_t w = std::min(frame->width, state.width - m.area.left);
+        for (int32_t row = 0; row < frame->height && m.area.top + row < state.height; ++row)
+            std::copy_n(frame->pixels.data() + size_t(row) * size_t(frame->width), w,
+                        whole.pixels.data() + size_t(m.area.top + row) * size_t(state.width) + size_t(m.area.left));
+    }
+    image.paint(whole, state.width, state.height);
+}
+
 // Handles the events waiting; false when they end the program.
-bool handleEvents(EventLoopState& state)
+bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
 {
     while (XPending(state.display)) {
         XEvent event;
@@ -110,14 +200,18 @@ bool handleEvents(EventLoopState& state)
         switch (event.type) {
         case Expose:
             if (event.xexpose.count == 0)
-                state.image.paint(state.shown, state.width, state.height);
+                paintWindow(image, core, state);
             break;
         case ConfigureNotify:
             if (event.xconfigure.window == state.window &&
                 (event.xconfigure.width != state.width || event.xconfigure.height != state.height)) {
                 state.width = event.xconfigure.width;
                 state.height = event.xconfigure.height;
-                requestSize(state.shared, state.width, state.height);
+                state.monitors = state.perMonitor
+                                     ? windowMonitors(state.display, state.window, state.width, state.height)
+                                     : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}};
+                core.monitorsChanged(state.monitors);
+                paintWindow(image, core, state);
             }
             break;
         case DestroyNotify:
@@ -143,16 +237,20 @@ bool handleEvents(EventLoopState& state)
 
 int run(const SaverOptions& options)
 {
-    Display* display = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
+    DisplayHandle displayHandle(XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str()));
+    Display* const display = displayHandle.get();
     if (!display) {
         std::fprintf(stderr, "%s: cannot open display '%s'\n", programName, XDisplayName(options.display.c_str()));
         return 1;
     }
     XSetErrorHandler(onXError);
     Target target;
-    if (!openTarget(display, options, target)) {
-        XCloseDisplay(display);
+    if (!openTarget(display, options, target))
         return 1;
+    OwnWindow own;
+    if (target.own) {
+        own.display = display;
+        own.window = target.window;
     }
     // Selected before the window is looked at, so that its end cannot slip by unseen.
     if (!target.own)
@@ -160,7 +258,6 @@ int run(const SaverOptions& options)
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, target.window, &attributes)) {
         std::fprintf(stderr, "%s: there is no window 0x%lx\n", programName, target.window);
-        XCloseDisplay(display);
         return 1;
     }
     PixelFormat format;
@@ -169,9 +266,6 @@ int run(const SaverOptions& options)
         !pixelFormatFromMasks(visual->red_mask, visual->green_mask, visual->blue_mask, format)) {
         std::fprintf(stderr, "%s: needs a 24- or 32-bit TrueColor visual; the window has a %d-bit %s one\n",
                      programName, attributes.depth, visualClassName(visual->c_class));
-        if (target.own)
-            XDestroyWindow(display, target.window);
-        XCloseDisplay(display);
         return 1;
     }
 
@@ -189,33 +283,46 @@ int run(const SaverOptions& options)
     sigaddset(&endSignals, SIGINT);
     sigaddset(&endSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr); // before the thread starts: it inherits the mask
-    const int signalFd = signalfd(-1, &endSignals, SFD_CLOEXEC);
-    const int frameFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (signalFd < 0 || frameFd < 0) {
+    const FileDescriptor signalFd(signalfd(-1, &endSignals, SFD_CLOEXEC));
+    const FileDescriptor wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (signalFd.fd < 0 || wakeFd.fd < 0) {
         std::perror(programName);
-        XCloseDisplay(display);
         return 1;
     }
 
-    auto image = std::make_unique<WindowImage>(display, target.window, attributes.visual, attributes.depth,
-                                               options.sharedMemory);
-    RenderShared shared;
-    EventLoopState state{display, target.window, target.own, deleteWindow, attributes.width, attributes.height,
-                         shared, *image, Frame{}};
-    requestSize(shared, state.width, state.height);
-    std::thread renderer(renderLoop, std::ref(shared), std::cref(options), format, [frameFd] {
+    // Declared before the core, so that the core (and its thread) goes first.
+    WindowImage image(display, target.window, attributes.visual, attributes.depth, options.sharedMemory);
+    EventLoopState state{display, target.window, target.own, !target.own, deleteWindow, attributes.width,
+                         attributes.height, {}};
+    state.monitors = state.perMonitor ? windowMonitors(display, target.window, state.width, state.height)
+                                      : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}};
+    SaverSettings settings;
+    settings.layout = options.classic ? SaverLayout::classic : SaverLayout::fitted;
+    settings.number = options.number;
+    settings.intervalMs = uint32_t(options.delayMs);
+    settings.format = format;
+    settings.wake = [fd = wakeFd.fd] {
         const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(frameFd, &one, sizeof one);
-    });
-    image->paint(state.shown, state.width, state.height);
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    };
+    SaverCore core(settings, state.monitors);
+    paintWindow(image, core, state);
 
     bool reportedMemory = false;
     for (;;) {
-        if (!handleEvents(state))
+        if (!handleEvents(state, core, image))
             break;
+        if (core.tick())
+            paintWindow(image, core, state);
+        if (core.outOfMemory() && !reportedMemory) {
+            std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", programName, state.width,
+                         state.height);
+            reportedMemory = true;
+        }
         XFlush(display);
-        pollfd fds[3] = {{ConnectionNumber(display), POLLIN, 0}, {frameFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0)
+        const std::optional<uint32_t> due = core.msUntilDue();
+        pollfd fds[3] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd.fd, POLLIN, 0}, {signalFd.fd, POLLIN, 0}};
+        if (poll(fds, 3, due ? int(std::min<uint32_t>(*due, 1u << 30)) : -1) < 0)
             continue;
         if (fds[2].revents & POLLIN)
             break;
@@ -223,23 +330,10 @@ int run(const SaverOptions& options)
             break;
         if (fds[1].revents & POLLIN) {
             uint64_t count = 0;
-            [[maybe_unused]] const ssize_t got = read(frameFd, &count, sizeof count);
-            if (takeFrame(shared, state.shown))
-                image->paint(state.shown, state.width, state.height);
-            const std::lock_guard<std::mutex> lock(shared.mutex);
-            if (shared.outOfMemory && !reportedMemory)
-                std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", programName, state.width,
-                             state.height);
-            reportedMemory = reportedMemory || shared.outOfMemory;
+            [[maybe_unused]] const ssize_t got = read(wakeFd.fd, &count, sizeof count);
         }
     }
-
-    requestStop(shared);
-    renderer.join();
-    close(frameFd);
-    close(signalFd);
-    image.reset(); // its segment is detached while the connection is still open
-    XCloseDisplay(display);
+    core.end();
     return 0;
 }
 

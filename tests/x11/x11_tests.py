@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The screen saver under a virtual X server: exact pictures in a test window, resizing,
-ending, the picture cadence, visuals it refuses, and the real saver daemon running it.
+a picture per monitor on Xorg's dummy driver with two heads, ending, the picture cadence,
+visuals it refuses, and the real saver daemon running it.
 
 Usage: x11_tests.py --build BUILD_DIR
 Prints one line a check and closes with 'N passed, N failed'."""
@@ -67,6 +68,60 @@ class Xvfb:
     def stop(self):
         self.process.terminate()
         self.process.wait()
+
+
+class XorgTwoHeads:
+    """Xorg on its dummy driver with two heads side by side: a 1024 x 768 monitor and an 800 x 600
+    one to its right, on a 1824 x 768 screen."""
+
+    CONFIG = """Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1824x768" 60.00 1824 1880 1920 2000 768 790 792 800
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 1824 768
+    Modes "1824x768"
+  EndSubSection
+EndSection
+"""
+
+    def __init__(self, folder):
+        config = os.path.join(folder, "xorg-dummy.conf")
+        with open(config, "w") as f:
+            f.write(self.CONFIG)
+        os.makedirs(os.path.join(folder, "xorg.conf.d"), exist_ok=True)
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xorg", "-displayfd", str(write_end), "-config", config, "-configdir",
+             os.path.join(folder, "xorg.conf.d"), "-logfile", os.path.join(folder, "xorg.log"), "-ac",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            raise RuntimeError(f"Xorg did not start on the dummy driver (see {folder}/xorg.log)")
+        self.display = f":{number}"
+        for command in (["xrandr", "--addmode", "DUMMY1", "800x600"],
+                        ["xrandr", "--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--output", "DUMMY1",
+                         "--mode", "800x600", "--pos", "1024x0", "--fb", "1824x768"]):
+            subprocess.run(command, env=self.env(), check=True)
+
+    env = Xvfb.env
+    stop = Xvfb.stop
 
 
 def screenshot(xvfb, window):
@@ -307,6 +362,36 @@ def test_stop_at_4k(build, checks):
         xvfb.stop()
 
 
+def test_two_monitors(build, renderer, checks, folder):
+    xorg = XorgTwoHeads(folder)
+    try:
+        monitors = subprocess.run(["xrandr", "--listmonitors"], env=xorg.env(), capture_output=True,
+                                  text=True).stdout
+        checks.check("Xorg's dummy driver runs two heads, 1024 x 768 and 800 x 600 beside it",
+                     "1024/" in monitors and "800/" in monitors and "+1024+0" in monitors, monitors)
+        for classic in (False, True):
+            hack = Hack(build, xorg, "-root", "-number", str(PICTURE), *(["-classic"] if classic else []))
+            if classic:
+                picture = renderer.picture(PICTURE, 640, 480)
+                want = [((192, 144, 640, 480), picture), ((1024 + 80, 60, 640, 480), picture)]
+                name = "-root -classic on two monitors: the picture centred on each among tiles"
+            else:
+                want = [((0, 0, 1024, 768), renderer.picture(PICTURE, 1024, 768)),
+                        ((1024, 0, 800, 600), renderer.picture(PICTURE, 800, 600))]
+                name = "-root on two monitors: a picture on each, painted at its size"
+
+            def placed():
+                shot = screenshot(xorg, "root")
+                return shot if shot and all(crop(shot, *area)[2] == p[2] for area, p in want) else None
+            shot = wait_for(placed, 10)
+            checks.check(name, shot is not None)
+            if shot and not classic:
+                checks.check("and nothing below the smaller monitor", is_black(crop(shot, 1024, 600, 800, 168)))
+            hack.stop()
+    finally:
+        xorg.stop()
+
+
 def test_visuals(build, checks):
     for depth in (8, 16):
         xvfb = Xvfb(640, 480, depth)
@@ -466,6 +551,7 @@ def main():
         test_pictures_and_ending(build, renderer, checks)
         test_cadence(build, checks)
         test_stop_at_4k(build, checks)
+        test_two_monitors(build, renderer, checks, folder)
         test_visuals(build, checks)
         test_daemon(build, renderer, checks)
         test_package(build, renderer, checks, folder)
