@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/ellipse_scaled.h"
 #include "engine/scene.h"
 
 namespace {
@@ -275,7 +276,8 @@ void sampleFormHalf(const EllipseFrame& form, int32_t radiusX, int32_t radiusY, 
 }
 
 void fillEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst,
-                 int32_t radiusYSecond, int32_t band, int32_t rotation, int32_t strength)
+                 int32_t radiusYSecond, int32_t band, int32_t rotation, int32_t strength, int32_t clipX,
+                 int32_t clipY, int32_t clipRadius)
 {
     const int32_t firstRow = scene.state.bands[band].firstRow;
     const int32_t lastRow = scene.state.bands[band].lastRow;
@@ -284,6 +286,10 @@ void fillEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX
     const int32_t xMax = scene.state.xMax;
     const int32_t j = scene.nextRandom() & 31;
     const int32_t factor = 256 + ((j + 24) * strength) / 8;
+    if (scene.record)
+        recordEllipseMark(scene, {double(centerX), double(centerY), double(radiusX), double(radiusYFirst),
+                                  double(radiusYSecond), rotation, band, factor, double(clipX), double(clipY),
+                                  double(clipRadius)});
     const EllipseFrame frame{centerX, centerY, cosine(rotation), sine(rotation)};
     if (radiusX < 1)
         radiusX = 1;
@@ -377,11 +383,16 @@ void brightenEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t rad
                      int32_t clipY, int32_t clipRadius)
 {
     if ((scene.nextRandom() & 1) == 0) {
+        if (scene.record)
+            recordEllipseMark(scene, {double(centerX), double(centerY), double(radiusX), double(radiusYFirst),
+                                      double(radiusYSecond), rotation, band, 0, double(clipX), double(clipY),
+                                      double(clipRadius)});
         brightenEllipseArc(scene, centerX, centerY, radiusX, radiusYFirst, rotation, 0, 1023, band, 0, clipX, clipY,
                            clipRadius);
         brightenEllipseArc(scene, centerX, centerY, radiusX, radiusYSecond, rotation, 1024, 2047, band, 0, clipX, clipY,
                            clipRadius);
         return;
     }
-    fillEllipse(scene, centerX, centerY, radiusX, radiusYFirst, radiusYSecond, band, rotation, strength);
+    fillEllipse(scene, centerX, centerY, radiusX, radiusYFirst, radiusYSecond, band, rotation, strength, clipX, clipY,
+                clipRadius);
 }

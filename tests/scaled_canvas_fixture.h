@@ -1,0 +1,81 @@
+#pragma once
+// A frame-sized canvas for tests of painting at other sizes: its image, frame and
+// grain, the catalogue scene's state and palette, and readers that reduce the frame's
+// core to catalogue pixels by area averaging.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/dib_image.h"
+#include "engine/scaled_canvas.h"
+#include "engine/scene.h"
+
+struct TestCanvas {
+    DibImage image;
+    Frame frame;
+    GrainSource grain;
+    std::unique_ptr<ScaledCanvas> canvas;
+
+    TestCanvas(const Scene& catalogue, int32_t width, int32_t height, uint32_t background, int32_t number = 1)
+    {
+        EXPECT_EQ(image.create(width, height), ImageError::none);
+        frame = frameFor(width, height);
+        grain = GrainSource::forPicture(number, width, height);
+        fill(background);
+        canvas.reset(new ScaledCanvas{image, frame, grain, catalogue.state, catalogue.palette, nullptr});
+    }
+    void fill(uint32_t rgb)
+    {
+        for (int32_t x = 0; x < image.width; ++x)
+            image.putPixel(x, 0, rgb);
+        for (int32_t y = 1; y < image.height; ++y)
+            std::memcpy(image.at(0, y), image.at(0, 0), size_t(3 * image.width));
+    }
+    ScaledCanvas& operator*() { return *canvas; }
+
+    // Runs every painting of a record in order.
+    void paint(const PaintRecord& record)
+    {
+        for (const PaintRecord::Operation& op : record.operations)
+            if (op.paint)
+                op.paint(*canvas);
+    }
+
+    // The mean of one channel (0 blue, 1 green, 2 red) over the frame pixels that make up
+    // catalogue pixel (i, j), the core's scale being a whole number.
+    double reduced(int32_t i, int32_t j, int32_t channel) const
+    {
+        const int32_t s = int32_t(frame.scale);
+        const int32_t x0 = int32_t(frame.originX) + i * s, y0 = int32_t(frame.originY) + j * s;
+        double sum = 0;
+        for (int32_t y = y0; y < y0 + s; ++y)
+            for (int32_t x = x0; x < x0 + s; ++x)
+                sum += image.at(x, y)[channel];
+        return sum / (s * s);
+    }
+};
+
+// The mean absolute difference of channel `channel` between the catalogue image and the
+// canvas's reduced core over the catalogue rectangle [x0, x1) x [y0, y1), both first
+// averaged over blocks of `block` catalogue pixels.
+inline double blockDifference(const DibImage& catalogue, const TestCanvas& canvas, int32_t x0, int32_t y0, int32_t x1,
+                              int32_t y1, int32_t block, int32_t channel)
+{
+    double total = 0;
+    int32_t blocks = 0;
+    for (int32_t by = y0; by + block <= y1; by += block)
+        for (int32_t bx = x0; bx + block <= x1; bx += block) {
+            double a = 0, b = 0;
+            for (int32_t j = by; j < by + block; ++j)
+                for (int32_t i = bx; i < bx + block; ++i) {
+                    a += catalogue.at(i, j)[channel];
+                    b += canvas.reduced(i, j, channel);
+                }
+            total += (a > b ? a - b : b - a) / (block * block);
+            ++blocks;
+        }
+    return blocks ? total / blocks : 0;
+}
