@@ -18,12 +18,15 @@ namespace {
 
 class Progress {
 public:
+    // An empty label shows nothing.
     Progress(std::string label, int32_t total)
-        : label_(std::move(label)), total_(total), terminal_(isatty(fileno(stderr)) == 1)
+        : label_(std::move(label)), total_(total), terminal_(isatty(fileno(stderr)) == 1), on_(!label_.empty())
     {
     }
     void update(int32_t done)
     {
+        if (!on_)
+            return;
         if (terminal_) {
             const int width = 40;
             const int filled = int(int64_t(done) * width / total_);
@@ -35,7 +38,6 @@ public:
                          std::string(size_t(width - filled), ' ').c_str(), done, total_);
             if (done == total_)
                 std::fputc('\n', stderr);
-            std::fflush(stderr);
         } else {
             // Plain lines at every tenth of the way.
             const int tenth = int(int64_t(done) * 10 / total_);
@@ -44,12 +46,18 @@ public:
             lastFilled_ = tenth;
             std::fprintf(stderr, "%s: %d/%d pictures\n", label_.c_str(), done, total_);
         }
+        // Nobody reads the progress any more (a closed pipe, a full disk): it stops, the work goes on.
+        if (std::fflush(stderr) != 0 || std::ferror(stderr)) {
+            on_ = false;
+            std::clearerr(stderr);
+        }
     }
 
 private:
     std::string label_;
     int32_t total_;
     bool terminal_;
+    bool on_;
     int lastFilled_ = 0;
     int32_t lastDone_ = 0;
 };
@@ -67,7 +75,49 @@ struct Shared {
     int32_t received = 0;
     int running = 0;
     int32_t workerError = 0; // why a worker gave up
+    // Pictures that ran out of memory while other workers ran: made again by a worker
+    // that stays, with the memory of the one that gave them up (guarded by mutex).
+    std::vector<int32_t> retry;
+    // Workers take their scenes one after another, so that under a memory limit the
+    // first gets what it needs and the others see that someone is at work.
+    std::mutex equipping;
+    int equipped = 0; // workers with a scene (guarded by mutex)
 };
+
+// The next pictures for a worker: indices first..first+count-1 of the work, or a
+// picture given up by another worker (count 1); count 0 when there is nothing left, in
+// which case the worker has been counted out. Picks and leaving happen under the lock,
+// so that no picture handed back is left with nobody to make it.
+struct Turn {
+    int32_t first;
+    int32_t count;
+};
+
+Turn nextTurn(Shared& shared, int32_t perTurn)
+{
+    {
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        if (!shared.retry.empty()) {
+            const int32_t index = shared.retry.back();
+            shared.retry.pop_back();
+            return {index, 1};
+        }
+    }
+    const int32_t index = shared.stop.load(std::memory_order_relaxed)
+                              ? shared.total
+                              : shared.nextIndex.fetch_add(perTurn, std::memory_order_relaxed);
+    if (index < shared.total)
+        return {index, std::min(perTurn, shared.total - index)};
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    if (!shared.retry.empty() && !shared.stop.load(std::memory_order_relaxed)) {
+        const int32_t again = shared.retry.back();
+        shared.retry.pop_back();
+        return {again, 1};
+    }
+    --shared.running;
+    shared.arrived.notify_all();
+    return {0, 0};
+}
 
 // Pictures a worker makes before digesting them together (pictureDigests overlaps
 // the digests of four).
@@ -81,34 +131,57 @@ void workerMain(Shared& shared, const PictureJob& job)
     const int64_t imageBytes = int64_t(shared.work->width) * shared.work->height * 3;
     const int32_t wanted = imageBytes <= largestGroupedImage ? picturesPerTurn : 1;
     std::vector<std::unique_ptr<Scene>> scenes;
-    for (int32_t k = 0; k < wanted; ++k) {
-        std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
-        if (!scene || createScene(*scene, shared.work->width, shared.work->height) != 0)
-            break;
-        scenes.push_back(std::move(scene));
-    }
-    if (scenes.empty()) {
+    {
+        const std::lock_guard<std::mutex> one(shared.equipping);
+        for (int32_t k = 0; k < wanted; ++k) {
+            std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
+            if (!scene || createScene(*scene, shared.work->width, shared.work->height) != 0)
+                break;
+            scenes.push_back(std::move(scene));
+        }
         const std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.workerError = ENOMEM;
-        --shared.running;
-        shared.arrived.notify_all();
-        return;
+        if (scenes.empty()) {
+            // Fewer workers, not a failure, while another has what it needs.
+            if (shared.equipped == 0)
+                shared.workerError = ENOMEM;
+            --shared.running;
+            shared.arrived.notify_all();
+            return;
+        }
+        ++shared.equipped;
     }
     const int32_t perTurn = int32_t(scenes.size());
     const DibImage* images[picturesPerTurn];
     uint64_t digests[picturesPerTurn];
     BatchResult results[picturesPerTurn];
-    while (!shared.stop.load(std::memory_order_relaxed)) {
-        const int32_t index = shared.nextIndex.fetch_add(perTurn, std::memory_order_relaxed);
-        if (index >= shared.total)
-            break;
-        const int32_t count = std::min(perTurn, shared.total - index);
+    bool handBack[picturesPerTurn] = {};
+    for (;;) {
+        const Turn turn = nextTurn(shared, perTurn);
+        if (turn.count == 0)
+            return;
+        const int32_t index = turn.first;
+        const int32_t count = turn.count;
+        bool leaving = false;
         for (int32_t k = 0; k < count; ++k) {
             Scene& scene = *scenes[size_t(k)];
             int32_t number = shared.work->numbers[size_t(index + k)];
             RenderOptions options;
             options.rendering = shared.work->rendering;
             generateScene(scene, number, options);
+            handBack[k] = false;
+            if (scene.skippedSteps > 0) {
+                // Memory ran short: with other workers about, this one makes way for
+                // them and hands the picture back; alone, it tries once more.
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                if (shared.running > 1) {
+                    handBack[k] = true;
+                    leaving = true;
+                } else {
+                    lock.unlock();
+                    number = shared.work->numbers[size_t(index + k)];
+                    generateScene(scene, number, options);
+                }
+            }
             const bool incomplete = scene.skippedSteps > 0;
             int32_t status = 0;
             if (!incomplete) {
@@ -124,16 +197,24 @@ void workerMain(Shared& shared, const PictureJob& job)
         pictureDigests(images, size_t(count), digests);
         const std::lock_guard<std::mutex> lock(shared.mutex);
         for (int32_t k = 0; k < count; ++k) {
+            if (handBack[k]) {
+                shared.retry.push_back(index + k);
+                continue;
+            }
             results[k].digest = digests[k];
             shared.results[size_t(index + k)] = results[k];
             shared.ready[size_t(index + k)] = true;
+            ++shared.received;
         }
-        shared.received += count;
+        // The others may have finished meanwhile: then this one stays for what it handed back.
+        if (leaving && shared.running > 1) {
+            --shared.running;
+            --shared.equipped;
+            shared.arrived.notify_all();
+            return; // its scenes go with it
+        }
         shared.arrived.notify_all();
     }
-    const std::lock_guard<std::mutex> lock(shared.mutex);
-    --shared.running;
-    shared.arrived.notify_all();
 }
 
 } // namespace

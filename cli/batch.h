@@ -40,7 +40,7 @@ struct BatchWork {
 std::vector<int32_t> numberRange(int32_t first, int32_t last);
 
 // Runs the work on `jobs` threads (at most one per picture); `label` names the progress
-// display on standard error. Numbers go to whichever worker is free, four at a time (a
+// display on standard error (none when empty). Numbers go to whichever worker is free, four at a time (a
 // worker digests the pictures of its turn together); results reach the sink in the
 // order of work.numbers.
 BatchOutcome runBatch(const BatchWork& work, int jobs, const std::string& label, const PictureJob& job,

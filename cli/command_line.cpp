@@ -16,13 +16,14 @@ std::string sizeRangeText()
            std::to_string(smallestHeight) + ".." + std::to_string(largestHeight);
 }
 
-ParsedCommandLine usage(std::string help, std::string message)
+ParsedCommandLine usage(std::string help, std::string message, std::string commandName)
 {
     ParsedCommandLine p;
     p.status = 2;
     p.line.help = std::move(help);
     p.onlyMessage = message == imageRangeMessage;
     p.message = std::move(message);
+    p.commandName = std::move(commandName);
     return p;
 }
 
@@ -40,15 +41,15 @@ std::string parseSpan(const std::string& text, bool rangeAllowed, int32_t& first
         return "";
     }
     if (text.find('-', dash + 1) != std::string::npos)
-        return "a range is two numbers with one dash, A-B: '" + text + "'";
+        return "a range is two numbers with one dash, A-B: '" + printable(text) + "'";
     if (dash + 1 == text.size())
-        return "a range A-B needs a number after the dash: '" + text + "'";
+        return "a range A-B needs a number after the dash: '" + printable(text) + "'";
     const auto a = parseImageNumber(text.substr(0, dash));
     const auto b = parseImageNumber(text.substr(dash + 1));
     if (!a || !b)
         return imageRangeMessage;
     if (*a > *b)
-        return "a range A-B needs A <= B: '" + text + "'";
+        return "a range A-B needs A <= B: '" + printable(text) + "'";
     first = *a;
     last = *b;
     return "";
@@ -68,21 +69,40 @@ bool parseCount(const std::string& text, int& count)
     return true;
 }
 
-bool hasPngExtension(const std::string& path)
+// How the format of a file to write is chosen: --format, else the path's extension,
+// else `fallback`. "" when the path names a format the renderer cannot write.
+std::string chooseFormat(const std::string& format, bool formatGiven, const std::string& path, bool& png,
+                         bool fallbackPng)
 {
-    if (path.size() < 4)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
+    if (formatGiven) {
+        if (format != "bmp" && format != "png")
+            return "--format needs bmp or png";
+        png = format == "png";
+        return "";
+    }
+    switch (formatOfPath(path)) {
+    case FileFormat::Bmp:
+        png = false;
+        return "";
+    case FileFormat::Png:
+        png = true;
+        return "";
+    case FileFormat::None:
+        png = fallbackPng;
+        return "";
+    case FileFormat::Unknown:
+        break;
+    }
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    return "cannot write '" + printable(name.substr(name.rfind('.'))) +
+           "' files: the formats are bmp and png (a .bmp or .png path, or --format)";
 }
 
 // The options every command shares, as the parser leaves them: text, checked afterwards
 // so that each mistake gets a message saying what is wrong.
 struct Values {
     std::string number, path, folder, jobs, size, format, columns, thumb, land, suns, rendering;
-    bool random = false, json = false, count = false, giant = false;
+    bool random = false, json = false, count = false, giant = false, progress = false;
     bool day = false, night = false, galaxy = false, noGalaxy = false, planets = false, noPlanets = false;
 };
 
@@ -90,6 +110,12 @@ CLI::Option* addJobs(CLI::App* command, Values& v)
 {
     return command->add_option("-j,--jobs", v.jobs, "worker threads (default and at most: one per processor)")
         ->type_name("N");
+}
+
+CLI::Option* addProgress(CLI::App* command, Values& v)
+{
+    return command->add_flag("--progress", v.progress,
+                             "progress lines on standard error even when it is no terminal");
 }
 
 CLI::Option* addSize(CLI::App* command, Values& v)
@@ -107,16 +133,19 @@ CLI::Option* addSize(CLI::App* command, Values& v)
 void describeCommands(CLI::App& app, Values& v)
 {
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("skyvale ") + SKYVALE_VERSION, "print the version and end");
     app.footer("Run 'skyvale <command> --help' for more on a command.");
 
     CLI::App* render = app.add_subcommand("render", "write picture N (or --random, or each of A-B) as a BMP or PNG");
     render->add_option("N", v.number, "an image number 0..32767, or a range A-B")->type_name("");
-    render->add_option("-o,--output", v.path, "the file for one picture (default Skyvale<N>.bmp; .png writes PNG)")
+    render->add_option("-o,--output", v.path,
+                       "the file for one picture (default Skyvale<N>.bmp; .png writes PNG; - standard output)")
         ->type_name("PATH");
     render->add_option("-d,--dir", v.folder, "the folder for a range (created if missing; default .)")->type_name("DIR");
     addJobs(render, v);
     render->add_flag("--random", v.random, "a number made from a millisecond clock, printed");
     addSize(render, v);
+    addProgress(render, v);
     render->add_option("--format", v.format, "bmp or png (default: bmp, or png for a .png path)")
         ->type_name("FORMAT");
     render->footer("At another size the default file name is Skyvale<N>-<W>x<H>.bmp (or .png).\n"
@@ -128,6 +157,7 @@ void describeCommands(CLI::App& app, Values& v)
         ->required();
     addJobs(hash, v);
     addSize(hash, v);
+    addProgress(hash, v);
     hash->footer("Lines come in the order of N (a range in increasing order); the digest covers each row's\n"
                  "padding bytes too.");
 
@@ -162,12 +192,16 @@ void describeCommands(CLI::App& app, Values& v)
                                         "numbers on standard input")
         ->type_name("")
         ->required();
-    sheet->add_option("-o,--output", v.path, "the file (default sheet.png; a .bmp path writes BMP)")->type_name("PATH");
+    sheet->add_option("-o,--output", v.path, "the file (default sheet.png; a .bmp path writes BMP; - standard output)")
+        ->type_name("PATH");
+    sheet->add_option("--format", v.format, "bmp or png (default: png, or bmp for a .bmp path)")->type_name("FORMAT");
     sheet->add_option("--columns", v.columns, "thumbnails in a row, 1..64 (default 8)")->type_name("N");
     sheet->add_option("--thumb", v.thumb, "thumbnail size WxH, 16..640 x 12..480 (default 160x120)")
         ->type_name("WxH");
     addJobs(sheet, v);
-    sheet->footer("Thumbnails are reduced by area averaging; at most 4096 pictures.");
+    addProgress(sheet, v);
+    sheet->footer("Thumbnails are reduced by area averaging. A sheet takes at most 4096 pictures: of a longer\n"
+                  "list the first 4096 are painted, with a warning on standard error.");
 
     // Listed here; its own parser (cli/wallpaper.cpp) reads its arguments.
     app.add_subcommand("wallpaper", "set pictures as the desktop background, one per monitor at its size");
@@ -213,7 +247,8 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
     const CLI::App* command = app.get_subcommands().front();
     line.help = command->help("skyvale");
     const std::string name = command->get_name();
-    auto fail = [&](const std::string& message) { return usage(line.help, message); };
+    auto fail = [&](const std::string& message) { return usage(line.help, message, name); };
+    line.progress = v.progress;
 
     if (given(command, "--jobs")) {
         if (!parseCount(v.jobs, line.jobs))
@@ -221,7 +256,7 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
     }
     if (given(command, "--size")) {
         if (!parseSize(v.size, line.width, line.height))
-            return fail("--size needs WxH with " + sizeRangeText() + ": '" + v.size + "'");
+            return fail("--size needs WxH with " + sizeRangeText() + ": '" + printable(v.size) + "'");
     }
     if (given(command, "--rendering")) {
         if (v.rendering == "composition")
@@ -240,9 +275,9 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
             return fail("-d needs a folder");
         if (!v.folder.empty())
             line.folder = v.folder;
-        if (given(command, "--format") && v.format != "bmp" && v.format != "png")
-            return fail("--format needs bmp or png");
-        line.png = given(command, "--format") ? v.format == "png" : hasPngExtension(v.path);
+        const std::string wrongFormat = chooseFormat(v.format, given(command, "--format"), v.path, line.png, false);
+        if (!wrongFormat.empty())
+            return fail(wrongFormat);
         line.random = v.random;
         if (v.random == !v.number.empty())
             return fail("give either an image number or --random");
@@ -309,19 +344,21 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
         const auto w = x == std::string::npos ? std::nullopt : parseImageNumber(v.thumb.substr(0, x));
         const auto h = x == std::string::npos ? std::nullopt : parseImageNumber(v.thumb.substr(x + 1));
         if (!w || !h || *w < 16 || *w > 640 || *h < 12 || *h > 480)
-            return fail("--thumb needs WxH with W in 16..640 and H in 12..480: '" + v.thumb + "'");
+            return fail("--thumb needs WxH with W in 16..640 and H in 12..480: '" + printable(v.thumb) + "'");
         line.thumbWidth = *w;
         line.thumbHeight = *h;
     }
     if (line.path.empty())
         line.path = "sheet.png";
-    line.png = hasPngExtension(line.path);
+    const std::string wrongFormat = chooseFormat(v.format, given(command, "--format"), line.path, line.png, true);
+    if (!wrongFormat.empty())
+        return fail(wrongFormat);
     if (v.number == "-") {
         line.numbersFromInput = true;
         return p;
     }
     std::string message;
-    if (!parseNumberList(v.number, line.numbers, message))
+    if (!parseNumberList(v.number, line.numbers, message, "sheet", largestSheet, &line.numbersListed))
         return fail(message);
     return p;
 }
@@ -334,9 +371,17 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
     Values v;
     describeCommands(app, v);
     if (args.empty())
-        return usage(app.help(), "missing command");
-    if (args.front() == "help")
-        return parseCommandLine({"--help"});
+        return usage(app.help(), "missing command", "");
+    // "help" alone is the general help, "help COMMAND" that command's.
+    if (args.front() == "help") {
+        if (args.size() == 1)
+            return parseCommandLine({"--help"});
+        if (args.size() > 2)
+            return usage(app.help(), "help takes one command", "");
+        if (args[1].empty() || args[1][0] == '-')
+            return usage(app.help(), "help takes a command, not '" + printable(args[1]) + "'", "");
+        return parseCommandLine({args[1], "--help"});
+    }
     // Checked before the parser sees them: it would skip an empty argument and take a
     // negative number for an option.
     const std::vector<std::string> joined = joinDashedValues(args);
@@ -345,19 +390,33 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
         if (sub->get_name() == command)
             chosen = sub;
+    if (command.empty())
+        return usage(app.help(), "empty argument", "");
     if (command[0] != '-' && !chosen)
-        return usage(app.help(), "unknown command '" + command + "'");
+        return usage(app.help(), "unknown command '" + printable(command) + "'", "");
     const std::string help = chosen ? chosen->help("skyvale") : app.help();
+    const std::string chosenName = chosen ? chosen->get_name() : "";
     for (size_t i = 0; i < joined.size(); ++i) {
         const std::string& a = joined[i];
         // An empty value after an option is the option's to refuse (-o "").
         const bool value = i > 0 && joined[i - 1].size() > 1 && joined[i - 1][0] == '-' && chosen &&
                            chosen->get_option_no_throw(joined[i - 1]) &&
-                           chosen->get_option_no_throw(joined[i - 1])->get_type_size() != 0;
+                           chosen->get_option_no_throw(joined[i - 1])->get_expected_max() != 0;
         if (a.empty() && !value)
-            return usage(help, "empty argument");
+            return usage(help, "empty argument", chosenName);
         if (looksNegative(a))
-            return usage(help, imageRangeMessage);
+            return usage(help, imageRangeMessage, chosenName);
+        // A flag takes no value: "--day=false" would otherwise be taken as "--day", or
+        // dropped, without a word.
+        const size_t equals = a.find('=');
+        if (!value && a.rfind("--", 0) == 0 && equals != std::string::npos) {
+            const CLI::App* owner = chosen ? chosen : &app;
+            const CLI::Option* o = owner->get_option_no_throw(a.substr(0, equals));
+            if (!o && chosen)
+                o = app.get_option_no_throw(a.substr(0, equals));
+            if (o && o->get_expected_max() == 0)
+                return usage(help, a.substr(0, equals) + " takes no value: '" + printable(a) + "'", chosenName);
+        }
     }
     std::vector<std::string> reversed(joined.rbegin(), joined.rend());
     try {
@@ -367,35 +426,60 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
         const auto commands = app.get_subcommands();
         p.line.help = commands.empty() ? app.help() : commands.front()->help("skyvale");
         return p;
+    } catch (const CLI::CallForVersion& e) {
+        ParsedCommandLine p;
+        p.line.help = std::string(e.what()) + "\n";
+        return p;
+    } catch (const CLI::ExtrasError&) {
+        // The parser lists them as it read them, backwards: in the order given.
+        const auto commands = app.get_subcommands();
+        const CLI::App* owner = commands.empty() ? &app : commands.front();
+        std::vector<std::string> extras = owner->remaining();
+        if (extras.empty())
+            extras = app.remaining();
+        std::string listed;
+        for (const std::string& e : extras)
+            listed += (listed.empty() ? "" : " ") + printable(e);
+        const std::string lead = extras.size() == 1 ? "The following argument was not expected: "
+                                                    : "The following arguments were not expected: ";
+        return usage(owner->help("skyvale"), lead + listed, commands.empty() ? "" : owner->get_name());
     } catch (const CLI::ParseError& e) {
         // The parser's own exit codes (105..114) are all bad usage here.
         const auto commands = app.get_subcommands();
-        return usage(commands.empty() ? app.help() : commands.front()->help("skyvale"), e.what());
+        return usage(commands.empty() ? app.help() : commands.front()->help("skyvale"), printable(e.what()),
+                     commands.empty() ? chosenName : commands.front()->get_name());
     }
     return finish(app, v);
 }
 
 bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
-                     const char* command, size_t most)
+                     const char* command, size_t most, size_t* listed)
 {
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
         const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (item.empty()) {
-            message = "a list is numbers and ranges A-B separated by commas: '" + text + "'";
+            message = "a list is numbers and ranges A-B separated by commas: '" + printable(text) + "'";
             return false;
         }
         int32_t first = 0, last = 0;
         message = parseSpan(item, true, first, last);
         if (!message.empty())
             return false;
-        if (numbers.size() + size_t(last - first + 1) > most) {
-            message = std::string("a ") + command + " takes at most " + std::to_string(most) + " pictures";
-            return false;
+        const size_t span = size_t(last - first + 1);
+        if (listed) {
+            *listed += span;
+            for (int32_t n = first; n <= last && numbers.size() < most; ++n)
+                numbers.push_back(n);
+        } else {
+            if (numbers.size() + span > most) {
+                message = std::string("a ") + command + " takes at most " + std::to_string(most) + " pictures";
+                return false;
+            }
+            for (int32_t n = first; n <= last; ++n)
+                numbers.push_back(n);
         }
-        for (int32_t n = first; n <= last; ++n)
-            numbers.push_back(n);
         if (comma == std::string::npos)
             return true;
         start = comma + 1;
@@ -448,4 +532,39 @@ std::optional<int32_t> parseImageNumber(const std::string& text)
             return std::nullopt;
     }
     return value;
+}
+
+std::string helpPointer(const std::string& commandName)
+{
+    return "Run 'skyvale " + (commandName.empty() ? std::string() : commandName + " ") + "--help' for more.";
+}
+
+std::string printable(const std::string& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            shown += "\\x";
+            shown += hex[u >> 4];
+            shown += hex[u & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+FileFormat formatOfPath(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const size_t dot = name.rfind('.');
+    // No dot, a leading dot only (".profile") or a trailing one: no extension.
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return FileFormat::None;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "bmp" ? FileFormat::Bmp : extension == "png" ? FileFormat::Png : FileFormat::Unknown;
 }

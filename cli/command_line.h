@@ -45,6 +45,7 @@ struct CommandLine {
     std::string path;    // render -o; empty: Skyvale<N>.bmp
     std::string folder = ".";
     bool png = false; // --format png, or a .png path
+    bool progress = false; // --progress: progress lines even when standard error is no terminal
     int jobs = 0; // --jobs; 0: one per processor
     bool json = false;
     int32_t width = 640; // --size WxH
@@ -53,19 +54,33 @@ struct CommandLine {
     FindFilter find;
     std::vector<int32_t> numbers; // sheet LIST, hash LIST
     bool numbersFromInput = false; // sheet -
+    size_t numbersListed = 0;      // sheet LIST: how many the list names (only the first largestSheet are kept)
     int32_t columns = 8;
     int32_t thumbWidth = 160;
     int32_t thumbHeight = 120;
 };
 
 struct ParsedCommandLine {
-    // 0: run `line`; 2: a usage error, to be reported with `message` (and the
-    // command's help, unless the message is the image-range message, which stands alone).
+    // 0: run `line`; 2: a usage error, to be reported with `message` (and a pointer to
+    // the command's help, unless the message is the image-range message, which stands alone).
     int status = 0;
     CommandLine line;
     std::string message;
     bool onlyMessage = false;
+    std::string commandName; // the command the error is about; empty for the program as a whole
 };
+
+// The line a usage error ends with: where the help is.
+std::string helpPointer(const std::string& commandName);
+
+// Text from the command line or a file system, fit to be shown on a terminal: control
+// characters (and DEL) become \xNN, so that a path cannot send escape sequences.
+std::string printable(const std::string& text);
+
+// The file formats the renderer writes, as named by --format and by a path's extension.
+// A path with another extension is refused unless --format says which to write.
+enum class FileFormat { Bmp, Png, Unknown, None };
+FileFormat formatOfPath(const std::string& path);
 
 // Reads the arguments after the program's name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
@@ -83,9 +98,10 @@ inline constexpr size_t largestHashList = 32768;
 
 // Appends the numbers of a list such as "5,17,300-310" (numbers and ranges A-B, comma
 // separated) for `command` (sheet or hash), which takes so many at most; false, with a
-// message saying what is wrong, otherwise.
+// message saying what is wrong, otherwise. With `listed`, a longer list is no error:
+// the numbers past `most` are counted into *listed (with the others) and not kept.
 bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
-                     const char* command = "sheet", size_t most = largestSheet);
+                     const char* command = "sheet", size_t most = largestSheet, size_t* listed = nullptr);
 
 // A decimal image number in 0..32767 (leading zeros allowed), or nothing.
 std::optional<int32_t> parseImageNumber(const std::string& text);

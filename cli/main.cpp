@@ -10,9 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/wallpaper.h"
+#include "cli/number_input.h"
 #include "frontend/contact_sheet.h"
 #include "frontend/safe_file.h"
 #include "skyvale/skyvale.h"
@@ -24,6 +27,36 @@ namespace {
 
 // The reason the first write to standard output failed, when one did.
 int stdoutError = 0;
+
+// "-" as a path: the file goes to standard output.
+bool isStandardOutput(const std::string& path) { return path == "-"; }
+
+// Writes bytes to standard output, remembering why it failed.
+bool writeToStandardOutput(const uint8_t* data, size_t n)
+{
+    errno = 0;
+    if (std::fwrite(data, 1, n, stdout) == n)
+        return true;
+    if (stdoutError == 0)
+        stdoutError = errno ? errno : EIO;
+    return false;
+}
+
+// A file that could not be saved, with the cause the system gives.
+void reportUnwritable(const std::string& path, int error)
+{
+    if (isStandardOutput(path)) {
+        if (stdoutError == 0)
+            stdoutError = error; // finishOutput says it, once
+    } else
+        std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", printable(path).c_str(), std::strerror(error));
+}
+
+// The progress display is for people: on a terminal, or when asked for.
+std::string progressLabel(const CommandLine& line, const char* label)
+{
+    return line.progress || isatty(STDERR_FILENO) == 1 ? label : "";
+}
 
 // A scene with its image, on the heap (its noise pool is 64 KiB); empty when memory is short.
 std::unique_ptr<Scene> newScene(const CommandLine& line)
@@ -55,13 +88,21 @@ void reportIncomplete(int32_t imageNumber)
 int saveImage(const DibImage& image, const std::string& path, bool png, const std::string& title,
               const std::string& recipe)
 {
+    // Standard output has no temporary to go through: its bytes go straight out.
+    auto save = [&path](const FileProducer& produce) {
+        if (!isStandardOutput(path))
+            return saveFile(path, produce);
+        if (produce(writeToStandardOutput) && std::fflush(stdout) == 0)
+            return 0;
+        return stdoutError ? stdoutError : errno ? errno : EIO;
+    };
     if (!png)
-        return saveFile(path, [&image](const ByteSink& sink) { return writeBmp(image, sink); });
+        return save([&image](const ByteSink& sink) { return writeBmp(image, sink); });
 #ifdef SKYVALE_HAVE_PNG
     std::vector<PngText> text = {{"Title", title}, {"Software", std::string("Skyvale ") + SKYVALE_VERSION}};
     if (!recipe.empty())
         text.push_back({"Skyvale", recipe});
-    return saveFile(path, [&](const ByteSink& sink) { return writePng(image, text, sink); });
+    return save([&](const ByteSink& sink) { return writePng(image, text, sink); });
 #else
     (void)title;
     (void)recipe;
@@ -95,7 +136,8 @@ int renderRange(const CommandLine& line)
     std::error_code ec;
     std::filesystem::create_directories(line.folder, ec);
     if (ec) {
-        std::fprintf(stderr, "skyvale: cannot create folder '%s': %s\n", line.folder.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "skyvale: cannot create folder '%s': %s\n", printable(line.folder).c_str(),
+                     ec.message().c_str());
         return 1;
     }
     auto pathOf = [&](int32_t n) {
@@ -104,7 +146,7 @@ int renderRange(const CommandLine& line)
     };
     int failures = 0;
     const BatchOutcome outcome = runBatch(
-        workOf(line), jobsFor(line), "render",
+        workOf(line), jobsFor(line), progressLabel(line, "render"),
         [&](const Scene& scene, int32_t n, size_t) { return savePicture(scene, n, pathOf(n), line.png); },
         [&](const BatchResult& r) {
             if (r.incomplete) {
@@ -112,8 +154,7 @@ int renderRange(const CommandLine& line)
                 reportIncomplete(r.imageNumber);
             } else if (r.status != 0) {
                 ++failures;
-                std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", pathOf(r.imageNumber).c_str(),
-                             std::strerror(r.status));
+                reportUnwritable(pathOf(r.imageNumber), r.status);
             }
             return true;
         });
@@ -131,8 +172,9 @@ int renderOne(const CommandLine& line)
     RenderOptions options;
     options.rendering = line.rendering;
     generateScene(*scene, imageNumber, options);
+    // With the picture on standard output, the number it was made from goes beside it.
     if (line.random)
-        std::printf("%d\n", imageNumber);
+        std::fprintf(isStandardOutput(line.path) ? stderr : stdout, "%d\n", imageNumber);
     if (scene->skippedSteps) {
         reportIncomplete(imageNumber);
         return 1;
@@ -140,7 +182,7 @@ int renderOne(const CommandLine& line)
     const std::string path =
         line.path.empty() ? defaultFileName(imageNumber, line.width, line.height, line.png ? "png" : "bmp") : line.path;
     if (const int error = savePicture(*scene, imageNumber, path, line.png)) {
-        std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", path.c_str(), std::strerror(error));
+        reportUnwritable(path, error);
         return 1;
     }
     return 0;
@@ -172,10 +214,14 @@ void printInfo(const PictureDescription& picture, bool json)
         {"planetOriginX", s.planetOriginX},
         {"planetOriginY", s.planetOriginY},
     };
+    const char* const land = landKindName(static_cast<int32_t>(s.landKind));
     if (json) {
         std::printf("{\n  \"imageNumber\": %d,\n", imageNumber);
-        for (const auto& [name, value] : fields)
+        for (const auto& [name, value] : fields) {
             std::printf("  \"%s\": %d,\n", name, value);
+            if (std::strcmp(name, "landKind") == 0)
+                std::printf("  \"landKindName\": \"%s\",\n", land);
+        }
         std::printf("  \"bands\": [\n");
         for (size_t i = 0; i < s.bands.size(); ++i) {
             const PaletteBand& b = s.bands[i];
@@ -186,8 +232,12 @@ void printInfo(const PictureDescription& picture, bool json)
         return;
     }
     std::printf("imageNumber %d\n", imageNumber);
-    for (const auto& [name, value] : fields)
-        std::printf("%s %d\n", name, value);
+    for (const auto& [name, value] : fields) {
+        if (std::strcmp(name, "landKind") == 0)
+            std::printf("%s %d (%s)\n", name, value, land);
+        else
+            std::printf("%s %d\n", name, value);
+    }
     for (size_t i = 0; i < s.bands.size(); ++i) {
         const PaletteBand& b = s.bands[i];
         std::printf("bands[%zu] firstIndex %d lastIndex %d firstRow %d lastRow %d\n", i, b.firstIndex, b.lastIndex,
@@ -241,45 +291,60 @@ int find(const CommandLine& line)
         if (!line.find.matches(summarizePicture(picture)))
             continue;
         ++matches;
-        if (!line.find.countOnly && std::printf("%d\n", n) < 0)
+        errno = 0;
+        if (!line.find.countOnly && std::printf("%d\n", n) < 0) {
+            stdoutError = errno ? errno : EIO;
             return 1; // finishOutput says why
+        }
     }
     if (line.find.countOnly)
         std::printf("%d\n", matches);
     return 0;
 }
 
-// The numbers a sheet reads from standard input: numbers and lists, one or more a line.
-bool readNumbers(std::vector<int32_t>& numbers)
-{
-    char word[256];
-    while (std::scanf("%255s", word) == 1) {
-        std::string message;
-        if (!parseNumberList(word, numbers, message)) {
-            std::fprintf(stderr, message == imageRangeMessage ? "%s\n" : "skyvale: standard input: %s\n",
-                         message.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
 int sheet(const CommandLine& line)
 {
     std::vector<int32_t> numbers = line.numbers;
-    if (line.numbersFromInput && !readNumbers(numbers))
-        return 2;
+    size_t listed = std::max(line.numbersListed, numbers.size());
+    if (line.numbersFromInput) {
+        NumberInput in = readNumberInput([](char* buffer, size_t n) { return long(read(STDIN_FILENO, buffer, n)); },
+                                         numbers, largestSheet);
+        if (in.status != 0) {
+            std::fprintf(stderr, in.message == imageRangeMessage ? "%s\n" : "skyvale: %s\n", in.message.c_str());
+            return in.status;
+        }
+        numbers = std::move(in.numbers);
+        listed = in.listed;
+    }
     if (numbers.empty()) {
         std::fprintf(stderr, "skyvale: no pictures for the sheet\n");
         return 1;
     }
-    const SheetGeometry geometry =
-        sheetGeometry(int32_t(numbers.size()), {line.columns, line.thumbWidth, line.thumbHeight});
-    if (geometry.width == 0) {
-        std::fprintf(stderr, "skyvale: a sheet of %zu thumbnails of %d x %d is too large; use fewer or smaller\n",
-                     numbers.size(), line.thumbWidth, line.thumbHeight);
+    // A longer list than a sheet takes (in number, or in pixels at this layout) is
+    // painted as far as it goes: the first pictures, with a warning.
+    const SheetLayout layout{line.columns, line.thumbWidth, line.thumbHeight};
+    size_t fitting = numbers.size();
+    if (sheetGeometry(int32_t(fitting), layout).width == 0) {
+        size_t low = 0; // the most that fit lies in low..fitting-1
+        while (low + 1 < fitting) {
+            const size_t middle = low + (fitting - low) / 2;
+            (sheetGeometry(int32_t(middle), layout).width == 0 ? fitting : low) = middle;
+        }
+        fitting = low;
+        numbers.resize(fitting);
+    }
+    if (listed > numbers.size())
+        std::fprintf(stderr,
+                     "skyvale: warning: %zu pictures listed; the sheet shows the first %zu (at most %zu pictures, "
+                     "and at most %lld MiB of pixels at %d columns of %d x %d)\n",
+                     listed, numbers.size(), largestSheet, (long long)(SheetGeometry::largestSheetBytes >> 20),
+                     line.columns, line.thumbWidth, line.thumbHeight);
+    if (numbers.empty()) {
+        std::fprintf(stderr, "skyvale: not even one %d x %d thumbnail fits a sheet\n", line.thumbWidth,
+                     line.thumbHeight);
         return 2;
     }
+    const SheetGeometry geometry = sheetGeometry(int32_t(numbers.size()), layout);
     DibImage image;
     if (image.create(geometry.width, geometry.height) != ImageError::none) {
         std::fprintf(stderr, "skyvale: not enough memory for a %d x %d sheet\n", geometry.width, geometry.height);
@@ -289,7 +354,7 @@ int sheet(const CommandLine& line)
     int incomplete = 0;
     // Cells never overlap, so the workers place their pictures side by side.
     const BatchOutcome outcome = runBatch(
-        {numbers, catalogueWidth, catalogueHeight}, jobsFor(line), "sheet",
+        {numbers, catalogueWidth, catalogueHeight}, jobsFor(line), progressLabel(line, "sheet"),
         [&](const Scene& scene, int32_t n, size_t index) {
             placeOnSheet(image, geometry, int32_t(index), scene.image, n);
             return 0;
@@ -306,7 +371,7 @@ int sheet(const CommandLine& line)
     if (incomplete)
         return 1;
     if (const int error = saveImage(image, line.path, line.png, "Skyvale contact sheet", "")) {
-        std::fprintf(stderr, "skyvale: cannot write '%s': %s\n", line.path.c_str(), std::strerror(error));
+        reportUnwritable(line.path, error);
         return 1;
     }
     return 0;
@@ -316,7 +381,7 @@ int hash(const CommandLine& line)
 {
     int incomplete = 0;
     const BatchOutcome outcome = runBatch(
-        workOf(line), jobsFor(line), "hash", [](const Scene&, int32_t, size_t) { return 0; },
+        workOf(line), jobsFor(line), progressLabel(line, "hash"), [](const Scene&, int32_t, size_t) { return 0; },
         [&](const BatchResult& r) {
             if (r.incomplete) {
                 ++incomplete;
@@ -348,6 +413,9 @@ int finishOutput(int status)
     const bool closed = std::fclose(stdout) == 0;
     const int error = earlier ? earlier : flushError ? flushError : errno ? errno : EIO;
     if (failed || !flushed || !closed) {
+        if (error == EPIPE)
+            endAsBrokenPipe(); // the reader has gone, as in `skyvale hash 0-32767 | head`
+
         std::fprintf(stderr, "skyvale: cannot write to standard output: %s\n", std::strerror(error));
         return status == 0 ? 1 : status;
     }
@@ -363,10 +431,16 @@ int runCommand(const std::vector<std::string>& args)
         if (parsed.onlyMessage)
             std::fprintf(stderr, "%s\n", parsed.message.c_str());
         else
-            std::fprintf(stderr, "skyvale: %s\n\n%s", parsed.message.c_str(), parsed.line.help.c_str());
+            std::fprintf(stderr, "skyvale: %s\n%s\n", parsed.message.c_str(), helpPointer(parsed.commandName).c_str());
         return parsed.status;
     }
     const CommandLine& line = parsed.line;
+    // A picture is no text for a terminal.
+    if ((line.command == Command::Render || line.command == Command::Sheet) && isStandardOutput(line.path) &&
+        isatty(STDOUT_FILENO) == 1) {
+        std::fprintf(stderr, "skyvale: standard output is a terminal: -o - writes the picture to a file or a pipe\n");
+        return 2;
+    }
 #ifndef SKYVALE_HAVE_PNG
     if (line.png) {
         std::fprintf(stderr, "skyvale: this build writes BMP files only\n");

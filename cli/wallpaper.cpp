@@ -75,7 +75,7 @@ int parseOptions(const std::vector<std::string>& args, WallpaperOptions& options
                "earlier wallpapers of skyvale's there are removed once the new ones are set.\n"
                "The picture of the day is (d x 9301 + 12345) mod 32768, d the days since 1970-01-01.");
     auto fail = [&](const std::string& message) {
-        std::fprintf(stderr, "skyvale wallpaper: %s\n\n%s", message.c_str(), app.help().c_str());
+        std::fprintf(stderr, "skyvale wallpaper: %s\n%s\n", printable(message).c_str(), helpPointer("wallpaper").c_str());
         return 2;
     };
     try {

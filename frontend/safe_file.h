@@ -18,11 +18,19 @@ using FileProducer = std::function<bool(const ByteSink& sink)>;
 //   replaced, and the link stays.
 // - An existing target keeps its permission bits; a new file gets the usual ones
 //   (0666 less the umask).
-// - A target that exists and is not a regular file (a device, a pipe) is written in
-//   place, since a rename would replace the device node.
+// - A target that exists and is not a regular file (a device, a pipe, standard output
+//   through /dev/stdout) is written in place, since a rename would replace the node.
+// - A file the user may not write, or marked read-only, is never replaced (EACCES).
+// - The temporary's name fits wherever the target's does.
 int saveFile(const std::string& path, const FileProducer& produce);
 
-// Removes the temporaries of saves in progress when the process is interrupted
-// (SIGINT, SIGTERM, SIGHUP), then dies of the signal as it would have; makes
-// SIGXFSZ a write error ("File too large") instead of a silent death. Call once, early.
+// Removes the temporaries of saves in progress when a signal from outside ends the
+// process (every one whose default is to end it), then dies of the signal as it would
+// have; makes SIGXFSZ a write error ("File too large") and a closed pipe a write error
+// (EPIPE) instead of a silent death. Call once, early.
 void protectSavesFromSignals();
+
+// For a write to standard output that failed with EPIPE: when a closed pipe would have
+// ended the process (SIGPIPE was not ignored when it started), removes the temporaries
+// and ends it so, as the shell expects of `... | head`; otherwise returns.
+void endAsBrokenPipe();

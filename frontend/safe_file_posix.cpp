@@ -14,25 +14,56 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
 // Never destroyed: an interrupt may come while the process is exiting.
 LiveTemporaries& liveTemporaries = *new LiveTemporaries;
 
-// Waits for one of the signals, removes the live temporaries, then dies of it.
+// Whether a closed pipe ends the process, as it did before we took SIGPIPE over.
+bool brokenPipeWasFatal = false;
+
+// Removes the live temporaries, then dies of the signal (from the thread that calls it).
+[[noreturn]] void dieOf(int signal)
+{
+    liveTemporaries.removeAllForGood([](const char* path) { unlink(path); });
+    std::signal(signal, SIG_DFL);
+    sigset_t just{};
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    std::raise(signal);
+    _exit(128 + signal); // not reached: the signal's default ends the process
+}
+
+// Waits for one of the signals, then dies of it.
 void removeLiveTemporariesOnSignal(sigset_t signals)
 {
     int signal = 0;
     while (sigwait(&signals, &signal) != 0) {
     }
-    liveTemporaries.removeAllForGood([](const char* path) { unlink(path); });
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    sigset_t just{};
-    sigemptyset(&just);
-    sigaddset(&just, signal);
-    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    dieOf(signal);
+}
+
+// The signals whose default ends the process and that come from outside it. The
+// faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL) stay as they are: they say the process
+// itself is broken, and the sanitizers report them.
+std::vector<int> endingSignals()
+{
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGXCPU, SIGTRAP, SIGSYS,  SIGABRT, SIGPIPE};
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        signals.push_back(s);
+#endif
+    return signals;
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t n)
@@ -93,14 +124,52 @@ std::string resolveLinks(std::string path, int& error)
     return path;
 }
 
-std::string uniqueSuffix()
+std::string randomLetters(size_t n)
 {
     static thread_local std::mt19937_64 random{std::random_device{}() ^ (uint64_t(getpid()) << 32)};
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s = ".part-";
-    for (int i = 0; i < 10; ++i)
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
         s += digits[random() % 36];
     return s;
+}
+
+// A name for the temporary of `path`, beside it: the target's name with a unique suffix,
+// or, where that would be longer than the file system takes (a name near NAME_MAX, a
+// path near PATH_MAX), a name no longer than the target's own.
+std::string temporaryFor(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string head = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t longestName = nameMax > 0 ? size_t(nameMax) : 255;
+    const size_t suffix = 16; // ".part-" and ten letters
+    if (name.size() + suffix <= longestName && path.size() + suffix < PATH_MAX)
+        return path + ".part-" + randomLetters(10);
+    if (name.size() > suffix)
+        return head + name.substr(0, name.size() - suffix) + ".part-" + randomLetters(10);
+    return head + "." + randomLetters(name.size() > 1 ? name.size() - 1 : 1);
+}
+
+// A file the user may not write, or marked read-only (no write permission for anyone),
+// is kept: replacing it by a rename would go round its protection.
+bool protectedFile(const std::string& path, const struct stat& st)
+{
+    return (st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+// Writes into an existing file in place: a device, a pipe, standard output.
+int writeInPlace(const std::string& path, int flags, const FileProducer& produce)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return errno;
+    int error = produceInto(fd, produce);
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 } // namespace
@@ -109,6 +178,12 @@ int saveFile(const std::string& requested, const FileProducer& produce)
 {
     if (requested.empty())
         return ENOENT;
+    // What the path names in the end (through every link): a device or a pipe
+    // (/dev/stdout, a FIFO) is written in place, since a rename would replace the node.
+    struct stat named{};
+    const bool namesSomething = stat(requested.c_str(), &named) == 0;
+    if (namesSomething && !S_ISREG(named.st_mode))
+        return S_ISDIR(named.st_mode) ? EISDIR : writeInPlace(requested, 0, produce);
     int error = 0;
     const std::string path = resolveLinks(requested, error);
     if (error)
@@ -116,20 +191,21 @@ int saveFile(const std::string& requested, const FileProducer& produce)
 
     struct stat existing{};
     const bool exists = stat(path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        error = produceInto(fd, produce);
-        if (close(fd) != 0 && error == 0)
-            error = errno;
-        return error;
+    const bool systemNode = requested.rfind("/dev/", 0) == 0 || requested.rfind("/proc/", 0) == 0;
+    if (namesSomething && (!exists || systemNode)) {
+        // A link that names an open file rather than a path (/dev/stdout to a file,
+        // /proc/self/fd/N): the file that is open there is written.
+        if (protectedFile(requested, named))
+            return EACCES;
+        return writeInPlace(requested, O_TRUNC, produce);
     }
+    if (exists && protectedFile(path, existing))
+        return EACCES;
 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + uniqueSuffix();
+        temporary = temporaryFor(path);
         int openError = 0;
         liveTemporaries.create(temporary, [&] {
             fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -159,11 +235,17 @@ int saveFile(const std::string& requested, const FileProducer& produce)
 void protectSavesFromSignals()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+    // SIGPIPE is blocked with the others below. Sent from outside, it ends the process
+    // as they do; raised by a write to a closed pipe, it is the writing thread's own and
+    // stays pending there, and the write fails with EPIPE: a vanished reader of the
+    // progress lines does not end the work, and endAsBrokenPipe keeps the status.
+    struct sigaction pipe{};
+    brokenPipeWasFatal = sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler != SIG_IGN;
     // The signals are blocked in every thread (threads started later inherit the mask)
     // and taken by one thread of their own, which may take the temporaries' lock.
     sigset_t signals{};
     sigemptyset(&signals);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int s : endingSignals()) {
         struct sigaction previous{};
         if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue; // ignored by whoever started us (nohup): keep it so
@@ -176,4 +258,10 @@ void protectSavesFromSignals()
     } catch (const std::system_error&) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr); // no thread: the signals kill as they always did
     }
+}
+
+void endAsBrokenPipe()
+{
+    if (brokenPipeWasFatal)
+        dieOf(SIGPIPE);
 }

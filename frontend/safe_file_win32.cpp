@@ -107,3 +107,6 @@ int saveFile(const std::string& path, const FileProducer& produce)
 }
 
 void protectSavesFromSignals() { SetConsoleCtrlHandler(removeLiveTemporaries, TRUE); }
+
+// Windows has no SIGPIPE: a closed pipe is a write error.
+void endAsBrokenPipe() {}

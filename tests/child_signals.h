@@ -16,7 +16,7 @@ inline void defaultInterruptSignals()
 {
     sigset_t interrupting;
     sigemptyset(&interrupting);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU}) {
         std::signal(s, SIG_DFL);
         sigaddset(&interrupting, s);
     }

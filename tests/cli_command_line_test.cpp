@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/number_input.h"
 
 namespace {
 
@@ -67,6 +72,36 @@ TEST(CommandLine, ReadsWhatEachCommandIsToDo)
         EXPECT_EQ(p.line.command, Command::Help) << help[0];
         EXPECT_NE(p.line.help.find("Usage: skyvale"), std::string::npos) << help[0];
     }
+    // help COMMAND is that command's help, as COMMAND --help is.
+    EXPECT_EQ(parse({"help", "render"}).line.help, parse({"render", "--help"}).line.help);
+    EXPECT_NE(parse({"help", "sheet"}).line.help.find("Usage: skyvale sheet"), std::string::npos);
+    p = parse({"--version"});
+    ASSERT_EQ(p.status, 0) << p.message;
+    EXPECT_EQ(p.line.command, Command::Help);
+    EXPECT_EQ(p.line.help, std::string("skyvale ") + SKYVALE_VERSION + "\n");
+
+    // The file's format: --format, else the path's extension (any case), else the command's own.
+    const struct { std::vector<std::string> args; bool png; } formats[] = {
+        {{"render", "1", "-o", "a.PNG"}, true},   {{"render", "1", "-o", "a.bmp"}, false},
+        {{"render", "1", "-o", "-"}, false},      {{"render", "1", "-o", "/dev/stdout"}, false},
+        {{"render", "1", "-o", "noext"}, false},  {{"render", "1", "-o", "x.jpg", "--format", "png"}, true},
+        {{"render", "1", "-o", ".png"}, false},   {{"render", "1", "-o", "dir.png/x"}, false},
+        {{"sheet", "1"}, true},                   {{"sheet", "1", "-o", "-"}, true},
+        {{"sheet", "1", "-o", "s.Bmp"}, false},   {{"sheet", "1", "-o", "-", "--format", "bmp"}, false},
+        {{"render", "1-2", "--format", "png"}, true},
+    };
+    for (const auto& f : formats) {
+        p = parse(f.args);
+        ASSERT_EQ(p.status, 0) << f.args[3 % f.args.size()] << ": " << p.message;
+        EXPECT_EQ(p.line.png, f.png) << f.args[3 % f.args.size()];
+    }
+    // A sheet list longer than a sheet takes keeps its first numbers and says how many it named.
+    p = parse({"sheet", "1-5000,7"});
+    ASSERT_EQ(p.status, 0) << p.message;
+    EXPECT_EQ(p.line.numbers.size(), largestSheet);
+    EXPECT_EQ(p.line.numbers.back(), int32_t(largestSheet));
+    EXPECT_EQ(p.line.numbersListed, 5001u);
+    EXPECT_TRUE(parse({"find", "--day", "--progress"}).status == 2); // find paints nothing: no progress
 }
 
 TEST(CommandLine, UsageErrorsNameTheirCause)
@@ -92,6 +127,28 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
         {{"info", "5", ""}, "empty argument"},
         {{"render", "3", "4"}, "The following argument was not expected: 4"},
         {{"info", "3", "--yaml"}, "The following argument was not expected: --yaml"},
+        {{"render", "1", "x.bmp", "-o"}, "--output: 1 required PATH missing"},
+        {{"render", "1", "x.bmp", "y.bmp"}, "The following arguments were not expected: x.bmp y.bmp"},
+        {{"render", "1", "-o", "x.jpg"},
+         "cannot write '.jpg' files: the formats are bmp and png (a .bmp or .png path, or --format)"},
+        {{"sheet", "1", "-o", "dir.d/sheet.Tiff"},
+         "cannot write '.Tiff' files: the formats are bmp and png (a .bmp or .png path, or --format)"},
+        {{"render", "1", "-o", "a\x1b[2Jb.jpg"},
+         "cannot write '.jpg' files: the formats are bmp and png (a .bmp or .png path, or --format)"},
+        {{"hash", "1\x1b-x"}, ""},
+        {{"hash", "1-2-\x1b"}, "a range is two numbers with one dash, A-B: '1-2-\\x1b'"},
+        {{"find", "--day=false"}, "--day takes no value: '--day=false'"},
+        {{"find", "--night=off"}, "--night takes no value: '--night=off'"},
+        {{"find", "--galaxy=0"}, "--galaxy takes no value: '--galaxy=0'"},
+        {{"find", "--no-planets=no"}, "--no-planets takes no value: '--no-planets=no'"},
+        {{"find", "--giant=true", "--count"}, "--giant takes no value: '--giant=true'"},
+        {{"find", "--count=1"}, "--count takes no value: '--count=1'"},
+        {{"info", "3", "--json=false"}, "--json takes no value: '--json=false'"},
+        {{"render", "--random=0"}, "--random takes no value: '--random=0'"},
+        {{"hash", "1", "--progress=no"}, "--progress takes no value: '--progress=no'"},
+        {{"help", "paint"}, "unknown command 'paint'"},
+        {{"help", "render", "hash"}, "help takes one command"},
+        {{"help", "--all"}, "help takes a command, not '--all'"},
         {{"render", "0-3", "--dir"}, "--dir: 1 required DIR missing"},
         {{"find", "--day", "--night"}, "--day excludes --night"},
         {{"find", "--land", "sea"}, "--land: sea not in {hills,terrain,craters,lake}"},
@@ -99,7 +156,6 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
         {{"hash", "5", "--size", "100x100"}, "--size needs WxH with W in 320..7680 and H in 240..4320: '100x100'"},
         {{"render", "5", "--format", "gif"}, "--format needs bmp or png"},
         {{"sheet", "1,,2"}, "a list is numbers and ranges A-B separated by commas: '1,,2'"},
-        {{"sheet", "1-5000"}, "a sheet takes at most 4096 pictures"},
         {{"hash", "0-32767,5"}, "a hash takes at most 32768 pictures"},
         {{"hash", "1,"}, "a list is numbers and ranges A-B separated by commas: '1,'"},
         {{"hash", "1,32768"}, ""},
@@ -122,7 +178,73 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
         } else {
             EXPECT_FALSE(p.onlyMessage) << shown;
             EXPECT_EQ(p.message, c.message) << shown;
-            EXPECT_NE(p.line.help.find("Usage: skyvale"), std::string::npos) << shown;
         }
+    }
+}
+
+namespace {
+
+// Input handed over in pieces of `step` bytes, then an end or a failure with `error`.
+InputReader pieces(std::string text, size_t step, int error = 0)
+{
+    auto at = std::make_shared<size_t>(0);
+    return [text, step, error, at](char* buffer, size_t capacity) -> long {
+        if (*at == text.size()) {
+            if (error == 0)
+                return 0;
+            errno = error;
+            return -1;
+        }
+        const size_t n = std::min({step, capacity, text.size() - *at});
+        std::memcpy(buffer, text.data() + *at, n);
+        *at += n;
+        return long(n);
+    };
+}
+
+} // namespace
+
+// Standard input's lists: read whole, whatever the pieces they come in; past the cap
+// counted, not kept; a NUL byte, a bad list or a failed read are errors with a cause.
+TEST(NumberInput, ReadsListsOfAnyLength)
+{
+    std::string list = "7";
+    std::vector<int32_t> expected = {7};
+    for (int n = 1000; n < 1100; ++n) {
+        list += "," + std::to_string(n);
+        expected.push_back(n);
+    }
+    for (size_t step : {size_t(1), size_t(3), size_t(255), size_t(100000)}) {
+        const NumberInput in = readNumberInput(pieces(list + "\n", step), {}, largestSheet);
+        EXPECT_EQ(in.status, 0) << step << ": " << in.message;
+        EXPECT_EQ(in.numbers, expected) << step;
+        EXPECT_EQ(in.listed, expected.size()) << step;
+    }
+    const NumberInput spaced = readNumberInput(pieces(" 5\t17\r\n300-302\f\v9", 2), {1}, largestSheet);
+    EXPECT_EQ(spaced.numbers, (std::vector<int32_t>{1, 5, 17, 300, 301, 302, 9}));
+
+    const NumberInput many = readNumberInput(pieces("0-4999 12", 7), {}, largestSheet);
+    EXPECT_EQ(many.status, 0);
+    EXPECT_EQ(many.numbers.size(), largestSheet);
+    EXPECT_EQ(many.numbers.back(), int32_t(largestSheet) - 1);
+    EXPECT_EQ(many.listed, 5001u);
+
+    const struct {
+        std::string text;
+        int error;
+        int status;
+        std::string message;
+    } bad[] = {
+        {std::string("1\0" "2", 3), 0, 2, "standard input: a NUL byte is no part of a list of numbers"},
+        {"1 2 3", EIO, 1, "cannot read standard input: Input/output error"},
+        {"", EISDIR, 1, "cannot read standard input: Is a directory"},
+        {"1,,2", 0, 2, "standard input: a list is numbers and ranges A-B separated by commas: '1,,2'"},
+        {"4 1050-1049", 0, 2, "standard input: a range A-B needs A <= B: '1050-1049'"},
+        {"40000", 0, 2, "Image number must be in the range of [0,32767]."},
+    };
+    for (const auto& b : bad) {
+        const NumberInput in = readNumberInput(pieces(b.text, 2, b.error), {}, largestSheet);
+        EXPECT_EQ(in.status, b.status) << b.message;
+        EXPECT_EQ(in.message, b.message);
     }
 }

@@ -109,7 +109,7 @@ TEST_F(Renderer, InfoShowsTheSceneParameters)
 {
     Outcome text = run("info 12345");
     ASSERT_EQ(text.status, 0);
-    for (const char* want : {"landKind 3\n", "horizonY 354\n", "sunX 601\n", "planetOriginY 241\n",
+    for (const char* want : {"landKind 3 (lake)\n", "horizonY 354\n", "sunX 601\n", "planetOriginY 241\n",
                              "poolCursor 26\n", "d 0\n", "e 0\n"})
         EXPECT_NE(text.out.find(want), std::string::npos) << want;
     Outcome json = run("info 32767 --json");
@@ -192,7 +192,7 @@ TEST_F(Renderer, UsageErrorsSayWhatIsWrong)
         EXPECT_EQ(r.status, 2) << c.arguments;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message) << c.arguments;
         if (c.message[0] == 's')
-            EXPECT_NE(r.err.find("\nUsage: skyvale"), std::string::npos) << c.arguments;
+            EXPECT_NE(r.err.find("\nRun 'skyvale"), std::string::npos) << c.arguments;
         else
             EXPECT_EQ(r.err, c.message) << c.arguments;
     }
@@ -225,7 +225,7 @@ TEST_F(Renderer, UnwritableOutputFails)
 // With SIGPIPE ignored, a closed pipe stops the batch at the first failed write.
 TEST_F(Renderer, ClosedPipeStopsTheBatch)
 {
-    const std::string command = "trap '' PIPE; '" + std::string(SKYVALE_EXE) + "' hash 0-32767 --jobs 2 2>'" +
+    const std::string command = "trap '' PIPE; '" + std::string(SKYVALE_EXE) + "' hash 0-32767 --jobs 2 --progress 2>'" +
                                 (dir / ".err").string() + "' | head -n 2 >/dev/null; echo \\${PIPESTATUS[0]} >'" +
                                 (dir / ".status").string() + "'";
     ASSERT_EQ(std::system(("bash -c \"" + command + "\"").c_str()), 0);
@@ -461,7 +461,7 @@ TEST_F(Renderer, SheetsFromListsAndStandardInput)
     ASSERT_EQ(run("sheet 5,17,300-302 -o other.bmp --columns 2 --thumb 64x48").status, 0);
     EXPECT_NE(slurp(dir / "other.bmp"), sheet);
 
-    for (const char* bad : {"sheet 1,,2", "sheet 5-3", "sheet 40000", "sheet 1-5000", "sheet 1 --columns 0",
+    for (const char* bad : {"sheet 1,,2", "sheet 5-3", "sheet 40000", "sheet 1 --columns 0",
                             "sheet 1 --columns 65", "sheet 1 --thumb 8x8", "sheet", "sheet - < /dev/null"}) {
         const Outcome b = run(std::string(bad) + " -o bad.bmp");
         EXPECT_NE(b.status, 0) << bad;
