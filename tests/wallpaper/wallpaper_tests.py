@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """skyvale wallpaper on real desktops: the root window of a real Xorg server with its
-dummy driver and two heads of different sizes, and GNOME's background settings in
-the real dconf store on a private D-Bus session bus (the monitors from the same
-Xorg server, as in a GNOME session). Every picture on the screen or in a file is
+dummy driver and two heads of different sizes, GNOME's background settings in the
+real dconf store on a private D-Bus session bus (the monitors from the same Xorg
+server, as in a GNOME session), and a headless sway with two outputs of different
+sizes, run as a temporary user of its own (tests/wayland/sway_session.py). Every picture on the screen or in a file is
 compared with `skyvale render N --size WxH` of the same build. Exits non-zero and
 names the check when one fails.
 
@@ -23,6 +24,8 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wine"))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 import x_servers  # noqa: E402  (tests/x_servers.py)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wayland"))
+from sway_session import SwaySession  # noqa: E402  (tests/wayland/sway_session.py)
 
 failures = []
 passes = 0
@@ -306,6 +309,53 @@ def error_tests(s):
     check(s.folder_names() == names, "none of these changed the wallpaper folder")
 
 
+def sway_tests(s):
+    with SwaySession("wallpaper", [(1024, 768), (800, 600)]) as sway:
+        # The files are written by the session's user, in a folder of its own.
+        data = os.path.join(sway.folder, "data")
+        os.makedirs(data)
+        os.chown(data, sway.uid, sway.gid)
+        folder = os.path.join(data, "skyvale", "wallpapers")
+
+        def wallpaper(*args, **env):
+            return Run(sway.run([s.skyvale, "wallpaper", *map(str, args)], timeout=120,
+                                env=dict({"XDG_DATA_HOME": data}, **env)))
+
+        def shown(run, timeout=10):
+            """The outputs not showing their picture, once all do or time is up."""
+            end = time.monotonic() + timeout
+            while True:
+                wrong = []
+                for name, x, y, w, h, n in run.monitors:
+                    if sway.screenshot(name) != s.render(n, w, h):
+                        wrong.append(f"{name} is not picture {n} at {w}x{h}")
+                if not wrong or time.monotonic() > end:
+                    return wrong
+                time.sleep(0.2)
+
+        # Found from the session (SWAYSOCK, WAYLAND_DISPLAY).
+        run = wallpaper(12)
+        check(run.status == 0 and [m[:5] for m in run.monitors] == [("HEADLESS-1", 0, 0, 1024, 768),
+                                                                     ("HEADLESS-2", 1024, 0, 800, 600)]
+              and [m[5] for m in run.monitors] == [12, 13] and len(run.files) == 2,
+              "sway: both outputs found at their sizes, pictures 12 and 13, a file each", str(run))
+        wrong = shown(run)
+        check(not wrong, "sway: each output's screenshot (grim -o) is its picture at its size", "; ".join(wrong))
+        again = wallpaper(14)
+        wrong = shown(again)
+        check(again.status == 0 and not wrong, "sway: a second run shows the new pictures", f"{again} {wrong}")
+        names = sorted(os.listdir(folder))
+        check(names == sorted(os.path.basename(f) for f in again.files),
+              "sway: only the files on show are left in the wallpaper folder", str(names))
+        missing = wallpaper(16, "--desktop", "sway", PATH="/nonexistent")
+        check(missing.status == 1 and "swaymsg" in missing.err and "not found" in missing.err,
+              "sway: without swaymsg it says so and exits 1", str(missing))
+        span = wallpaper(16, "--span")
+        check(span.status == 1 and "--span" in span.err and sorted(os.listdir(folder)) == names,
+              "sway: --span is refused (sway has no background across outputs), nothing written", str(span))
+        check(not shown(again, timeout=0), "sway: after the failures the earlier pictures are still on show")
+
+
 def x_pictures_save(s, screen, name):
     width, height, pixels = screen
     with open(os.path.join(s.work, name), "wb") as f:
@@ -324,6 +374,7 @@ def main():
         x11_tests(s)
         error_tests(s)
         gnome_tests(s)
+        sway_tests(s)
     except x_servers.Fatal as e:
         check(False, str(e))
     finally:

@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
+import wallpaper_checks  # noqa: E402  (tests/wine/wallpaper_checks.py)
 
 SCREEN_W, SCREEN_H = 1024, 768
 SCENE_W, SCENE_H = 640, 480
@@ -899,6 +900,8 @@ def main():
         preview_tests(s)
         if s.two_boot:
             two_monitor_tests(s)
+        wallpaper_checks.wallpaper_tests(s, check, s.wine_envs[0], s.two_env if s.two_boot else None,
+                                         [(x0, y0, x1 - x0, y1 - y0) for x0, y0, x1, y1 in (PRIMARY, SECOND)])
     except Fatal as e:
         failures.append(str(e))
         print(f"FAIL  {e}")

@@ -1,0 +1,96 @@
+"""skyvale.exe wallpaper under Wine, on one monitor and on two: Wine has no
+IDesktopWallpaper, so this is the spanning path through SystemParametersInfo. The
+registry's wallpaper value must name the file written, and the file must hold each
+monitor's picture at that monitor's size, as the native renderer paints it."""
+import os
+import subprocess
+
+import x_pictures
+
+
+def registry(env, name):
+    r = subprocess.run(["wine", "reg", "query", r"HKCU\Control Panel\Desktop", "/v", name], env=env,
+                       capture_output=True, text=True, timeout=60)
+    for line in r.stdout.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) == 3 and parts[0] == name:
+            return parts[2].strip()
+    return None
+
+
+def unix_path(env, path):
+    r = subprocess.run(["winepath", "-u", path], env=env, capture_output=True, text=True, timeout=60)
+    return r.stdout.strip()
+
+
+def native(s, number, width, height):
+    path = os.path.join(s.renders, f"{number}-{width}x{height}.bmp")
+    if not os.path.exists(path):
+        subprocess.run([s.args.renderer, "render", str(number), "--size", f"{width}x{height}", "-o", path],
+                       check=True, stdout=subprocess.DEVNULL, timeout=60)
+    return x_pictures.read_bmp(path)
+
+
+def region(picture, x, y, w, h):
+    width, _, pixels = picture
+    return b"".join(pixels[(y + row) * 3 * width + 3 * x:(y + row) * 3 * width + 3 * (x + w)] for row in range(h))
+
+
+def wallpaper(s, env, *args):
+    return subprocess.run(["wine", s.exe, "wallpaper", *map(str, args)], env=env, cwd=s.out, capture_output=True,
+                          text=True, timeout=120)
+
+
+def run_checks(s, check, env, monitors, number):
+    """monitors: (x, y, w, h) of each, the primary first; the desktop starts at (0, 0)."""
+    name = f"{len(monitors)} monitor{'s' if len(monitors) > 1 else ''}"
+    r = wallpaper(s, env, number)
+    files = [line[5:].strip() for line in r.stdout.splitlines() if line.startswith("file ")]
+    shown = registry(env, "Wallpaper")
+    if not check(r.returncode == 0 and len(files) == 1 and shown == files[0],
+                 f"skyvale.exe wallpaper on {name}: the registry's wallpaper value names the file written",
+                 f"exit {r.returncode}, registry {shown!r}, out {r.stdout.strip()!r}, err {r.stderr.strip()[-300:]!r}"):
+        return None
+    check(registry(env, "WallpaperStyle") == "22" and registry(env, "TileWallpaper") == "0",
+          f"skyvale.exe wallpaper on {name}: the style is span")
+    path = unix_path(env, files[0])
+    picture = x_pictures.read_bmp(path)
+    width = max(x + w for x, y, w, h in monitors)
+    height = max(y + h for x, y, w, h in monitors)
+    wrong = [] if picture[:2] == (width, height) else [f"the file is {picture[0]} x {picture[1]}"]
+    for i, (x, y, w, h) in enumerate(monitors):
+        if not wrong and region(picture, x, y, w, h) != native(s, number + i, w, h)[2]:
+            wrong.append(f"monitor {i + 1} is not picture {number + i} at {w}x{h}")
+    check(not wrong, f"skyvale.exe wallpaper on {name}: a {width} x {height} BMP, each monitor's part its picture",
+          "; ".join(wrong))
+    return path
+
+
+def wallpaper_tests(s, check, one_env, two_env, two_monitors):
+    print("== skyvale.exe wallpaper (the spanning path)")
+    first = run_checks(s, check, one_env, [(0, 0, 1024, 768)], 21)
+    again = run_checks(s, check, one_env, [(0, 0, 1024, 768)], 22)
+    if first and again:
+        check(not os.path.exists(first) and os.path.exists(again),
+              "skyvale.exe wallpaper: the earlier wallpaper file goes once the new one is set")
+    shown = registry(one_env, "Wallpaper")
+    wrong = wallpaper(s, one_env, 5, "--desktop", "gnome")
+    check(wrong.returncode == 2 and "Windows" in wrong.stderr, "skyvale.exe wallpaper --desktop gnome is refused (exit 2)",
+          wrong.stderr.strip())
+    # A wallpaper folder that cannot be made (a file stands in its place): the registry
+    # still names the wallpaper on show.
+    folder = os.path.dirname(again) if again else None
+    if folder:
+        os.rename(folder, folder + ".kept")
+        with open(folder, "w") as f:
+            f.write("not a folder\n")
+    unwritable = wallpaper(s, one_env, 6)
+    if folder:
+        os.remove(folder)
+        os.rename(folder + ".kept", folder)
+    check(folder and unwritable.returncode == 1 and "cannot create folder" in unwritable.stderr
+          and registry(one_env, "Wallpaper") == shown and os.path.exists(again),
+          "skyvale.exe wallpaper that cannot save says why, exits 1 and leaves the wallpaper on show",
+          f"exit {unwritable.returncode}: {unwritable.stderr.strip()[-300:]}")
+    if two_env:
+        run_checks(s, check, two_env, two_monitors, 30)
