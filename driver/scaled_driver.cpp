@@ -9,6 +9,12 @@
 #include "engine/scaled_canvas.h"
 #include "engine/scene.h"
 
+CompositionPlace compositionPlace(int32_t width, int32_t height)
+{
+    const Frame f = frameFor(width, height);
+    return {f.originX, f.originY, catalogueWidth * f.scale, catalogueHeight * f.scale, f.scale};
+}
+
 void generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options)
 {
     scene.skippedSteps = 0;

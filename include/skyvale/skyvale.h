@@ -94,6 +94,19 @@ struct PictureDescription {
     int32_t d = 0;
     int32_t e = 0;
 };
+// Where the catalogue's 640 x 480 composition lies in a width x height picture painted
+// with SizedRendering::composition: its rectangle in the picture's pixels (fractional at
+// most sizes) and its scale. It fills the picture's short direction and is centred; the
+// scene continues beyond it on the other.
+struct CompositionPlace {
+    double x = 0;
+    double y = 0;
+    double width = catalogueWidth;
+    double height = catalogueHeight;
+    double scale = 1;
+};
+CompositionPlace compositionPlace(int32_t width, int32_t height);
+
 // false when the scene's working memory (no image) cannot be allocated.
 bool describePicture(int32_t imageNumber, PictureDescription& description, int32_t width = catalogueWidth,
                      int32_t height = catalogueHeight);
