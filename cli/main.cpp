@@ -17,6 +17,7 @@
 #include "cli/wallpaper.h"
 #include "cli/number_input.h"
 #include "frontend/contact_sheet.h"
+#include "frontend/picture_recipe.h"
 #include "frontend/safe_file.h"
 #include "skyvale/skyvale.h"
 #ifdef SKYVALE_HAVE_PNG
@@ -110,11 +111,10 @@ int saveImage(const DibImage& image, const std::string& path, bool png, const st
 #endif
 }
 
-int savePicture(const Scene& scene, int32_t imageNumber, const std::string& path, bool png)
+int savePicture(const Scene& scene, int32_t imageNumber, const std::string& path, bool png, SizedRendering rendering)
 {
     return saveImage(scene.image, path, png, "Skyvale " + std::to_string(imageNumber),
-                     "image=" + std::to_string(imageNumber) + " size=" + std::to_string(scene.width) + "x" +
-                         std::to_string(scene.height));
+                     pictureRecipe(imageNumber, scene.width, scene.height, rendering));
 }
 
 // Asked-for jobs, clamped to the machine (0: all of it); runBatch clamps to the work.
@@ -147,7 +147,7 @@ int renderRange(const CommandLine& line)
     int failures = 0;
     const BatchOutcome outcome = runBatch(
         workOf(line), jobsFor(line), progressLabel(line, "render"),
-        [&](const Scene& scene, int32_t n, size_t) { return savePicture(scene, n, pathOf(n), line.png); },
+        [&](const Scene& scene, int32_t n, size_t) { return savePicture(scene, n, pathOf(n), line.png, line.rendering); },
         [&](const BatchResult& r) {
             if (r.incomplete) {
                 ++failures;
@@ -181,15 +181,25 @@ int renderOne(const CommandLine& line)
     }
     const std::string path =
         line.path.empty() ? defaultFileName(imageNumber, line.width, line.height, line.png ? "png" : "bmp") : line.path;
-    if (const int error = savePicture(*scene, imageNumber, path, line.png)) {
+    if (const int error = savePicture(*scene, imageNumber, path, line.png, line.rendering)) {
         reportUnwritable(path, error);
         return 1;
     }
     return 0;
 }
 
-void printInfo(const PictureDescription& picture, bool json)
+// Where the catalogue's composition lies in a picture of another size, and how it is painted.
+struct Placement {
+    int32_t width = catalogueWidth;
+    int32_t height = catalogueHeight;
+    SizedRendering rendering = SizedRendering::composition;
+};
+
+void printInfo(const PictureDescription& picture, bool json, const Placement& placement)
 {
+    const bool sized = placement.width != catalogueWidth || placement.height != catalogueHeight;
+    const bool composed = sized && placement.rendering == SizedRendering::composition;
+    const CompositionPlace place = compositionPlace(placement.width, placement.height);
     const SceneState& s = picture.state;
     const int32_t imageNumber = picture.imageNumber;
     const int32_t cursor = picture.poolCursor;
@@ -228,7 +238,15 @@ void printInfo(const PictureDescription& picture, bool json)
             std::printf("    {\"firstIndex\": %d, \"lastIndex\": %d, \"firstRow\": %d, \"lastRow\": %d}%s\n",
                         b.firstIndex, b.lastIndex, b.firstRow, b.lastRow, i + 1 < s.bands.size() ? "," : "");
         }
-        std::printf("  ],\n  \"poolCursor\": %d,\n  \"d\": %d,\n  \"e\": %d\n}\n", cursor, picture.d, picture.e);
+        std::printf("  ],\n  \"poolCursor\": %d,\n  \"d\": %d,\n  \"e\": %d", cursor, picture.d, picture.e);
+        if (sized)
+            std::printf(",\n  \"width\": %d,\n  \"height\": %d,\n  \"rendering\": \"%s\"", placement.width,
+                        placement.height, composed ? "composition" : "recipe");
+        if (composed)
+            std::printf(",\n  \"composition\": {\"x\": %.17g, \"y\": %.17g, \"width\": %.17g, \"height\": %.17g, "
+                        "\"scale\": %.17g}",
+                        place.x, place.y, place.width, place.height, place.scale);
+        std::printf("\n}\n");
         return;
     }
     std::printf("imageNumber %d\n", imageNumber);
@@ -244,16 +262,25 @@ void printInfo(const PictureDescription& picture, bool json)
                     b.firstRow, b.lastRow);
     }
     std::printf("poolCursor %d\nd %d\ne %d\n", cursor, picture.d, picture.e);
+    if (sized)
+        std::printf("width %d\nheight %d\nrendering %s\n", placement.width, placement.height,
+                    composed ? "composition" : "recipe");
+    if (composed)
+        std::printf("composition x %.17g y %.17g width %.17g height %.17g scale %.17g\n", place.x, place.y,
+                    place.width, place.height, place.scale);
 }
 
 int info(const CommandLine& line)
 {
     PictureDescription picture;
-    if (!describePicture(line.first, picture, line.width, line.height)) {
+    // A composed picture is the catalogue picture's set-up, painted at the size.
+    const bool recipe = line.rendering == SizedRendering::recipe;
+    if (!describePicture(line.first, picture, recipe ? line.width : catalogueWidth,
+                         recipe ? line.height : catalogueHeight)) {
         std::fprintf(stderr, "skyvale: not enough memory to describe picture %d\n", line.first);
         return 1;
     }
-    printInfo(picture, line.json);
+    printInfo(picture, line.json, {line.width, line.height, line.rendering});
     return 0;
 }
 
@@ -300,6 +327,15 @@ int find(const CommandLine& line)
     if (line.find.countOnly)
         std::printf("%d\n", matches);
     return 0;
+}
+
+// Each thumbnail's picture at the thumbnail's proportions.
+BatchWork sheetWork(const std::vector<int32_t>& numbers, const CommandLine& line)
+{
+    BatchWork work{numbers, catalogueWidth, catalogueHeight, SizedRendering::composition};
+    if (RenderOptions{}.rendering == SizedRendering::composition)
+        thumbnailPaintSize(line.thumbWidth, line.thumbHeight, work.width, work.height);
+    return work;
 }
 
 int sheet(const CommandLine& line)
@@ -354,7 +390,7 @@ int sheet(const CommandLine& line)
     int incomplete = 0;
     // Cells never overlap, so the workers place their pictures side by side.
     const BatchOutcome outcome = runBatch(
-        {numbers, catalogueWidth, catalogueHeight}, jobsFor(line), progressLabel(line, "sheet"),
+        sheetWork(numbers, line), jobsFor(line), progressLabel(line, "sheet"),
         [&](const Scene& scene, int32_t n, size_t index) {
             placeOnSheet(image, geometry, int32_t(index), scene.image, n);
             return 0;

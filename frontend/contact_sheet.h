@@ -16,6 +16,23 @@
 // in memory.
 void reduceByArea(const DibImage& source, DibImage& target, int32_t x, int32_t y, int32_t w, int32_t h);
 
+// The size a thumbnail's picture is painted at before it is reduced: the catalogue's for
+// 4:3 thumbnails, otherwise the thumbnail's proportions with the catalogue's composition
+// at full size in it (the scene continues beyond it), within the sizes pictures are
+// painted at. Thumbnails keep each picture's proportions.
+inline void thumbnailPaintSize(int32_t thumbWidth, int32_t thumbHeight, int32_t& width, int32_t& height)
+{
+    const int64_t wide = int64_t(thumbWidth) * catalogueHeight, tall = int64_t(thumbHeight) * catalogueWidth;
+    width = catalogueWidth;
+    height = catalogueHeight;
+    if (wide > tall)
+        width = int32_t((wide + thumbHeight / 2) / thumbHeight);
+    else if (tall > wide)
+        height = int32_t((tall + thumbWidth / 2) / thumbWidth);
+    width = width > largestWidth ? largestWidth : width;
+    height = height > largestHeight ? largestHeight : height;
+}
+
 struct SheetLayout {
     int32_t columns = 8;
     int32_t thumbWidth = 160;

@@ -88,11 +88,18 @@ TEST_F(RendererPng, HoldsThePicturesPixelsAndRecipe)
         const char* bmp;
         const char* number;
         int width, height;
+        const char* recipe;
     } cases[] = {
-        {"render 12345 -o a.png", "a.png", "render 12345", "Skyvale12345.bmp", "12345", 640, 480},
-        {"render 7 --format png --size 641x243", "Skyvale7-641x243.png", "render 7 --size 641x243",
-         "Skyvale7-641x243.bmp", "7", 641, 243},
-        {"render 3-4 -d out --format png", "out/Skyvale4.png", "render 4 -o four.bmp", "four.bmp", "4", 640, 480},
+        {"render 12345 -o a.png", "a.png", "render 12345", "Skyvale12345.bmp", "12345", 640, 480,
+         "image=12345 size=640x480"},
+        {"render 7 --format png --size 641x243 --rendering composition", "Skyvale7-641x243.png",
+         "render 7 --size 641x243 --rendering composition", "Skyvale7-641x243.bmp", "7", 641, 243,
+         "image=7 size=641x243 rendering=composition"},
+        {"render 8 --format png --size 641x243 --rendering recipe", "Skyvale8-641x243.png",
+         "render 8 --size 641x243 --rendering recipe", "Skyvale8-641x243.bmp", "8", 641, 243,
+         "image=8 size=641x243 rendering=recipe"},
+        {"render 3-4 -d out --format png", "out/Skyvale4.png", "render 4 -o four.bmp", "four.bmp", "4", 640, 480,
+         "image=4 size=640x480"},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(run(c.render), 0) << c.render;
@@ -104,8 +111,7 @@ TEST_F(RendererPng, HoldsThePicturesPixelsAndRecipe)
         EXPECT_TRUE(png.bgr == bmpPixels(slurp(dir / c.bmp), c.width, c.height)) << c.render;
         const std::string n = c.number;
         EXPECT_EQ(png.text["Title"], "Skyvale " + n);
-        EXPECT_EQ(png.text["Skyvale"], "image=" + n + " size=" + std::to_string(c.width) + "x" +
-                                           std::to_string(c.height));
+        EXPECT_EQ(png.text["Skyvale"], c.recipe);
         EXPECT_EQ(png.text["Software"].rfind("Skyvale ", 0), 0u);
     }
     EXPECT_TRUE(fs::exists(dir / "out" / "Skyvale3.png"));

@@ -116,6 +116,17 @@ TEST_F(Renderer, InfoShowsTheSceneParameters)
     ASSERT_EQ(json.status, 0);
     for (const char* want : {"\"landKind\": 0,", "\"lightAngle\": -13,", "\"poolCursor\": 31,", "\"d\": 2,", "\"e\": 1"})
         EXPECT_NE(json.out.find(want), std::string::npos) << want;
+    // At another size: the catalogue picture's parameters, and where its composition lies.
+    Outcome wide = run("info 12345 --size 5120x1440 --json --rendering composition");
+    ASSERT_EQ(wide.status, 0);
+    for (const char* want : {"\"horizonY\": 354,", "\"sunX\": 601,", "\"rendering\": \"composition\"",
+                             "\"composition\": {\"x\": 1600, \"y\": 0, \"width\": 1920, \"height\": 1440, \"scale\": 3}"})
+        EXPECT_NE(wide.out.find(want), std::string::npos) << want << " in " << wide.out;
+    Outcome tall = run("info 12345 --size 1080x1920 --rendering composition");
+    EXPECT_NE(tall.out.find("composition x 0 y 555 width 1080 height 810 scale 1.6875\n"), std::string::npos) << tall.out;
+    Outcome recipe = run("info 12345 --size 1080x1920 --json --rendering recipe");
+    EXPECT_NE(recipe.out.find("\"rendering\": \"recipe\""), std::string::npos);
+    EXPECT_EQ(recipe.out.find("composition"), std::string::npos);
 }
 
 TEST_F(Renderer, HelpAndUsageErrors)
