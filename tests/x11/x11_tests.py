@@ -494,9 +494,12 @@ def test_package(build, renderer, checks, folder):
     fields = subprocess.run(["dpkg-deb", "-f", package, "Depends"], capture_output=True, text=True).stdout
     checks.check("its dependencies come from dpkg-shlibdeps", "libx11-6" in fields and "libc6" in fields, fields)
     if shutil.which("lintian"):
-        lint = subprocess.run(["lintian", package], capture_output=True, text=True)
+        lint = subprocess.run(["lintian", "--display-info", package], capture_output=True, text=True)
         errors = [line for line in lint.stdout.splitlines() if line.startswith("E:")]
         checks.check("lintian finds no errors", lint.returncode == 0 and not errors, "\n".join(errors) or lint.stderr)
+        unhardened = [line for line in lint.stdout.splitlines() if "hardening-" in line]
+        checks.check("lintian finds the binaries built with Debian's hardening flags", not unhardened,
+                     "\n".join(unhardened))
     else:
         checks.check("lintian is installed", False, "apt-get install lintian")
     root = os.path.join(folder, "root")
