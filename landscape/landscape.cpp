@@ -2,6 +2,7 @@
 
 #include "engine/scene.h"
 #include "landscape/crater_field.h"
+#include "landscape/ground_scaled.h"
 #include "landscape/height_field.h"
 #include "landscape/ridges.h"
 #include "landscape/river.h"
@@ -26,6 +27,8 @@ void drawHazeLine(Scene& scene)
         for (int32_t x = scene.state.xMin; x <= scene.state.xMax; ++x)
             scene.image.mixPixel(x, y, weight, colour);
     }
+    if (scene.record)
+        recordHaze(scene, {scene.state.horizonY, k, step, colour});
 }
 
 } // namespace
@@ -48,6 +51,7 @@ void drawGroundGradient(Scene& scene, int32_t farIndex, int32_t nearIndex, int32
     }
     int32_t base = (farIndex - spread) * 256;
     const int32_t slope = ((nearIndex - (farIndex - spread)) * 256) / rows;
+    const int32_t firstBase = base, firstRange = range;
 
     const int32_t xMin = scene.state.xMin;
     const int32_t xMax = scene.state.xMax;
@@ -74,6 +78,8 @@ void drawGroundGradient(Scene& scene, int32_t farIndex, int32_t nearIndex, int32
         base += slope;
         range += growth;
     }
+    if (scene.record)
+        recordGround(scene, {scene.state.horizonY, firstBase, slope, firstRange, growth});
 }
 
 void drawLandscape(Scene& scene)

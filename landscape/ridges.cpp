@@ -1,6 +1,10 @@
 #include "landscape/ridges.h"
 
+#include <utility>
+#include <vector>
+
 #include "engine/scene.h"
+#include "landscape/ridges_scaled.h"
 
 RidgeSetup ridgeSetup(Scene& scene, int32_t firstRead, int32_t secondRead, int32_t grain)
 {
@@ -45,6 +49,11 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
         int32_t acc = (L << G) + 5;
         int32_t crest = L;
         int32_t nextCrest = L;
+        RidgeLayerRecord layer;
+        if (scene.record) {
+            layer = {i, N, L, H, J, Q, R, G, grain, acc, 0, {}};
+            layer.tops.reserve(size_t(scene.state.xMax - scene.state.xMin + 1));
+        }
 
         for (int32_t x = scene.state.xMin; x <= scene.state.xMax; ++x) {
             scene.poolReseek();
@@ -55,6 +64,8 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
             if (stopRow < scene.state.horizonY)
                 acc += 1;
             nextCrest = acc >> G;
+            if (scene.record)
+                layer.tops.push_back(ridgeTop(crest, frac, E));
 
             int32_t y = crest;
             if (y > R) {
@@ -131,6 +142,10 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
             }
             scene.noise.poolCursor = cursor;
             stopRow = y;
+        }
+        if (scene.record) {
+            layer.lastAcc = acc;
+            recordRidgeLayer(scene, std::move(layer));
         }
 
         L = T;

@@ -1,6 +1,7 @@
 #include "landscape/water.h"
 
 #include "engine/scene.h"
+#include "landscape/water_scaled.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ void drawWaterReflection(Scene& scene)
 
     if (scene.height - scene.state.horizonY <= 0)
         return;
+    if (scene.record)
+        recordWater(scene, {scene.state.horizonY, scene.height - scene.state.horizonY, wave, floor});
     mirrorWater(scene, wave, floor);
     smoothWater(scene);
 }

@@ -1,0 +1,123 @@
+#include "landscape/ridges_scaled.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/scaled_canvas.h"
+#include "engine/scene.h"
+#include "landscape/land_paint.h"
+
+namespace {
+
+constexpr int32_t firstGroundIndex = 128;
+constexpr int32_t lastGroundIndex = 159;
+
+// The crest where the catalogue's walk stands at acc (before a column's step).
+double topOfWalk(int32_t acc, int32_t G)
+{
+    const int32_t E = 1 << G;
+    return ridgeTop(acc >> G, E - (acc & (E - 1)), E);
+}
+
+// The crest per catalogue column over all the columns the frame shows: the catalogue's
+// own, and beyond it the walk carried on with the same steps (-i .. i sub-rows).
+std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& r, land::ColumnSpan span)
+{
+    const int32_t coreColumns = int32_t(r.tops.size());
+    std::vector<double> tops(size_t(span.last - span.first + 1));
+    GrainStream walk(c.grain, land::ridgeWalkSalt + uint32_t(r.layer));
+    const int32_t o = 2 * r.layer + 1;
+    int32_t acc = r.firstAcc;
+    for (int32_t x = -1; x >= span.first; --x) {
+        acc -= walk.below(o) - r.layer;
+        tops[size_t(x - span.first)] = topOfWalk(acc, r.subRowBits);
+    }
+    for (int32_t x = 0; x < coreColumns; ++x)
+        if (x >= span.first && x <= span.last)
+            tops[size_t(x - span.first)] = r.tops[size_t(x)];
+    // The catalogue's first column stands at the base line, a few rows above where its
+    // walk starts; where the frame goes on to the left, that would be a notch.
+    if (span.first < 0 && coreColumns > 0)
+        tops[size_t(-span.first)] = topOfWalk(r.firstAcc, r.subRowBits);
+    acc = r.lastAcc;
+    for (int32_t x = coreColumns; x <= span.last; ++x) {
+        if (x >= span.first)
+            tops[size_t(x - span.first)] = topOfWalk(acc, r.subRowBits);
+        acc += walk.below(o) - r.layer;
+    }
+    return tops;
+}
+
+void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
+{
+    const Frame& f = c.frame;
+    const int32_t width = c.image.width;
+    const land::ColumnSpan span = land::frameColumns(f, 2);
+    const int32_t E = 1 << r.subRowBits;
+    const double stepDeviation = std::sqrt(r.layer * (r.layer + 1) / 3.0) / E;
+    const land::ColumnCurve crest(crestColumns(c, r, span), span.first, stepDeviation, c.grain,
+                                  land::ridgeDetailSalt + uint32_t(r.layer), f.scale);
+
+    // The crest at every pixel column's edges, in frame rows.
+    std::vector<double> edge(size_t(width) + 1);
+    double highest = f.height;
+    for (int32_t x = 0; x <= width; ++x) {
+        edge[size_t(x)] = f.frameY(crest.at((x - f.originX) / f.scale));
+        highest = edge[size_t(x)] < highest ? edge[size_t(x)] : highest;
+    }
+
+    // The foot is ragged by up to three rows in the catalogue; its mean is a ramp over two.
+    const double footEnd = r.footRow + r.layer;
+    const int32_t y0 = scaled::clampInt(scaled::floorInt(highest), 0, c.image.height);
+    const int32_t y1 = scaled::clampInt(scaled::floorInt(f.frameY(footEnd)) + 1, -1, c.image.height - 1);
+    const int32_t M = (r.indexRise * 256) / r.depth;
+    const int32_t dither = r.grain * 256;
+    const uint32_t colourSalt = land::ridgeColourSalt + uint32_t(r.layer);
+    for (int32_t y = y0; y <= y1; ++y) {
+        if ((y & 31) == 0 && c.cancelled())
+            return;
+        const double v = f.catalogueY(y);
+        const double foot = scaled::clampUnit((footEnd - v) / 2);
+        if (foot <= 0)
+            break;
+        // The solid band above the base line has the body's colour at the line plus one
+        // step; the catalogue ends it 0..2 rows below the line, so the two blend there.
+        const double row = v - 0.5;
+        const double band = scaled::clampUnit((r.baseLine + 1.5 - row) / 2);
+        const double n = band * 256 + (1 - band) * (row > r.baseLine ? (row - r.baseLine) * M : 0);
+        uint8_t* p = c.image.at(0, y);
+        for (int32_t x = 0; x < width; ++x, p += 3) {
+            const double a = edge[size_t(x)] - y, b = edge[size_t(x) + 1] - y;
+            double cover;
+            if (a <= 0 && b <= 0)
+                cover = 1;
+            else if (a >= 1 && b >= 1)
+                continue;
+            else
+                cover = land::coverageBelow(a, b);
+            const double alpha = cover * foot;
+            if (alpha <= 0)
+                continue;
+            // The body lightens toward the foot, dithered by up to grain steps.
+            const int32_t index = scaled::clampInt(
+                r.crestIndex + scaled::floorInt((n - c.grain.below(colourSalt, x, y, dither)) / 256), firstGroundIndex,
+                lastGroundIndex);
+            const auto& e = c.palette.entries[uint32_t(index)];
+            if (alpha >= 1) {
+                p[0] = e[0];
+                p[1] = e[1];
+                p[2] = e[2];
+            } else {
+                for (int32_t k = 0; k < 3; ++k)
+                    p[k] = scaled::toByte(p[k] + (e[k] - p[k]) * alpha);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void recordRidgeLayer(Scene& scene, RidgeLayerRecord layer)
+{
+    scene.record->add([layer = std::move(layer)](ScaledCanvas& c) { paintRidgeLayer(c, layer); });
+}

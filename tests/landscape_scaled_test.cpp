@@ -1,0 +1,173 @@
+// The landscape painted at other sizes from its catalogue record: the catalogue pass
+// untouched, the frame's core like the catalogue picture, edges at the frame's own
+// resolution, and the land continued beyond the core without a seam.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "tests/landscape_scaled_fixture.h"
+
+namespace {
+
+// Pictures whose set-up gives each kind by day and by night; the kind is forced.
+struct Case {
+    int32_t number;
+    int kind;
+};
+const Case hills[] = {{19, 0}, {4, 0}};
+const Case lakes[] = {{3, 3}, {1, 3}};
+const Case everyKind[] = {{19, 0}, {4, 0}, {0, 1}, {8, 1}, {2, 2}, {9, 2}, {3, 3}, {1, 3}};
+
+struct Size {
+    int32_t width, height;
+};
+const Size sizes[] = {{1920, 1440}, {2560, 1440}, {1080, 1920}, {5120, 1440}, {3840, 2160}, {320, 240}};
+
+bool isGroundColour(const Palette& palette, uint32_t c)
+{
+    for (int32_t i = 128; i <= 159; ++i)
+        if (palette.colour(i) == c)
+            return true;
+    return false;
+}
+
+TEST(LandscapeScaled, RecordingLeavesTheCataloguePictureAlone)
+{
+    for (const Case& c : everyKind) {
+        RecordedLand recorded;
+        ASSERT_TRUE(recorded.paint(c.number, c.kind));
+        auto plain = newTestScene();
+        ASSERT_TRUE(prepareRealScene(*plain, c.number));
+        plain->state.landKind = LandKind(c.kind);
+        paintTestSky(plain->image, frameFor(testWidth, testHeight), plain->state);
+        drawLandscape(*plain);
+        EXPECT_EQ(imageBytes(*plain), imageBytes(*recorded.scene)) << c.number;
+        EXPECT_EQ(plain->random.state, recorded.scene->random.state) << c.number;
+        EXPECT_EQ(plain->noise.poolCursor, recorded.scene->noise.poolCursor) << c.number;
+        EXPECT_FALSE(recorded.record.operations.empty());
+    }
+}
+
+TEST(LandscapeScaled, CoreLooksLikeTheCataloguePicture)
+{
+    for (const Case* list : {hills, lakes})
+        for (int32_t k = 0; k < 2; ++k) {
+            const Case& c = list[k];
+            RecordedLand land;
+            ASSERT_TRUE(land.paint(c.number, c.kind));
+            const int32_t firstRow = land.scene->state.horizonY - 40;
+            for (const Size& size : sizes) {
+                auto frame = land.frame(size.width, size.height);
+                ASSERT_TRUE(frame);
+                EXPECT_LT(coreDifference(*frame, land.scene->image, firstRow), 2.0)
+                    << c.number << " at " << size.width << " x " << size.height;
+            }
+        }
+}
+
+// Down each column of a 4K frame from the sky, the pixels that are neither the sky's
+// nor a ground colour: the crest's edge. Counted where the crest stands clear of the haze.
+TEST(LandscapeScaled, RidgeCrestsAreSharpAt4K)
+{
+    for (const Case& c : hills) {
+        RecordedLand land;
+        ASSERT_TRUE(land.paint(c.number, c.kind));
+        auto frame = land.frame(3840, 2160);
+        ASSERT_TRUE(frame);
+        const Frame f = frameFor(3840, 2160);
+        const SceneState& state = land.scene->state;
+        std::vector<int32_t> widths;
+        for (int32_t x = int32_t(f.originX); x < int32_t(f.frameX(640)); ++x) {
+            int32_t y = 0;
+            while (y < frame->height && frame->getPixel(x, y) == testSky(state, f.catalogueX(x), f.catalogueY(y)))
+                ++y;
+            if (f.catalogueY(y) > state.horizonY - 3)
+                continue;
+            int32_t w = 0;
+            while (y + w < frame->height && !isGroundColour(land.scene->palette, frame->getPixel(x, y + w)))
+                ++w;
+            widths.push_back(w);
+        }
+        ASSERT_GT(widths.size(), 500u);
+        std::sort(widths.begin(), widths.end());
+        EXPECT_LE(widths[widths.size() / 2], 2) << c.number;
+        EXPECT_LE(widths[widths.size() * 3 / 4], 3) << c.number;
+    }
+}
+
+// The first row below the sky in frame column x.
+int32_t crestRow(const DibImage& frame, const Frame& f, const SceneState& state, int32_t x)
+{
+    int32_t y = 0;
+    while (y < frame.height && frame.getPixel(x, y) == testSky(state, f.catalogueX(x), f.catalogueY(y)))
+        ++y;
+    return y;
+}
+
+TEST(LandscapeScaled, RidgesGoOnBeyondTheCoreWithoutASeam)
+{
+    for (const Case* list : {hills, lakes})
+        for (int32_t k = 0; k < 2; ++k) {
+            const Case& c = list[k];
+            RecordedLand land;
+            ASSERT_TRUE(land.paint(c.number, c.kind));
+            const SceneState& state = land.scene->state;
+            for (const Size& size : {Size{5120, 1440}, Size{2560, 1440}}) {
+                auto frame = land.frame(size.width, size.height);
+                ASSERT_TRUE(frame);
+                const Frame f = frameFor(size.width, size.height);
+                for (const double edge : {0.0, 640.0}) {
+                    // The crest either side of the core's edge, and the land's colour in
+                    // bands of rows there.
+                    const int32_t x = int32_t(f.frameX(edge));
+                    EXPECT_LE(std::abs(crestRow(*frame, f, state, x - 1) - crestRow(*frame, f, state, x)), 3 * f.scale)
+                        << c.number << " edge " << edge;
+                    const int32_t y0 = int32_t(f.frameY(state.horizonY - 20)), y1 = frame->height;
+                    EXPECT_FALSE(seamAt(*frame, x, int32_t(f.originX) + 8, int32_t(f.frameX(632)), y0, y1,
+                                        int32_t(2 * f.scale)))
+                        << c.number << " edge " << edge;
+                }
+                // Beyond the core the crests walk as they do within it.
+                std::vector<int32_t> crests;
+                for (int32_t x = 0; x < int32_t(f.originX); ++x)
+                    crests.push_back(crestRow(*frame, f, state, x));
+                const auto [low, high] = std::minmax_element(crests.begin(), crests.end());
+                EXPECT_GT(*high - *low, 4 * f.scale) << c.number;
+            }
+        }
+}
+
+TEST(LandscapeScaled, WaterMirrorsWhatTheFrameShowsAboveIt)
+{
+    for (const Case& c : lakes) {
+        RecordedLand land;
+        ASSERT_TRUE(land.paint(c.number, c.kind));
+        const SceneState& state = land.scene->state;
+        for (const Size& size : {Size{3840, 2160}, Size{1080, 1920}}) {
+            auto frame = land.frame(size.width, size.height);
+            ASSERT_TRUE(frame);
+            const Frame f = frameFor(size.width, size.height);
+            // The test sky's bright disc stands 60 rows above the horizon.
+            const double v = state.horizonY + 60;
+            const MeanColour disc = meanOver(*frame, f, 292, 308, v - 8, v + 8);
+            const MeanColour beside = meanOver(*frame, f, 192, 208, v - 8, v + 8);
+            EXPECT_GT(disc.g, beside.g + 60) << c.number;
+            // Below the core of a tall frame the water shows the sky continued above it.
+            if (f.originY > 0) {
+                const double bottom = f.catalogueY(frame->height - 1);
+                // (at night raised to the floor of the near ground colour, its red and blue crossed)
+                const uint32_t mirrored = testSky(state, 100, 2.0 * state.horizonY - bottom);
+                const uint32_t near = state.isDay ? 0 : land.scene->palette.colour(132);
+                const int32_t red = std::max((mirrored >> 16) & 255, near & 255);
+                const int32_t blue = std::max(mirrored & 255, (near >> 16) & 255);
+                const MeanColour low = meanOver(*frame, f, 80, 120, bottom - 6, bottom + 1);
+                EXPECT_NEAR(low.b, blue, 6) << c.number;
+                EXPECT_NEAR(low.r, red, 6) << c.number;
+            }
+        }
+    }
+}
+
+} // namespace
