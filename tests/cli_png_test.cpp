@@ -112,7 +112,7 @@ TEST_F(RendererPng, HoldsThePicturesPixelsAndRecipe)
         const std::string n = c.number;
         EXPECT_EQ(png.text["Title"], "Skyvale " + n);
         EXPECT_EQ(png.text["Skyvale"], c.recipe);
-        EXPECT_EQ(png.text["Software"].rfind("Skyvale ", 0), 0u);
+        EXPECT_EQ(png.text["Software"], "Skyvale " SKYVALE_VERSION);
     }
     EXPECT_TRUE(fs::exists(dir / "out" / "Skyvale3.png"));
     // A sheet is PNG by default.

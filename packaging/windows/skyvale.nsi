@@ -93,35 +93,44 @@ FunctionEnd
 Section "-Skyvale" SEC_FILES
   Call RemoveEarlierFolder
   SetOutPath "$INSTDIR"
-  ${If} ${RunningX64}
-    File "/oname=skyvale.exe" "${EXE64}"
-  ${Else}
-    File "/oname=skyvale.exe" "${EXE32}"
-  ${EndIf}
   File "/oname=README.txt" "${README}"
   File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
-
   CreateDirectory "$SMPROGRAMS\Skyvale"
   CreateShortcut "$SMPROGRAMS\Skyvale\Uninstall Skyvale.lnk" "$INSTDIR\uninstall.exe"
-  ; The 64-bit saver belongs in the 64-bit system folder, which this 32-bit program
-  ; reaches only with file-system redirection off (else it lands in SysWOW64).
+SectionEnd
+
+; The programs of the machine's architecture: .onInit leaves one of the two sections
+; selected. The 64-bit saver belongs in the 64-bit system folder, which this 32-bit
+; program reaches only with file-system redirection off (else it lands in SysWOW64).
+Section "-64-bit programs" SEC_X64
+  SetOutPath "$INSTDIR"
+  File "/oname=skyvale.exe" "${EXE64}"
+  ${DisableX64FSRedirection}
+  SetOutPath "$SYSDIR"
+  File "/oname=${SCR}" "${SCR64}"
+  CreateShortcut "$SMPROGRAMS\Skyvale\Skyvale settings.lnk" "$SYSDIR\${SCR}" "/c" "$SYSDIR\${SCR}" 0
+  ${EnableX64FSRedirection}
+SectionEnd
+
+Section "-32-bit programs" SEC_X86
+  SetOutPath "$INSTDIR"
+  File "/oname=skyvale.exe" "${EXE32}"
+  SetOutPath "$SYSDIR"
+  File "/oname=${SCR}" "${SCR32}"
+  CreateShortcut "$SMPROGRAMS\Skyvale\Skyvale settings.lnk" "$SYSDIR\${SCR}" "/c" "$SYSDIR\${SCR}" 0
+SectionEnd
+
+Section "-Uninstall entry" SEC_ENTRY
   ${If} ${RunningX64}
     ${DisableX64FSRedirection}
-    SetOutPath "$SYSDIR"
-    File "/oname=${SCR}" "${SCR64}"
-  ${Else}
-    SetOutPath "$SYSDIR"
-    File "/oname=${SCR}" "${SCR32}"
   ${EndIf}
-  CreateShortcut "$SMPROGRAMS\Skyvale\Skyvale settings.lnk" "$SYSDIR\${SCR}" "/c" "$SYSDIR\${SCR}" 0
   ${GetSize} "$SYSDIR" "/M=${SCR} /S=0K /G=0" $1 $2 $3
   ${If} ${RunningX64}
     ${EnableX64FSRedirection}
   ${EndIf}
   ${GetSize} "$INSTDIR" "/S=0K" $0 $2 $3
   IntOp $0 $0 + $1
-
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Skyvale"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
@@ -157,6 +166,11 @@ SectionEnd
 Function .onInit
   SetShellVarContext all
   !insertmacro NativeRegistryView
+  ${If} ${RunningX64}
+    !insertmacro UnselectSection ${SEC_X86}
+  ${Else}
+    !insertmacro UnselectSection ${SEC_X64}
+  ${EndIf}
   ${If} $INSTDIR == ""
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 != ""

@@ -8,6 +8,7 @@ Prints one line a check and closes with 'N passed, N failed'."""
 import argparse
 import os
 import pwd
+import re
 import shutil
 import signal
 import subprocess
@@ -493,6 +494,10 @@ def test_package(build, renderer, checks, folder):
     package = os.path.join(folder, packages[0])
     fields = subprocess.run(["dpkg-deb", "-f", package, "Depends"], capture_output=True, text=True).stdout
     checks.check("its dependencies come from dpkg-shlibdeps", "libx11-6" in fields and "libc6" in fields, fields)
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        project = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
+    version = subprocess.run(["dpkg-deb", "-f", package, "Version"], capture_output=True, text=True).stdout.strip()
+    checks.check("the package's version is the project's", version == project, f"{version}, not {project}")
     if shutil.which("lintian"):
         lint = subprocess.run(["lintian", "--display-info", package], capture_output=True, text=True)
         errors = [line for line in lint.stdout.splitlines() if line.startswith("E:")]
