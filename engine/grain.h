@@ -38,6 +38,24 @@ struct GrainSource {
     double unit(uint32_t salt, int32_t x, int32_t y) const { return (at(salt, x, y) >> 8) * (1.0 / 16777216.0); }
 };
 
+// Fast grain along one row of a frame: a xorshift sequence seeded from the row's own value,
+// for layers that draw a value for every pixel of a row in order.
+struct RowGrain {
+    uint32_t state;
+
+    RowGrain(const GrainSource& grain, uint32_t salt, int32_t y) : state(grain.at(salt, -1, y) | 1u) {}
+
+    uint32_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    // 0..range-1 (range >= 1)
+    int32_t below(int32_t range) { return int32_t((uint64_t(next()) * uint32_t(range)) >> 32); }
+};
+
 // A sequence of random values from one stream of a picture's grain: for what is laid
 // out in order (stars, craters and rocks beyond the core, walks that continue a ridge).
 struct GrainStream {

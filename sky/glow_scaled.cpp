@@ -212,6 +212,17 @@ void paintGlowField(ScaledCanvas& c, const std::vector<GlowSpot>& spots)
         paintGlow(c, s);
 }
 
+void addSoftStar(std::vector<GlowSpot>& spots, double x, double y, const float core[3], float haloPixels)
+{
+    spots.push_back({float(x), float(y), 0.0f, core[0], core[1], core[2]});
+    if (haloPixels <= 0)
+        return;
+    // A parabola of radius c (catalogue pixels) holds k * pi * c^2 / 2 of its peak.
+    const float c = 1.6f;
+    const float share = haloPixels / (energyCorrection(c) * 3.14159265f * c * c / 2);
+    spots.push_back({float(x), float(y), c, core[0] * share, core[1] * share, core[2] * share});
+}
+
 void recordGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, int32_t red, int32_t green, int32_t blue)
 {
     if (radius < 1)

@@ -27,6 +27,9 @@ void recordGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, int32_t red,
 void recordDisc(Scene& scene, int32_t x, int32_t y, int32_t n, uint32_t colour);
 // Hits that multiply a pixel by factor / 256 each; those at or below the catalogue row
 // `bottom` are dropped, as the catalogue drops them.
+// A star of the galaxy: a disc of the catalogue pixel's area in `core`, and a narrow glow
+// holding `haloPixels` more pixels of `core` light about it.
+void addSoftStar(std::vector<GlowSpot>& spots, double x, double y, const float core[3], float haloPixels);
 // Glows added together in one pass (the sum is added once, with saturation).
 void recordGlowField(Scene& scene, std::vector<GlowSpot> spots);
 void recordHits(Scene& scene, std::vector<Hit> hits, int32_t factor, int32_t bottom);

@@ -27,9 +27,10 @@ void paintGradient(ScaledCanvas& c, const SkyGradientRecord& g)
         const double v = f.catalogueY(y);
         const double rowAcc = g.start * 256.0 + g.rowStep * (g.horizonY + 0.5 - v);
         uint8_t* p = c.image.at(0, y);
+        RowGrain noise(c.grain, gradientSalt, y);
         for (int32_t x = 0; x < c.image.width; ++x, p += 3) {
             const int32_t acc = scaled::floorInt(rowAcc + columnAcc[size_t(x)]);
-            const int32_t grain = g.grain > 0 ? c.grain.below(gradientSalt, x, y, g.grain) : 0;
+            const int32_t grain = g.grain > 0 ? noise.below(g.grain) : 0;
             const int32_t index = scaled::clampInt((acc + grain) >> 8, 32, 63);
             const auto& e = c.palette.entries[uint32_t(index)];
             p[0] = e[0];
