@@ -2,7 +2,9 @@
 #include "cli/wallpaper_desktops.h"
 
 #ifndef _WIN32
+#ifdef SKYVALE_HAVE_JSON
 #include <nlohmann/json.hpp>
+#endif
 
 #include <optional>
 
@@ -105,6 +107,11 @@ bool setGnomeBackground(const std::vector<GnomeSetting>& settings, std::string& 
 
 bool swayOutputs(std::vector<Monitor>& monitors, std::string& error)
 {
+#ifndef SKYVALE_HAVE_JSON
+    (void)monitors;
+    error = "this build of skyvale has no sway support (it needs nlohmann-json3-dev)";
+    return false;
+#else
     const ProgramResult r = runProgram({"swaymsg", "-r", "-t", "get_outputs"});
     if (!r.started) {
         error = "swaymsg " + r.error + " (Debian: sway)";
@@ -135,6 +142,7 @@ bool swayOutputs(std::vector<Monitor>& monitors, std::string& error)
         return false;
     }
     return true;
+#endif
 }
 
 namespace {

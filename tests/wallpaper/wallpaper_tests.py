@@ -164,7 +164,10 @@ def x11_tests(s):
     wrong = monitors_show_their_pictures(s, screen, run) if screen else ["no screenshot"]
     check(not wrong, "x11: after the program has ended each monitor shows its picture at its size", "; ".join(wrong))
     if screen:
-        x_pictures_save(s, screen, "two-monitors.ppm")
+        # For the README (scripts/docs-pictures copies it into docs/).
+        shots = os.path.join(os.path.abspath(s.args.build), "wallpaper-screenshots")
+        os.makedirs(shots, exist_ok=True)
+        save_png(screen, os.path.join(shots, "two-monitors.png"))
     first_pixmap = root_pixmap(env)
     check(len(first_pixmap) == 2 and first_pixmap[0] == first_pixmap[1],
           "x11: _XROOTPMAP_ID and ESETROOT_PMAP_ID name the one pixmap", str(first_pixmap))
@@ -356,10 +359,10 @@ def sway_tests(s):
         check(not shown(again, timeout=0), "sway: after the failures the earlier pictures are still on show")
 
 
-def x_pictures_save(s, screen, name):
+def save_png(screen, path):
     width, height, pixels = screen
-    with open(os.path.join(s.work, name), "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (width, height) + pixels)
+    subprocess.run(["convert", "ppm:-", "-type", "TrueColor", "PNG24:" + path],
+                   input=b"P6\n%d %d\n255\n" % (width, height) + pixels, check=True, timeout=60)
 
 
 def main():

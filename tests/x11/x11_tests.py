@@ -485,6 +485,34 @@ def test_daemon(build, renderer, checks):
         xvfb.stop()
 
 
+def check_wallpaper_timer(root, checks, folder):
+    """The picture-of-the-day timer and service, as systemd's own checker sees them: in user
+    mode, with the unpacked renderer in place of /usr/bin/skyvale (the checker looks the
+    command up on this machine)."""
+    units = os.path.join(root, "usr/lib/systemd/user")
+    names = ["skyvale-wallpaper.service", "skyvale-wallpaper.timer"]
+    if not checks.check("the package holds the wallpaper timer and its service in usr/lib/systemd/user",
+                        all(os.path.isfile(os.path.join(units, n)) for n in names)):
+        return
+    with open(os.path.join(units, names[0])) as f:
+        service = f.read()
+    command = "ExecStart=/usr/bin/skyvale wallpaper --daily"
+    checks.check("the service sets the picture of the day with the packaged renderer", command in service)
+    copies = os.path.join(folder, "units")
+    os.makedirs(copies, exist_ok=True)
+    for name in names:
+        with open(os.path.join(units, name)) as f, open(os.path.join(copies, name), "w") as out:
+            out.write(f.read().replace("/usr/bin/skyvale", os.path.join(root, "usr/bin/skyvale")))
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    verify = subprocess.run(["systemd-analyze", "verify", "--user", "--man=no",
+                             *[os.path.join(copies, n) for n in names]],
+                            env=dict(os.environ, XDG_RUNTIME_DIR=runtime), capture_output=True, text=True)
+    checks.check("systemd-analyze verify --user finds nothing to say of the timer and the service",
+                 verify.returncode == 0 and not (verify.stdout + verify.stderr).strip(),
+                 (verify.stdout + verify.stderr).strip())
+
+
 def test_package(build, renderer, checks, folder):
     made = subprocess.run(["cpack", "-G", "DEB", "-B", folder], cwd=build, capture_output=True, text=True)
     packages = [f for f in os.listdir(folder) if f.startswith("skyvale_") and f.endswith("_amd64.deb")]
@@ -515,6 +543,7 @@ def test_package(build, renderer, checks, folder):
     missing = [f for f in expected_files if not os.path.isfile(os.path.join(root, f))]
     checks.check("the package lays out the renderer, the module, its XML and the manual pages", not missing,
                  f"missing {missing}")
+    check_wallpaper_timer(root, checks, folder)
     bmp = os.path.join(folder, "unpacked.bmp")
     subprocess.run([os.path.join(root, "usr/bin/skyvale"), "render", str(PICTURE), "-o", bmp],
                    capture_output=True)
