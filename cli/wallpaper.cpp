@@ -18,6 +18,7 @@
 
 #include "cli/command_line.h"
 #include "cli/wallpaper_desktops.h"
+#include "frontend/picture_recipe.h"
 #include "frontend/safe_file.h"
 #include "frontend/wallpaper_files.h"
 #include "frontend/wallpaper_plan.h"
@@ -404,17 +405,16 @@ int runWallpaper(const std::vector<std::string>& args)
             const WallpaperPicture& p = plan.pictures[*f.picture];
             image = &scenes[*f.picture]->image;
             title = "Skyvale " + std::to_string(p.number);
-            recipe = "image=" + std::to_string(p.number) + " size=" + std::to_string(p.rect.width) + "x" +
-                     std::to_string(p.rect.height);
+            recipe = pictureRecipe(p.number, p.rect.width, p.rect.height, RenderOptions{}.rendering);
         } else {
             if (!composeDesktop(plan, scenes, plan.desktop, whole, error))
                 return abandon(error);
             image = &whole;
             title = "Skyvale desktop";
             for (const WallpaperPicture& p : plan.pictures)
-                recipe += (recipe.empty() ? "" : "; ") + ("image=" + std::to_string(p.number) + " size=" +
-                                                          std::to_string(p.rect.width) + "x" +
-                                                          std::to_string(p.rect.height) + " at=" + rectText(p.rect));
+                recipe += (recipe.empty() ? "" : "; ") +
+                          pictureRecipe(p.number, p.rect.width, p.rect.height, RenderOptions{}.rendering) +
+                          " at=" + rectText(p.rect);
         }
         if (!savePictureFile(*image, f.path, title, recipe, error))
             return abandon(error);

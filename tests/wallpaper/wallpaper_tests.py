@@ -121,6 +121,20 @@ def read_png(path):
     return x_pictures.read_ppm_stream(io.BytesIO(r.stdout))
 
 
+def png_text(path):
+    """The tEXt chunks of a PNG file, as a dict."""
+    with open(path, "rb") as f:
+        data = f.read()
+    text, at = {}, 8
+    while at + 8 <= len(data):
+        length, kind = int.from_bytes(data[at:at + 4], "big"), data[at + 4:at + 8]
+        if kind == b"tEXt":
+            key, _, value = data[at + 8:at + 8 + length].partition(b"\0")
+            text[key.decode("latin-1")] = value.decode("latin-1")
+        at += 12 + length
+    return text
+
+
 def monitors_show_their_pictures(s, screen, run, origin=(0, 0)):
     """The monitors whose part of screen (which shows the desktop from origin) is not
     their picture at their size."""
@@ -176,6 +190,9 @@ def x11_tests(s):
           "x11: the two pictures are saved in the wallpaper folder", f"{names} {run.files}")
     saved = [read_png(f) for f in run.files]
     check(saved == [s.render(7, 1024, 768), s.render(8, 800, 600)], "x11: the saved files are the pictures")
+    text = png_text(run.files[0]) if run.files else {}
+    check(text.get("Title") == "Skyvale 7" and text.get("Skyvale", "").startswith("image=7 size=1024x768"),
+          "x11: the files carry the picture's title and recipe", str(text))
 
     # Each run frees the pixmap of the one before: the server holds no more afterwards.
     before = resources(env)
