@@ -1,6 +1,9 @@
 #include "planets/sphere.h"
 
+#include <utility>
+
 #include "engine/scene.h"
+#include "planets/sphere_scaled.h"
 
 namespace {
 
@@ -158,7 +161,15 @@ void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius,
     if (radius == 1) {
         if (centerY < scene.state.horizonY)
             scene.image.putPixelClipped(centerX, centerY, scene.palette.colour(mid));
+        if (scene.record)
+            recordSphere(scene, {centerX, centerY, 1, firstIndex, lastIndex, terminatorIndex, grain, {{mid, mid}}});
         return;
+    }
+
+    SphereRecord recorded;
+    if (scene.record) {
+        recorded = {centerX, centerY, radius, firstIndex, lastIndex, terminatorIndex, grain, {}};
+        recorded.rows.assign(size_t(radius), {mid, mid});
     }
 
     // One octant of the circle of radius - 1; err = X^2 + Y^2 - (radius - 1)^2.
@@ -169,6 +180,8 @@ void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius,
     // The runs dy rows above and below the centre (one run on the centre row), upper first,
     // reaching `half` - 1 pixels either side.
     auto shadeRowPair = [&](int32_t dy, int32_t half, int32_t from, int32_t to) {
+        if (scene.record)
+            recorded.rows[size_t(dy)] = {from, to};
         if (rowUsable(scene, centerY - dy))
             shadeSpan(scene, centerX - half + 1, centerX + half - 1, centerY - dy, from, to, terminatorIndex, grain);
         if (dy != 0 && rowUsable(scene, centerY + dy))
@@ -197,4 +210,6 @@ void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius,
             shadeRowPair(y, x, leftPole, rightPole);
         }
     }
+    if (scene.record)
+        recordSphere(scene, std::move(recorded));
 }

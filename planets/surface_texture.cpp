@@ -3,9 +3,11 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "engine/grey_map.h"
 #include "engine/scene.h"
+#include "planets/surface_texture_scaled.h"
 
 WarpGrid::~WarpGrid() = default;
 
@@ -186,6 +188,9 @@ void drawSurfaceTexture(Scene& scene, int32_t centerX, int32_t centerY, int32_t 
         scene.skipStep();
         return;
     }
+    if (scene.record)
+        recordSurfaceTexture(scene, {centerX, centerY, radius, colour, 16 * e,
+                                     std::vector<uint8_t>(noise.get(), noise.get() + size_t(256) * e * e)});
     doubleWrap(noise.get(), 16 * e, 16 * e, texture.get());
     noise.reset();
 

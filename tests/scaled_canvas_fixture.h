@@ -44,16 +44,20 @@ struct TestCanvas {
                 op.paint(*canvas);
     }
 
-    // The mean of one channel (0 blue, 1 green, 2 red) over the frame pixels that make up
-    // catalogue pixel (i, j), the core's scale being a whole number.
+    // The mean of one channel (0 blue, 1 green, 2 red) over the frame area that catalogue
+    // pixel (i, j) covers, frame pixels weighted by their share of it.
     double reduced(int32_t i, int32_t j, int32_t channel) const
     {
-        const int32_t s = int32_t(frame.scale);
-        const int32_t x0 = int32_t(frame.originX) + i * s, y0 = int32_t(frame.originY) + j * s;
+        const double s = frame.scale;
+        const double x0 = frame.originX + s * i, x1 = x0 + s, y0 = frame.originY + s * j, y1 = y0 + s;
         double sum = 0;
-        for (int32_t y = y0; y < y0 + s; ++y)
-            for (int32_t x = x0; x < x0 + s; ++x)
-                sum += image.at(x, y)[channel];
+        for (int32_t y = int32_t(y0); y < y1 && y < image.height; ++y) {
+            const double hy = (y + 1 < y1 ? y + 1 : y1) - (y > y0 ? y : y0);
+            for (int32_t x = int32_t(x0); x < x1 && x < image.width; ++x) {
+                const double wx = (x + 1 < x1 ? x + 1 : x1) - (x > x0 ? x : x0);
+                sum += wx * hy * image.at(x, y)[channel];
+            }
+        }
         return sum / (s * s);
     }
 };

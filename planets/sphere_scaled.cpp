@@ -1,0 +1,140 @@
+#include "planets/sphere_scaled.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/scaled_canvas.h"
+#include "engine/scaled_paint.h"
+#include "engine/scene.h"
+
+namespace {
+
+constexpr uint32_t rampSalt = 0x201;
+constexpr uint32_t backdropSalt = 0x202;
+
+// The catalogue's blend of two palette entries, weight 0..128 towards `to`, here with a
+// fractional weight.
+uint32_t blendEntries(const Palette& palette, int32_t fromIndex, int32_t toIndex, double weight)
+{
+    return scaled::mix(palette.colour(fromIndex), palette.colour(toIndex), weight / 128);
+}
+
+// The backdrop's palette index on catalogue row v (continuous), dithered by `draw` in
+// 0..4 * noiseLevel - 1 as the catalogue dithers it.
+int32_t backdropAt(const SceneState& state, double v, int32_t draw)
+{
+    const double row = v - 0.5;
+    const int32_t scaledRow = int32_t((96 * (row - state.yMin)) / (state.horizonY - state.yMin + 1));
+    const int32_t index = (scaledRow - draw) / 4 + 32;
+    return index < 32 ? 32 : index;
+}
+
+void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
+{
+    const Frame& f = c.frame;
+    const double s = f.scale;
+    const SceneState& state = c.state;
+    const Palette& palette = c.palette;
+    // The catalogue disc: pixel centres within radius - 1 of the centre pixel's are
+    // covered, its rim fades out over the next pixel.
+    const double cu = sphere.centerX + 0.5, cv = sphere.centerY + 0.5;
+    const double edge = sphere.radius - 0.5;
+    const double fx = f.frameX(cu), fy = f.frameY(cv), fEdge = s * edge;
+    if (sphere.radius == 1) {
+        if (sphere.centerY < state.horizonY)
+            scaled::paintDisc(c.image, fx, fy, s * 0.5641895835477563,
+                              palette.colour((sphere.firstIndex + sphere.lastIndex) / 2));
+        return;
+    }
+    // Rows above the catalogue's horizon row only.
+    const double bottom = f.frameY(state.horizonY);
+    const int32_t y0 = scaled::clampInt(scaled::floorInt(fy - fEdge - 1), 0, c.image.height);
+    int32_t y1 = scaled::clampInt(scaled::floorInt(fy + fEdge + 1), -1, c.image.height - 1);
+    y1 = scaled::clampInt(y1, -1, scaled::floorInt(bottom - 0.5));
+    if (fx + fEdge + 1 < 0 || fx - fEdge - 1 > c.image.width)
+        return;
+    const int32_t terminator = sphere.terminatorIndex;
+    const bool day = state.isDay != 0;
+    const int32_t backdropRange = 4 * state.noiseLevel;
+    const int32_t rows = int32_t(sphere.rows.size());
+
+    for (int32_t y = y0; y <= y1; ++y) {
+        if ((y & 15) == 0 && c.cancelled())
+            return;
+        const double v = f.catalogueY(y);
+        const double dy = v - cv;
+        const double fdy = y + 0.5 - fy;
+        const double outer = fEdge + 0.5;
+        if (fdy * fdy >= outer * outer)
+            continue;
+        const double fHalf = std::sqrt(outer * outer - fdy * fdy);
+        const int32_t x0 = scaled::clampInt(scaled::floorInt(fx - fHalf), 0, c.image.width);
+        const int32_t x1 = scaled::clampInt(scaled::floorInt(fx + fHalf), -1, c.image.width - 1);
+        if (x1 < x0)
+            continue;
+        // The ramp of this row: between the recorded rows either side of it.
+        const double ady = dy < 0 ? -dy : dy;
+        const int32_t k = scaled::clampInt(scaled::floorInt(ady), 0, rows - 1);
+        const int32_t k1 = k + 1 < rows ? k + 1 : k;
+        const double w = scaled::clampUnit(ady - k);
+        const double from = sphere.rows[size_t(k)].from + (sphere.rows[size_t(k1)].from - sphere.rows[size_t(k)].from) * w;
+        const double to = sphere.rows[size_t(k)].to + (sphere.rows[size_t(k1)].to - sphere.rows[size_t(k)].to) * w;
+        const int32_t toIndex = scaled::floorInt(to);
+        // The ramp runs from the first pixel inside the rim to the last.
+        const double chord2 = edge * edge - dy * dy;
+        const double chord = chord2 > 0 ? std::sqrt(chord2) : 0;
+        const double rampHalf = chord - 1 > 0.5 ? chord - 1 : 0.5;
+        const double perUnit = (to - from) / (2 * rampHalf); // index steps per catalogue pixel
+        const double inner = fEdge - 0.5;
+        const double fInnerHalf = inner * inner > fdy * fdy ? std::sqrt(inner * inner - fdy * fdy) : -1;
+
+        uint8_t* p = c.image.at(x0, y);
+        for (int32_t x = x0; x <= x1; ++x, p += 3) {
+            const double fdx = x + 0.5 - fx;
+            double coverage = 1;
+            if (fdx <= -fInnerHalf || fdx >= fInnerHalf) {
+                coverage = scaled::clampUnit(fEdge + 0.5 - std::sqrt(fdx * fdx + fdy * fdy));
+                if (coverage <= 0)
+                    continue;
+            }
+            const double du = fdx / s;
+            const double t = scaled::clampUnit((du + rampHalf) / (2 * rampHalf));
+            const double ramp = from + (to - from) * t;
+            int32_t index = scaled::floorInt(ramp + c.grain.unit(rampSalt, x, y) * sphere.grain);
+            if (index > toIndex)
+                index = toIndex;
+            uint32_t colour;
+            if (terminator == 0) {
+                colour = palette.colour(index);
+            } else {
+                const int32_t backdrop =
+                    day ? backdropAt(state, v, backdropRange > 0 ? c.grain.below(backdropSalt, x, y, backdropRange) : 0)
+                        : 0;
+                if (ramp < terminator) {
+                    colour = palette.colour(backdrop);
+                } else {
+                    // The first lit pixels of a run fade in more weakly (divisors 3, 2, then 1).
+                    const double lit = perUnit > 0 ? (ramp - terminator) / perUnit : 2;
+                    const double divisor = lit < 2 ? 3 - lit : 1;
+                    const double weight = 56 * (index - terminator + 1) / divisor;
+                    colour = weight >= 128 ? palette.colour(index)
+                                           : blendEntries(palette, backdrop, index, weight < 0 ? 0 : weight);
+                }
+            }
+            if (coverage >= 1) {
+                p[0] = uint8_t(colour);
+                p[1] = uint8_t(colour >> 8);
+                p[2] = uint8_t(colour >> 16);
+            } else {
+                scaled::blend(c.image, x, y, colour, coverage);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void recordSphere(Scene& scene, SphereRecord sphere)
+{
+    scene.record->add([sphere = std::move(sphere)](ScaledCanvas& c) { paintSphere(c, sphere); });
+}
