@@ -459,6 +459,32 @@ def win32_tests(prefix, installer, build, version, renderer, work):
     check("SCRNSAVE.EXE" not in desktop, f"{a}: uninstalling leaves no screen saver, as before",
           str(desktop.get("SCRNSAVE.EXE")))
 
+    print(f"== {a}: the wizard, Enter on every page")
+    code, _ = prefix.run_installer(installer, "/S", "/CURRENT=yes")
+    check(code == 2 and not os.path.exists(prefix.unix(folder)), f"{a}: /CURRENT=yes is refused with 2, "
+          "installing nothing", f"code {code}")
+    title = f"Skyvale {version} Setup"
+    wizard = subprocess.Popen([prefix.loader, installer], env=prefix.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    if check(prefix.wait_window(title, 30) is not None, f"{a}: the wizard opens as \"{title}\""):
+        # Welcome, licence, components, folder (Install), then Finish once the files are in.
+        for _ in range(20):
+            if wizard.poll() is not None:
+                break
+            prefix.xdo("key", "Return")
+            time.sleep(0.7)
+    try:
+        check(wizard.wait(timeout=10) == 0, f"{a}: the wizard ends with 0")
+    except subprocess.TimeoutExpired:
+        wizard.kill()
+        wizard.wait()
+        check(False, f"{a}: the wizard ends")
+    check((prefix.values(DESKTOP) or {}).get("SCRNSAVE.EXE", "").lower() == INSTALLED_SCR.lower(),
+          f"{a}: the wizard makes Skyvale the current screen saver unless told not to")
+    check_installed(prefix, build, version, folder)
+    prefix.uninstall_quietly()
+    check_removed(prefix, folder)
+
 
 # --- the packages without Wine ----------------------------------------------------------
 
@@ -482,6 +508,11 @@ def zip_tests(zip_path, build, build32, version):
     check("Skyvale.scr" in readme and "Skyvale32.scr" in readme and "64-bit" in readme and "32-bit" in readme
           and "System32" in readme, "README.txt says which saver is for which Windows and where it goes")
     check("\r\n" in readme and "\n" not in readme.replace("\r\n", ""), "README.txt has Windows line ends")
+    for scr in (os.path.join(build, "Skyvale.scr"), os.path.join(build32, "Skyvale32.scr")):
+        with open(scr, "rb") as f:
+            data = f.read()
+        check(f"Skyvale\\cf8  {version}\\b0".encode() in data and f"</span> {version}</h1>".encode() in data,
+              f"the About documents in {os.path.basename(scr)} welcome to Skyvale {version}")
     for program in ("Skyvale.scr", "skyvale.exe"):
         for folder in (build, build32):
             name = "Skyvale32.scr" if program.endswith(".scr") and folder == build32 else program
