@@ -39,12 +39,12 @@ struct LatticeRows {
     std::vector<float> upper, lower;
 };
 
-constexpr int32_t lineLength = 1024; // samples of one map row, four per map column
+constexpr int32_t longestLine = 1024; // samples of one map row: up to four per map column
 
 void paintClouds(ScaledCanvas& c, const CloudRecord& r)
 {
     const Frame& f = c.frame;
-    const float k[3] = {float(r.colour & 0xFF), float((r.colour >> 8) & 0xFF), float((r.colour >> 16) & 0xFF)};
+    const int32_t k[3] = {int32_t(r.colour & 0xFF), int32_t((r.colour >> 8) & 0xFF), int32_t((r.colour >> 16) & 0xFF)};
     // Only octaves whose cells are at least two of the frame's pixels across: finer ones
     // would be noise, not cloud.
     int32_t octaves = 0;
@@ -53,14 +53,17 @@ void paintClouds(ScaledCanvas& c, const CloudRecord& r)
     float maxDetail = 0;
     for (int32_t o = 0; o < octaves; ++o)
         maxDetail += detailAmplitude[o] / 2;
-    // Catmull-Rom weights at the four quarter positions between map columns.
+    // The row is sampled as finely as its finest octave, at least twice a map column;
+    // Catmull-Rom weights at those positions between map columns.
+    const int32_t perMapColumn = octaves == detailOctaves ? 4 : 2;
+    const int32_t lineLength = side * perMapColumn;
     float quarter[4][4];
-    for (int32_t q = 0; q < 4; ++q)
-        cubicWeights(q / 4.0f, quarter[q]);
+    for (int32_t q = 0; q < perMapColumn; ++q)
+        cubicWeights(float(q) / float(perMapColumn), quarter[q]);
 
     LatticeRows lattice[detailOctaves];
     float column[side];
-    std::vector<float> line(lineLength + 1);
+    std::vector<float> line(longestLine + 1);
     for (int32_t y = 0; y < c.image.height; ++y) {
         const double yc = f.catalogueY(y) - 0.5;
         if (yc >= r.rows - 0.5)
@@ -81,8 +84,8 @@ void paintClouds(ScaledCanvas& c, const CloudRecord& r)
         }
         // The row at four samples a map column, cubic across.
         for (int32_t i = 0; i < lineLength; ++i) {
-            const int32_t m = i >> 2;
-            const float* q = quarter[i & 3];
+            const int32_t m = i / perMapColumn;
+            const float* q = quarter[i % perMapColumn];
             line[size_t(i)] = q[0] * column[(m - 1) & (side - 1)] + q[1] * column[m] +
                               q[2] * column[(m + 1) & (side - 1)] + q[3] * column[(m + 2) & (side - 1)];
         }
@@ -120,7 +123,7 @@ void paintClouds(ScaledCanvas& c, const CloudRecord& r)
         double fade = 1;
         if (yc >= r.fadeStart)
             fade = std::max(0.0, (r.horizonY - yc - 1) / (r.horizonY - r.fadeStart - 1));
-        const float strength = float(fade) / 256.0f;
+        const float strength = float(fade);
 
         // Line position of the row's first pixel and its step, in line samples.
         const double perColumn = double(lineLength) / side;
@@ -137,11 +140,12 @@ void paintClouds(ScaledCanvas& c, const CloudRecord& r)
                 continue;
             const int32_t vi = std::min(254, int32_t(v));
             const float cover = r.curve[size_t(vi)] + (r.curve[size_t(vi) + 1] - r.curve[size_t(vi)]) * (v - vi);
-            const float a = std::min(255.0f, cover) * strength;
+            // Coverage 0..255 as the catalogue blends it: (p (256 - a) + k a + 128) / 256.
+            const int32_t a = int32_t(std::min(255.0f, cover) * strength + 0.5f);
             if (a <= 0)
                 continue;
             for (int32_t ch = 0; ch < 3; ++ch)
-                p[ch] = scaled::toByte(p[ch] + (k[ch] - p[ch]) * a);
+                p[ch] = uint8_t((p[ch] * (256 - a) + k[ch] * a + 128) >> 8);
         }
     }
     (void)maxDetail;
