@@ -1,7 +1,5 @@
 #include "shell/about_box.h"
 
-#include <objbase.h>
-#include <oaidl.h>
 #include <richedit.h>
 
 #include <string>
@@ -10,18 +8,6 @@
 #include "shell/resource_ids.h"
 
 namespace {
-
-using ShowHtmlDialogEntry = HRESULT(WINAPI*)(HWND, IMoniker*, VARIANT*, LPWSTR, VARIANT*);
-using CreateUrlMonikerEntry = HRESULT(WINAPI*)(IMoniker*, LPCWSTR, IMoniker**);
-
-bool comInitialised = false;
-HMODULE htmlLibrary = nullptr;
-ShowHtmlDialogEntry htmlDialogEntry = nullptr;
-HMODULE urlLibrary = nullptr;
-CreateUrlMonikerEntry urlMonikerEntry = nullptr;
-IMoniker* aboutMoniker = nullptr;
-
-AboutTextCursor aboutText;
 
 // Loads a library and one of its entries; the library goes again without it.
 template <typename Entry>
@@ -39,8 +25,9 @@ void loadEntry(HMODULE& library, Entry& entry, const char* libraryName, const ch
     }
 }
 
-// The HTML route; returns the caption of the failure, or nullptr when the page was shown.
-const char* showHtmlAbout(HWND owner, HINSTANCE instance)
+} // namespace
+
+const char* AboutBox::showHtml(HWND owner, HINSTANCE instance)
 {
     if (!comInitialised && SUCCEEDED(CoInitialize(nullptr)))
         comInitialised = true;
@@ -69,6 +56,8 @@ const char* showHtmlAbout(HWND owner, HINSTANCE instance)
         return nullptr;
     return "Could not show HTML dialog";
 }
+
+namespace {
 
 void showRichTextAbout(HWND owner)
 {
@@ -104,7 +93,8 @@ void loadAboutText(HWND dialog)
     HWND text = GetDlgItem(dialog, IDC_ABOUT_TEXT);
     SendMessageA(text, EM_SETBKGNDCOLOR, 0, RGB(0, 0, 0));
     HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
-    aboutText = AboutTextCursor{};
+    // The control reads the whole text within EM_STREAMIN.
+    AboutTextCursor aboutText;
     if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDR_ABOUT_RTF), "RAW_TEXT")) {
         HGLOBAL loaded = LoadResource(module, found);
         aboutText.data = static_cast<const uint8_t*>(loaded ? LockResource(loaded) : nullptr);
@@ -118,10 +108,10 @@ void loadAboutText(HWND dialog)
 
 } // namespace
 
-void showAbout(HWND owner, HINSTANCE instance)
+void AboutBox::show(HWND owner, HINSTANCE instance)
 {
     if (!(GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
-        const char* failure = showHtmlAbout(owner, instance);
+        const char* failure = showHtml(owner, instance);
         if (!failure)
             return;
         MessageBoxA(owner, "Dialog box without web link will be shown.", failure, MB_OK);
@@ -129,26 +119,16 @@ void showAbout(HWND owner, HINSTANCE instance)
     showRichTextAbout(owner);
 }
 
-void aboutCleanup()
+AboutBox::~AboutBox()
 {
-    if (aboutMoniker) {
+    if (aboutMoniker)
         aboutMoniker->Release();
-        aboutMoniker = nullptr;
-    }
-    if (urlLibrary) {
+    if (urlLibrary)
         FreeLibrary(urlLibrary);
-        urlLibrary = nullptr;
-        urlMonikerEntry = nullptr;
-    }
-    if (htmlLibrary) {
+    if (htmlLibrary)
         FreeLibrary(htmlLibrary);
-        htmlLibrary = nullptr;
-        htmlDialogEntry = nullptr;
-    }
-    if (comInitialised) {
+    if (comInitialised)
         CoUninitialize();
-        comInitialised = false;
-    }
 }
 
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)

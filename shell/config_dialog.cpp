@@ -13,20 +13,28 @@
 #include "shell/about_box.h"
 #include "shell/logic/dialog_text.h"
 #include "shell/logic/scene_layout.h"
-#include "shell/presentation_loop.h"
 #include "shell/resource_ids.h"
 #include "shell/saver_runtime.h"
-#include "shell/saver_window.h"
+#include "shell/scene_blit.h"
 
 namespace {
 
-// The number of the picture on show, -1 while there is none.
-int32_t currentImageNumber = -1;
-// The dialog's own scene, apart from the saver's render thread; empty when there is
-// no memory for it (the dialog then shows nothing).
-std::unique_ptr<Scene> dialogScene;
+// Everything one settings dialog has, reached through the dialog.
+struct DialogState {
+    // The number of the picture on show, -1 while there is none.
+    int32_t currentImageNumber = -1;
+    // The dialog's own scene; empty when there is no memory for it (the dialog then
+    // shows nothing).
+    std::unique_ptr<Scene> scene;
+    AboutBox about;
+};
 
-void initialiseDialog(HWND dialog)
+DialogState* stateOf(HWND dialog)
+{
+    return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+void initialiseDialog(HWND dialog, DialogState& state)
 {
     InitCommonControls();
 
@@ -44,30 +52,30 @@ void initialiseDialog(HWND dialog)
 
     SendDlgItemMessageA(dialog, IDC_IMAGE_NUMBER, EM_LIMITTEXT, 5, 0);
     SetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, "12345");
-    dialogScene.reset(new (std::nothrow) Scene);
-    if (dialogScene && createScene(*dialogScene, scenePixelsWide, scenePixelsHigh) != 0)
-        dialogScene.reset();
+    state.scene.reset(new (std::nothrow) Scene);
+    if (state.scene && createScene(*state.scene, scenePixelsWide, scenePixelsHigh) != 0)
+        state.scene.reset();
 }
 
-INT_PTR drawCurrentPicture(HWND dialog)
+INT_PTR drawCurrentPicture(HWND dialog, DialogState& state)
 {
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514))); // IDC_WAIT
-    if (dialogScene) {
+    if (state.scene) {
         RenderOptions options;
         options.ticks = systemTicks;
-        generateScene(*dialogScene, currentImageNumber, options);
+        generateScene(*state.scene, state.currentImageNumber, options);
     }
     SetCursor(previous);
 
     char caption[64];
-    std::snprintf(caption, sizeof caption, "Image %d - Skyvale Screensaver", int(currentImageNumber));
+    std::snprintf(caption, sizeof caption, "Image %d - Skyvale Screensaver", int(state.currentImageNumber));
     SetWindowTextA(dialog, caption);
     EnableWindow(GetDlgItem(dialog, IDC_SAVE), TRUE);
     InvalidateRect(dialog, nullptr, FALSE);
     return 1;
 }
 
-INT_PTR drawTypedNumber(HWND dialog)
+INT_PTR drawTypedNumber(HWND dialog, DialogState& state)
 {
     char text[261] = {};
     GetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, text, 260);
@@ -77,16 +85,16 @@ INT_PTR drawTypedNumber(HWND dialog)
         SetFocus(GetDlgItem(dialog, IDC_IMAGE_NUMBER));
         return 1;
     }
-    if (number == currentImageNumber)
+    if (number == state.currentImageNumber)
         return 1;
-    currentImageNumber = number;
-    return drawCurrentPicture(dialog);
+    state.currentImageNumber = number;
+    return drawCurrentPicture(dialog, state);
 }
 
-INT_PTR savePicture(HWND dialog)
+INT_PTR savePicture(HWND dialog, const DialogState& state)
 {
     char path[260];
-    std::snprintf(path, sizeof path, "Skyvale%d.Bmp", int(currentImageNumber));
+    std::snprintf(path, sizeof path, "Skyvale%d.Bmp", int(state.currentImageNumber));
     OPENFILENAMEA request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = dialog;
@@ -96,14 +104,15 @@ INT_PTR savePicture(HWND dialog)
     request.nMaxFile = sizeof path;
     request.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     if (GetSaveFileNameA(&request) &&
-        (!dialogScene || saveFile(path, [](const ByteSink& sink) { return writeBmp(dialogScene->image, sink); }) != 0))
+        (!state.scene ||
+         saveFile(path, [&](const ByteSink& sink) { return writeBmp(state.scene->image, sink); }) != 0))
         MessageBoxA(nullptr, "Save failed.", "Error", MB_OK | MB_TASKMODAL);
     return 1;
 }
 
-INT_PTR paintPicture(HWND dialog)
+INT_PTR paintPicture(HWND dialog, const DialogState& state)
 {
-    if (currentImageNumber == -1)
+    if (state.currentImageNumber == -1)
         return 0;
     PAINTSTRUCT paint;
     HDC deviceContext = BeginPaint(dialog, &paint);
@@ -111,8 +120,8 @@ INT_PTR paintPicture(HWND dialog)
         return 0;
     RECT client{};
     GetClientRect(dialog, &client);
-    if (dialogScene)
-        blitScene(deviceContext, *dialogScene, client);
+    if (state.scene)
+        blitScene(deviceContext, *state.scene, client);
     EndPaint(dialog, &paint);
     return 1;
 }
@@ -121,31 +130,45 @@ INT_PTR paintPicture(HWND dialog)
 
 INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
+    if (message == WM_INITDIALOG) {
+        DialogState* made = new (std::nothrow) DialogState;
+        if (!made) {
+            EndDialog(dialog, 1);
+            return 1;
+        }
+        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(made));
+        initialiseDialog(dialog, *made);
+        return 1;
+    }
+    DialogState* state = stateOf(dialog);
+    if (!state)
+        return 0;
     switch (message) {
-    case WM_INITDIALOG:
-        initialiseDialog(dialog);
-        return 1;
     case WM_PAINT:
-        return paintPicture(dialog);
+        return paintPicture(dialog, *state);
     case WM_ERASEBKGND:
-        return currentImageNumber != -1 ? 1 : 0;
+        return state->currentImageNumber != -1 ? 1 : 0;
     case WM_CLOSE:
-        dialogScene.reset();
+        state->scene.reset();
         EndDialog(dialog, 0);
-        aboutCleanup();
         return 1;
+    case WM_NCDESTROY:
+        // The About box's libraries and COM go with the dialog.
+        SetWindowLongPtrA(dialog, DWLP_USER, 0);
+        delete state;
+        return 0;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDCANCEL: // the About button, and so the Escape key
-            showAbout(dialog, appInstance);
+            state->about.show(dialog, reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)));
             return 1;
         case IDC_DRAW:
-            return drawTypedNumber(dialog);
+            return drawTypedNumber(dialog, *state);
         case IDC_RANDOM_IMAGE:
-            currentImageNumber = -1;
-            return drawCurrentPicture(dialog);
+            state->currentImageNumber = -1;
+            return drawCurrentPicture(dialog, *state);
         case IDC_SAVE:
-            return savePicture(dialog);
+            return savePicture(dialog, *state);
         default:
             return 0;
         }

@@ -8,17 +8,23 @@
 
 namespace {
 
-bool previewMode = false;
-bool closing = false;
-bool mouseSeen = false;
-POINT firstMouse{};
+// What the runtime keeps for its saver window, reached through the window.
+struct RuntimeWindow {
+    bool previewMode = false;
+    bool closing = false;
+    bool mouseSeen = false;
+    POINT firstMouse{};
+};
+const char* const runtimeProperty = "SkyvaleRuntimeWindow";
 
-void closeSaver(HWND window)
+RuntimeWindow* runtimeOf(HWND window) { return static_cast<RuntimeWindow*>(GetPropA(window, runtimeProperty)); }
+
+void closeSaver(HWND window, RuntimeWindow& runtime)
 {
-    if (!closing) {
-        closing = true;
-        // Off the screen at once: the close itself waits for the render thread, which may
-        // be holding a picture until its three-second mark.
+    if (!runtime.closing) {
+        runtime.closing = true;
+        // Off the screen at once: the close itself waits for the render thread to finish
+        // the layer it paints.
         ShowWindow(window, SW_HIDE);
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
@@ -58,7 +64,8 @@ int runSaver(HINSTANCE instance, HWND parent)
             return 0;
         }
     }
-    previewMode = parent != nullptr;
+    RuntimeWindow runtime; // lives as long as the message loop, and so as the window
+    runtime.previewMode = parent != nullptr;
 
     WNDCLASSA saverClass{};
     saverClass.style = CS_HREDRAW | CS_VREDRAW | CS_SAVEBITS;
@@ -76,11 +83,11 @@ int runSaver(HINSTANCE instance, HWND parent)
         RECT area{};
         GetClientRect(parent, &area);
         window = CreateWindowExA(0, saverClassName, "Preview", WS_CHILD | WS_VISIBLE, 0, 0,
-                                 area.right, area.bottom, parent, nullptr, instance, nullptr);
+                                 area.right, area.bottom, parent, nullptr, instance, &runtime);
     } else {
         const ScreenArea desktop = virtualScreen();
         window = CreateWindowExA(WS_EX_TOPMOST, saverClassName, "Screen Saver", WS_POPUP | WS_VISIBLE, desktop.x,
-                                 desktop.y, desktop.width, desktop.height, nullptr, nullptr, instance, nullptr);
+                                 desktop.y, desktop.width, desktop.height, nullptr, nullptr, instance, &runtime);
     }
     if (!window)
         return 1;
@@ -107,7 +114,12 @@ uint32_t systemTicks() { return GetTickCount(); }
 
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!previewMode) {
+    if (message == WM_NCCREATE)
+        SetPropA(window, runtimeProperty, reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    if (message == WM_NCDESTROY)
+        RemovePropA(window, runtimeProperty);
+    RuntimeWindow* runtime = runtimeOf(window);
+    if (runtime && !runtime->previewMode) {
         switch (message) {
         case WM_SETCURSOR:
             SetCursor(nullptr);
@@ -115,11 +127,11 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_MOUSEMOVE: {
             POINT at{};
             GetCursorPos(&at);
-            if (!mouseSeen) {
-                mouseSeen = true;
-                firstMouse = at;
-            } else if (mouseMovedFar(firstMouse.x, firstMouse.y, at.x, at.y)) {
-                closeSaver(window);
+            if (!runtime->mouseSeen) {
+                runtime->mouseSeen = true;
+                runtime->firstMouse = at;
+            } else if (mouseMovedFar(runtime->firstMouse.x, runtime->firstMouse.y, at.x, at.y)) {
+                closeSaver(window, *runtime);
             }
             break;
         }
@@ -129,15 +141,15 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
         case WM_XBUTTONDOWN:
-            closeSaver(window);
+            closeSaver(window, *runtime);
             break;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE)
-                closeSaver(window);
+                closeSaver(window, *runtime);
             break;
         case WM_ACTIVATEAPP:
             if (!wParam)
-                closeSaver(window);
+                closeSaver(window, *runtime);
             break;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_SCREENSAVE)

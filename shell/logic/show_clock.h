@@ -1,39 +1,12 @@
 #pragma once
 // The saver's timing rules on the 32-bit millisecond tick count, which wraps
 // around every 2^32 ms: all comparisons are on the signed difference, so they
-// hold across the wrap.
+// hold across the wrap. The saver core keeps the picture cadence.
 #include <cstdint>
 
 inline constexpr uint32_t pictureIntervalMs = 3000;
 inline constexpr uint32_t showPollMs = 50;
 inline constexpr uint32_t mouseQuietMs = 500;
-
-// When the next picture may be shown. The first picture may be shown at once.
-struct ShowClock {
-    bool armed = false;
-    uint32_t nextShowTime = 0;
-
-    bool due(uint32_t now) const { return !armed || int32_t(now - nextShowTime) >= 0; }
-    // A picture went on screen at the end of a wait that ended at `now`.
-    void shown(uint32_t now)
-    {
-        armed = true;
-        nextShowTime = now + pictureIntervalMs;
-    }
-};
-
-// Waits in steps of showPollMs until the clock is due; returns the tick count read
-// when the wait ended. readTicks() and sleepMs(ms) are the platform's.
-template <typename ReadTicks, typename SleepMs>
-uint32_t waitUntilDue(const ShowClock& clock, ReadTicks readTicks, SleepMs sleepMs)
-{
-    uint32_t now = readTicks();
-    while (!clock.due(now)) {
-        sleepMs(showPollMs);
-        now = readTicks();
-    }
-    return now;
-}
 
 // True while mouse moves must be ignored because the display mode just changed.
 inline bool mouseStillQuiet(uint32_t now, uint32_t quietUntil) { return int32_t(now - quietUntil) < 0; }

@@ -1,0 +1,13 @@
+#include "shell/scene_blit.h"
+
+static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));
+
+int blitScene(HDC deviceContext, const Scene& scene, const RECT& rect)
+{
+    const DibImage& image = scene.image;
+    if (!image.pixels())
+        return 0;
+    return StretchDIBits(deviceContext, rect.left, rect.top, rect.right - rect.left,
+                         rect.bottom - rect.top, 0, 0, image.width, image.height, image.pixels(),
+                         reinterpret_cast<const BITMAPINFO*>(&image.header), DIB_RGB_COLORS, SRCCOPY);
+}
