@@ -31,6 +31,7 @@ CENTRED = (192, 144, 832, 624)  # the picture centred on the screen, unscaled
 CONTROLS_BOTTOM = 40  # client rows below this are the picture alone
 DIALOG = "Skyvale Screensaver"
 SAVER_CLASS = "WindowsScreenSaverClass"
+HTML_DIALOG_CLASS = "Internet Explorer_TridentDlgFrame"  # the system's HTML dialog
 
 ID_DRAW, ID_SAVE, ID_EDIT, ID_RANDOM, ID_ABOUT = 1004, 1005, 1006, 1009, 2
 
@@ -447,11 +448,28 @@ def dialog_tests(s):
     s.xdo("mousemove", client[0] + 320, client[1] + 300)
     s.xdo("click", 1)
     s.xdo("key", "Escape")
-    failure_box = s.wait_window("Could not show HTML dialog", 20)
-    if check(failure_box is not None,
-             "Escape opens About: the HTML route fails with \"Could not show HTML dialog\""):
-        check("Dialog box without web link will be shown." in
-              (s.texts("Could not show HTML dialog") or []),
+    # Either the system's HTML dialog shows the page, or a box names the HTML route's failure
+    # and the rich-text About box follows; each route is checked for what it shows.
+    failures = ("Could not show HTML dialog", "Error loading MSHTML.DLL", "Error loading URLMON.DLL",
+                "CreateURLMoniker() failed")
+
+    def route():
+        if s.titles(HTML_DIALOG_CLASS):
+            return "html"
+        listed = s.titles("#32770") or []
+        return next((t for t in failures if t in listed), None)
+    taken = wait_for(route, 20)
+    if not check(taken is not None, "Escape opens About by one of its two routes"):
+        pass
+    elif taken == "html":
+        about = s.wait_window("About Skyvale", 15)
+        if check(about is not None, "the HTML route shows the page \"About Skyvale\""):
+            check_about_text(s, about)
+            s.xdo("key", "alt+F4")
+            check(s.wait_gone("About Skyvale"), "the About page closes")
+    else:
+        print(f"      (the HTML route fails here with \"{taken}\")")
+        check("Dialog box without web link will be shown." in (s.texts(taken) or []),
               "the failure says \"Dialog box without web link will be shown.\"")
         s.xdo("key", "Return")
         about = s.wait_window("About Skyvale", 15)
@@ -481,6 +499,16 @@ def dialog_tests(s):
         check(code == 0, "closing the dialog ends the program with 0", str(code))
     except subprocess.TimeoutExpired:
         check(False, "closing the dialog ends the program")
+
+
+def wait_for(condition, timeout, step=0.2):
+    """The first true value of condition() within timeout seconds, else the last one."""
+    deadline = time.time() + timeout
+    value = condition()
+    while not value and time.time() < deadline:
+        time.sleep(step)
+        value = condition()
+    return value
 
 
 def check_about_text(s, about):
@@ -558,16 +586,16 @@ def margin_tiled_soon(s, screen, rect, area=None):
 
 
 def start_full_screen(s, name):
+    """Starts /s: the process, and the first screenshot with a picture centred on it (None
+    when none shows within 20 seconds, a failed check named name)."""
     proc = s.saver("/s")
-    deadline = time.time() + 20
-    rect = CENTRED
-    while time.time() < deadline:
+
+    def shown():
         screen = s.screenshot()
-        if picture_is_shown(screen, rect):
-            return proc, screen
-        time.sleep(0.3)
-    check(False, name)
-    return proc, None
+        return screen if picture_is_shown(screen, CENTRED) else None
+    screen = wait_for(shown, 20, 0.3)
+    check(screen is not None, name)
+    return proc, screen
 
 
 def ends_on(s, proc, action, name, rect=CENTRED):
@@ -598,10 +626,9 @@ def ends_on(s, proc, action, name, rect=CENTRED):
 
 def saver_tests(s):
     print("== full-screen saver (/s)")
-    proc, shown = start_full_screen(s, "/s shows a picture")
+    proc, shown = start_full_screen(s, "/s shows a picture within 20 seconds")
     if shown is None:
         return
-    check(True, "/s shows a picture within a few seconds")
     # The virtual display offers one mode only, so the request for 640 x 480 is refused
     # and the saver runs on the larger screen, with a margin.
     check(s.client("Screen Saver") == (0, 0, SCREEN_W, SCREEN_H),

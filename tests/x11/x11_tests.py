@@ -406,17 +406,18 @@ def test_visuals(build, checks):
 
 
 def test_daemon(build, renderer, checks):
-    if os.geteuid() != 0:
-        print("skip the saver daemon: it refuses to run modules as root, so the test makes a user of its own,"
-              " which needs root")
-        return
-    user = "skyvale-saver-test"
+    # The daemon refuses to run modules as root: as root the test makes a user of its own,
+    # otherwise it runs the daemon as the user it runs as.
+    root = os.geteuid() == 0
+    user = "skyvale-saver-test" if root else pwd.getpwuid(os.geteuid()).pw_name
+    as_user = ["runuser", "-u", user, "--"] if root else []
     home = tempfile.mkdtemp(prefix="skyvale-saver-home-")
     xvfb = Xvfb(1024, 768)
     daemon = None
     try:
-        subprocess.run(["userdel", user], capture_output=True)
-        subprocess.run(["useradd", "-M", "-d", home, "-s", "/bin/sh", user], check=True)
+        if root:
+            subprocess.run(["userdel", user], capture_output=True)
+            subprocess.run(["useradd", "-M", "-d", home, "-s", "/bin/sh", user], check=True)
         bin_dir = os.path.join(home, "bin")
         os.makedirs(bin_dir)
         shutil.copy2(os.path.join(build, "skyvale-x11"), bin_dir)
@@ -428,19 +429,19 @@ def test_daemon(build, renderer, checks):
                            f"\t\tskyvale-x11 --root -number {PICTURE}\t\\n\\\n"
                            "\t\tskyvale-x11 --root\t\\n\\\n\n")
         info = pwd.getpwnam(user)
-        for folder, _, files in os.walk(home):
+        for folder, _, files in os.walk(home) if root else ():
             for name in [folder] + [os.path.join(folder, f) for f in files]:
                 os.chown(name, info.pw_uid, info.pw_gid)
         os.chmod(home, 0o755)
         env = ["env", "-i", f"HOME={home}", f"DISPLAY={xvfb.display}", f"PATH={bin_dir}:/usr/bin:/bin"]
-        daemon = subprocess.Popen(["runuser", "-u", user, "--", *env, "xscreensaver", "--no-splash"],
+        daemon = subprocess.Popen([*as_user, *env, "xscreensaver", "--no-splash"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
         def command(*what):
-            return subprocess.run(["runuser", "-u", user, "--", *env, "xscreensaver-command", *what],
+            return subprocess.run([*as_user, *env, "xscreensaver-command", *what],
                                   capture_output=True, text=True)
 
-        checks.check("the daemon starts as an unprivileged user",
+        checks.check(f"the daemon starts as the unprivileged user {user}",
                      bool(wait_for(lambda: command("-time").returncode == 0, 10, 0.2)))
         command("-activate")
         expected = renderer.picture(PICTURE, 1024, 768)
@@ -472,15 +473,17 @@ def test_daemon(build, renderer, checks):
         if daemon and daemon.poll() is None:
             daemon.terminate()
             daemon.wait()
-        # Whatever the test user still runs was started here: end it by its process ID.
-        left = subprocess.run(["ps", "-u", user, "-o", "pid="], capture_output=True, text=True).stdout.split()
+        # Whatever the test's own user still runs was started here: end it by its process ID.
+        left = subprocess.run(["ps", "-u", user, "-o", "pid="], capture_output=True,
+                              text=True).stdout.split() if root else []
         for pid in left:
             try:
                 os.kill(int(pid), signal.SIGKILL)
             except ProcessLookupError:
                 pass
         time.sleep(0.2 if left else 0)
-        subprocess.run(["userdel", user], capture_output=True)
+        if root:
+            subprocess.run(["userdel", user], capture_output=True)
         shutil.rmtree(home, ignore_errors=True)
         xvfb.stop()
 
