@@ -1,8 +1,25 @@
+# Include roots, one a source folder: build/include-roots/<folder> holds a link named
+# <folder> to it, so that "<folder>/file.h" resolves only where that root is given. Each
+# target is given the roots of the floors it stands on and of its own folder: an include
+# that reaches up, sideways or into another floor's internals names no file
+# (scripts/check-shape shows it). New files in a folder need nothing here.
+function(skyvale_include_root folder out)
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${folder})
+  if(NOT EXISTS ${root}/${folder})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+foreach(folder engine sky planets landscape driver frontend cli shell x11 web)
+  skyvale_include_root(${folder} SKYVALE_ROOT_${folder})
+endforeach()
+
 # The scene engine, one static library per floor so that a floor's tests build and
 # link without the floors above it: skyvale_core (engine/: image, random sources,
-# grey maps, BMP, set-up), the layers (skyvale_sky, skyvale_planets,
-# skyvale_landscape), and skyvale_engine (driver/: the driver and the public face
-# in include/skyvale/), which is the whole engine.
+# grey maps, BMP, set-up, the ellipse primitives), the layers (skyvale_sky,
+# skyvale_planets, skyvale_landscape), and skyvale_engine (driver/: the driver and the
+# public face in include/skyvale/), which is the whole engine.
 foreach(part core sky planets landscape)
   if(part STREQUAL "core")
     set(dir engine)
@@ -11,17 +28,19 @@ foreach(part core sky planets landscape)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   add_library(skyvale_${part} STATIC ${sources})
-  target_include_directories(skyvale_${part} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(skyvale_${part} PRIVATE ${SKYVALE_ROOT_${dir}})
 endforeach()
+target_include_directories(skyvale_core PUBLIC ${SKYVALE_ROOT_engine})
 target_link_libraries(skyvale_sky PUBLIC skyvale_core)
 target_link_libraries(skyvale_planets PUBLIC skyvale_core)
-target_link_libraries(skyvale_landscape PUBLIC skyvale_planets skyvale_core)
+target_link_libraries(skyvale_landscape PUBLIC skyvale_core)
 
+# The face is what the floors above see of the driver and the layers.
 file(GLOB SKYVALE_DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/driver/*.cpp)
 add_library(skyvale_engine STATIC ${SKYVALE_DRIVER_SOURCES})
-target_include_directories(skyvale_engine PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
-target_link_libraries(skyvale_engine PUBLIC
-  skyvale_sky skyvale_planets skyvale_landscape skyvale_core)
+target_include_directories(skyvale_engine PUBLIC ${CMAKE_SOURCE_DIR}/include
+  PRIVATE ${SKYVALE_ROOT_driver} ${SKYVALE_ROOT_sky} ${SKYVALE_ROOT_planets} ${SKYVALE_ROOT_landscape})
+target_link_libraries(skyvale_engine PUBLIC skyvale_core PRIVATE skyvale_sky skyvale_planets skyvale_landscape)
 
 # What the front ends share: saving files safely (the POSIX or the Win32 way), contact
 # sheets, where the classic picture and its border tiles go in a window, and the
@@ -35,6 +54,7 @@ add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/fro
   ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp
   ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
   ${CMAKE_SOURCE_DIR}/frontend/wallpaper_plan.cpp ${CMAKE_SOURCE_DIR}/frontend/wallpaper_files.cpp)
+target_include_directories(skyvale_frontend PUBLIC ${SKYVALE_ROOT_frontend})
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
 if(NOT EMSCRIPTEN)
   find_package(Threads REQUIRED)
@@ -48,6 +68,7 @@ if(NOT WIN32)
   find_package(PNG)
   if(PNG_FOUND)
     add_library(skyvale_png STATIC ${CMAKE_SOURCE_DIR}/frontend/png_file.cpp)
+    target_include_directories(skyvale_png PUBLIC ${SKYVALE_ROOT_frontend})
     target_link_libraries(skyvale_png PUBLIC skyvale_engine PRIVATE PNG::PNG)
     set(SKYVALE_HAVE_PNG ON)
   endif()
