@@ -52,8 +52,9 @@ public:
     uint8_t* pixels() { return storage.get(); }
     const uint8_t* pixels() const { return storage.get(); }
 
-    uint8_t* at(int32_t x, int32_t y) { return storage.get() + y * stride + 3 * x; }
-    const uint8_t* at(int32_t x, int32_t y) const { return storage.get() + y * stride + 3 * x; }
+    // 64-bit offsets: a row times the stride passes 2^31 in an image of more than 2 GiB.
+    uint8_t* at(int32_t x, int32_t y) { return storage.get() + int64_t(y) * stride + 3 * int64_t(x); }
+    const uint8_t* at(int32_t x, int32_t y) const { return storage.get() + int64_t(y) * stride + 3 * int64_t(x); }
 
     void putPixel(int32_t x, int32_t y, uint32_t rgb)
     {

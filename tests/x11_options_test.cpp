@@ -31,6 +31,8 @@ TEST(SaverOptions, TakeOneOrTwoDashesAsModulesDo)
     EXPECT_FALSE(defaults.classic);
     EXPECT_TRUE(defaults.sharedMemory);
     EXPECT_TRUE(parseSaverOptions({"--help"}).options.help);
+    EXPECT_TRUE(parseSaverOptions({"-version"}).options.version);
+    EXPECT_FALSE(parseSaverOptions({}).options.version);
     // The last of -root, -window and -window-id wins.
     EXPECT_EQ(parseSaverOptions({"-root", "-window"}).options.target, DrawTarget::OwnWindow);
     const SaverOptions byId = parseSaverOptions({"-root", "-window-id", "0x2a00007"}).options;

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <optional>
@@ -151,6 +153,41 @@ std::vector<SaverMonitor> windowMonitors(Display* display, Window window, int32_
     return monitors;
 }
 
+// The area a window's picture is made at: the window's own, or, for a window larger than
+// the largest picture, the largest size in its proportions (within the supported sizes),
+// stretched to the window when shown, so that memory stays bounded whatever its size.
+PixelRect paintedArea(int32_t width, int32_t height)
+{
+    if (width <= largestWidth && height <= largestHeight)
+        return {0, 0, width, height};
+    const double scale = std::min(double(largestWidth) / width, double(largestHeight) / height);
+    const int32_t w = std::clamp(int32_t(width * scale + 0.5), smallestWidth, largestWidth);
+    const int32_t h = std::clamp(int32_t(height * scale + 0.5), smallestHeight, largestHeight);
+    return {0, 0, w, h};
+}
+
+// One monitor over the whole window is painted at the window's painted area.
+std::vector<SaverMonitor> cappedMonitors(std::vector<SaverMonitor> monitors, int32_t width, int32_t height)
+{
+    if (monitors.size() == 1 && monitors[0].area == PixelRect{0, 0, width, height})
+        monitors[0].area = paintedArea(width, height);
+    return monitors;
+}
+
+// The part of the window on the screen, in the window's coordinates.
+PixelRect visiblePart(Display* display, Window window, int32_t width, int32_t height)
+{
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {0, 0, 0, 0};
+    const int64_t screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int64_t screenHeight = DisplayHeight(display, DefaultScreen(display));
+    return {int32_t(std::clamp<int64_t>(-int64_t(x), 0, width)), int32_t(std::clamp<int64_t>(-int64_t(y), 0, height)),
+            int32_t(std::clamp<int64_t>(screenWidth - x, 0, width)),
+            int32_t(std::clamp<int64_t>(screenHeight - y, 0, height))};
+}
+
 struct EventLoopState {
     Display* display;
     Window window;
@@ -168,6 +205,12 @@ void paintWindow(WindowImage& image, const SaverCore& core, const EventLoopState
     if (state.monitors.size() == 1 && state.monitors[0].area == PixelRect{0, 0, state.width, state.height}) {
         const std::shared_ptr<const Frame> frame = core.frame(state.monitors[0].id);
         image.paint(frame ? *frame : Frame{}, state.width, state.height);
+        return;
+    }
+    if (state.monitors.size() == 1 && state.monitors[0].area == paintedArea(state.width, state.height)) {
+        const std::shared_ptr<const Frame> frame = core.frame(state.monitors[0].id);
+        image.paintScaled(frame ? *frame : Frame{}, state.width, state.height,
+                          visiblePart(state.display, state.window, state.width, state.height));
         return;
     }
     Frame whole;
@@ -207,9 +250,10 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
                 (event.xconfigure.width != state.width || event.xconfigure.height != state.height)) {
                 state.width = event.xconfigure.width;
                 state.height = event.xconfigure.height;
-                state.monitors = state.perMonitor
-                                     ? windowMonitors(state.display, state.window, state.width, state.height)
-                                     : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}};
+                state.monitors = cappedMonitors(
+                    state.perMonitor ? windowMonitors(state.display, state.window, state.width, state.height)
+                                     : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}},
+                    state.width, state.height);
                 core.monitorsChanged(state.monitors);
                 paintWindow(image, core, state);
             }
@@ -294,8 +338,10 @@ int run(const SaverOptions& options)
     WindowImage image(display, target.window, attributes.visual, attributes.depth, options.sharedMemory);
     EventLoopState state{display, target.window, target.own, !target.own, deleteWindow, attributes.width,
                          attributes.height, {}};
-    state.monitors = state.perMonitor ? windowMonitors(display, target.window, state.width, state.height)
-                                      : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}};
+    state.monitors = cappedMonitors(state.perMonitor
+                                        ? windowMonitors(display, target.window, state.width, state.height)
+                                        : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}},
+                                    state.width, state.height);
     SaverSettings settings;
     settings.layout = options.classic ? SaverLayout::classic : SaverLayout::fitted;
     settings.number = options.number;
@@ -334,7 +380,12 @@ int run(const SaverOptions& options)
         }
     }
     core.end();
-    return 0;
+    // The render thread stops at its next check, which at the largest sizes can be a while
+    // away; nothing it paints now is wanted, so the program ends without waiting for it.
+    // What it holds on the server (its window, the shared image) goes with the connection.
+    XSync(display, False);
+    std::fflush(nullptr);
+    _exit(0);
 }
 
 } // namespace
@@ -344,11 +395,19 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedSaverOptions parsed = parseSaverOptions(args);
     if (parsed.status != 0) {
-        std::fprintf(stderr, "%s: %s\n\n%s", programName, parsed.message.c_str(), saverHelp);
+        std::fprintf(stderr, "%s: %s\nRun '%s --help' for more.\n", programName, parsed.message.c_str(), programName);
         return parsed.status;
     }
-    if (parsed.options.help) {
-        std::fputs(saverHelp, stdout);
+    if (parsed.options.help || parsed.options.version) {
+        if (parsed.options.help)
+            std::fputs(saverHelp, stdout);
+        else
+            std::printf("%s %s\n", programName, SKYVALE_VERSION);
+        // Text that did not arrive (a full disk, a closed pipe) is a failure.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName, std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
     return run(parsed.options);

@@ -25,6 +25,7 @@ const char* const saverHelp =
     "  -no-shm             plain image transfers, even where the server offers MIT-SHM\n"
     "  -install, -visual V accepted for compatibility; the window's own visual is used\n"
     "  -help               this text\n"
+    "  -version            the name and version\n"
     "\n"
     "Needs a 24- or 32-bit TrueColor visual.\n";
 
@@ -129,6 +130,8 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
         std::string text;
         if (name == "help" || name == "h") {
             options.help = true;
+        } else if (name == "version") {
+            options.version = true;
         } else if (name == "root") {
             options.target = DrawTarget::Root;
         } else if (name == "window") {

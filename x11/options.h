@@ -25,6 +25,7 @@ struct SaverOptions {
     bool sharedMemory = true;         // -no-shm: plain image transfers even where MIT-SHM is offered
     std::string display;              // -display; empty: $DISPLAY
     bool help = false;
+    bool version = false; // -version: print the name and version
 };
 
 struct ParsedSaverOptions {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,9 +32,10 @@ bool hostIsLittleEndian()
 
 WindowImage::WindowImage(Display* display, Window window, Visual* visual, int depth, bool trySharedMemory)
     : display_(display), window_(window), visual_(visual), depth_(depth),
-      gc_(XCreateGC(display, window, 0, nullptr)), trySharedMemory_(trySharedMemory && XShmQueryExtension(display))
+      gc_(XCreateGC(display, window, 0, nullptr)), trySharedMemory_(trySharedMemory && XShmQueryExtension(display)),
+      opaque_(depth == 32 ? uint32_t(~(visual->red_mask | visual->green_mask | visual->blue_mask)) : 0)
 {
-    XSetForeground(display_, gc_, BlackPixel(display_, DefaultScreen(display_)));
+    XSetForeground(display_, gc_, opaque_ ? opaque_ : BlackPixel(display_, DefaultScreen(display_)));
     XSetGraphicsExposures(display_, gc_, False);
 }
 
@@ -120,13 +122,67 @@ void WindowImage::fill(const Frame& frame)
         image_->bits_per_pixel == 32 && image_->byte_order == (hostIsLittleEndian() ? LSBFirst : MSBFirst);
     for (int32_t y = 0; y < frame.height; ++y) {
         const uint32_t* row = frame.pixels.data() + size_t(y) * size_t(frame.width);
-        if (native) {
-            std::memcpy(image_->data + size_t(y) * size_t(image_->bytes_per_line), row, size_t(frame.width) * 4);
+        char* line = image_->data + size_t(y) * size_t(image_->bytes_per_line);
+        if (native && !opaque_) {
+            std::memcpy(line, row, size_t(frame.width) * 4);
+        } else if (native) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(line);
+            for (int32_t x = 0; x < frame.width; ++x)
+                out[x] = row[x] | opaque_;
         } else {
             for (int32_t x = 0; x < frame.width; ++x)
-                XPutPixel(image_, x, y, row[x]);
+                XPutPixel(image_, x, y, row[x] | opaque_);
         }
     }
+}
+
+void WindowImage::putImage(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (shared_)
+        XShmPutImage(display_, window_, gc_, image_, 0, 0, x, y, unsigned(width), unsigned(height), False);
+    else
+        XPutImage(display_, window_, gc_, image_, 0, 0, x, y, unsigned(width), unsigned(height));
+}
+
+bool WindowImage::paintScaled(const Frame& frame, int32_t windowWidth, int32_t windowHeight, const PixelRect& visible)
+{
+    const int32_t width = visible.right - visible.left;
+    const int32_t height = visible.bottom - visible.top;
+    if (width <= 0 || height <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return true;
+    if (frame.pixels.empty() || frame.width <= 0 || frame.height <= 0) {
+        XFillRectangle(display_, window_, gc_, visible.left, visible.top, unsigned(width), unsigned(height));
+        XSync(display_, False);
+        return true;
+    }
+    // About 16 MB of image a strip.
+    const int32_t rows = std::clamp<int32_t>(int32_t((int64_t(16) << 20) / (int64_t(width) * 4)), 1, height);
+    if (!makeImage(width, rows))
+        return false;
+    std::vector<int32_t> columns(static_cast<size_t>(width));
+    for (int32_t x = 0; x < width; ++x)
+        columns[size_t(x)] = int32_t(int64_t(visible.left + x) * frame.width / windowWidth);
+    const bool native =
+        image_->bits_per_pixel == 32 && image_->byte_order == (hostIsLittleEndian() ? LSBFirst : MSBFirst);
+    for (int32_t top = visible.top; top < visible.bottom; top += rows) {
+        const int32_t n = std::min(rows, visible.bottom - top);
+        for (int32_t r = 0; r < n; ++r) {
+            const int64_t sourceRow = int64_t(top + r) * frame.height / windowHeight;
+            const uint32_t* in = frame.pixels.data() + size_t(sourceRow) * size_t(frame.width);
+            if (native) {
+                uint32_t* out = reinterpret_cast<uint32_t*>(image_->data + size_t(r) * size_t(image_->bytes_per_line));
+                for (int32_t x = 0; x < width; ++x)
+                    out[x] = in[columns[size_t(x)]] | opaque_;
+            } else {
+                for (int32_t x = 0; x < width; ++x)
+                    XPutPixel(image_, x, r, in[columns[size_t(x)]] | opaque_);
+            }
+        }
+        putImage(visible.left, top, width, n);
+        // The shared image must not change while the server still reads it.
+        XSync(display_, False);
+    }
+    return true;
 }
 
 bool WindowImage::paint(const Frame& frame, int32_t windowWidth, int32_t windowHeight)
@@ -136,10 +192,7 @@ bool WindowImage::paint(const Frame& frame, int32_t windowWidth, int32_t windowH
     bool ok = true;
     if (width > 0 && height > 0 && makeImage(width, height)) {
         fill(frame);
-        if (shared_)
-            XShmPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, unsigned(width), unsigned(height), False);
-        else
-            XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, unsigned(width), unsigned(height));
+        putImage(0, 0, width, height);
     } else if (width > 0) {
         ok = false;
     }

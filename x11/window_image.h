@@ -5,7 +5,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <cstdint>
+
 #include "frontend/saver_frame.h"
+#include "frontend/scene_layout.h"
 
 class WindowImage {
 public:
@@ -17,12 +20,18 @@ public:
     // Draws the frame at the window's top-left corner, black beyond it up to windowWidth x
     // windowHeight; only black before the first frame. false when no image could be made.
     bool paint(const Frame& frame, int32_t windowWidth, int32_t windowHeight);
+    // Draws the frame stretched to windowWidth x windowHeight (nearest pixel), only where
+    // `visible` (window coordinates) says, a strip of rows at a time: for windows larger
+    // than the largest picture, whose own size is never held in memory. Black before the
+    // first frame. false when no image could be made.
+    bool paintScaled(const Frame& frame, int32_t windowWidth, int32_t windowHeight, const PixelRect& visible);
     bool usesSharedMemory() const { return shared_; }
 
 private:
     bool makeImage(int32_t width, int32_t height);
     void releaseImage();
     void fill(const Frame& frame);
+    void putImage(int32_t x, int32_t y, int32_t width, int32_t height);
 
     Display* display_;
     Window window_;
@@ -30,6 +39,9 @@ private:
     int depth_;
     GC gc_;
     bool trySharedMemory_;
+    // The alpha bits of a 32-bit ARGB visual, set in every pixel: under a compositor, a
+    // pixel with alpha 0 would not show.
+    uint32_t opaque_;
     bool shared_ = false;
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};

@@ -1,8 +1,12 @@
 // A plain window for the screen saver's tests to draw into: prints its ID, then takes
-// commands on standard input ("destroy" destroys the window and ends; end of input ends).
-// With --close it asks a window to close, as a window manager's close button does.
-// Usage: x11_test_window WIDTH HEIGHT | x11_test_window --close ID
+// commands on standard input ("destroy" destroys the window and ends; "alpha" prints
+// "alpha LOWEST HIGHEST LIT" for the window's pixels: the least and most alpha, and how
+// many pixels are not black; end of input ends). --argb makes it a 32-bit window with an
+// alpha channel, as compositing desktops give. With --close it asks a window to close, as
+// a window manager's close button does.
+// Usage: x11_test_window WIDTH HEIGHT [--argb] | x11_test_window --close ID
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +34,8 @@ int askToClose(Display* display, Window window)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: x11_test_window WIDTH HEIGHT | x11_test_window --close ID\n");
+    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "--argb")) {
+        std::fprintf(stderr, "usage: x11_test_window WIDTH HEIGHT [--argb] | x11_test_window --close ID\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -46,9 +50,24 @@ int main(int argc, char** argv)
     attributes.background_pixel = BlackPixel(display, screen);
     // Placed by hand: the tests run without a window manager.
     attributes.override_redirect = True;
-    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, unsigned(std::atoi(argv[1])),
-                                        unsigned(std::atoi(argv[2])), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                        CWBackPixel | CWOverrideRedirect, &attributes);
+    const unsigned width = unsigned(std::atoi(argv[1])), height = unsigned(std::atoi(argv[2]));
+    Window window = 0;
+    XVisualInfo argb{};
+    if (argc == 4) {
+        if (!XMatchVisualInfo(display, screen, 32, TrueColor, &argb)) {
+            std::fprintf(stderr, "x11_test_window: the server has no 32-bit TrueColor visual\n");
+            return 1;
+        }
+        attributes.colormap = XCreateColormap(display, RootWindow(display, screen), argb.visual, AllocNone);
+        attributes.border_pixel = 0;
+        attributes.background_pixel = 0;
+        window = XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, 32, InputOutput,
+                               argb.visual, CWBackPixel | CWBorderPixel | CWColormap | CWOverrideRedirect,
+                               &attributes);
+    } else {
+        window = XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    }
     XMapRaised(display, window);
     XSync(display, False);
     std::printf("0x%lx\n", window);
@@ -57,6 +76,27 @@ int main(int argc, char** argv)
     while (std::getline(std::cin, command)) {
         if (command == "destroy")
             break;
+        if (command == "alpha") {
+            XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+            unsigned long lowest = 255, highest = 0, lit = 0;
+            const unsigned long colour = image ? image->red_mask | image->green_mask | image->blue_mask : 0;
+            const unsigned long alpha = 0xfffffffful & ~colour;
+            int shift = 0;
+            while (alpha && !((alpha >> shift) & 1))
+                ++shift;
+            for (unsigned y = 0; image && y < height; ++y)
+                for (unsigned x = 0; x < width; ++x) {
+                    const unsigned long pixel = XGetPixel(image, int(x), int(y));
+                    const unsigned long a = alpha ? (pixel & alpha) >> shift : 255;
+                    lowest = a < lowest ? a : lowest;
+                    highest = a > highest ? a : highest;
+                    lit += (pixel & colour) != 0;
+                }
+            if (image)
+                XDestroyImage(image);
+            std::printf("alpha %lu %lu %lu\n", lowest, highest, lit);
+            std::fflush(stdout);
+        }
     }
     XDestroyWindow(display, window);
     XSync(display, False);

@@ -175,10 +175,18 @@ def wait_for(condition, timeout, step=0.05):
 
 
 class TestWindow:
-    def __init__(self, build, xvfb, width, height):
-        self.process = subprocess.Popen([os.path.join(build, "tests", "x11_test_window"), str(width), str(height)],
-                                        env=xvfb.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    def __init__(self, build, xvfb, width, height, *extra):
+        self.process = subprocess.Popen([os.path.join(build, "tests", "x11_test_window"), str(width), str(height),
+                                         *extra], env=xvfb.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
         self.id = self.process.stdout.readline().strip()
+
+    def alpha(self):
+        """(lowest alpha, highest alpha, pixels not black) of the window's pixels."""
+        self.process.stdin.write("alpha\n")
+        self.process.stdin.flush()
+        words = self.process.stdout.readline().split()
+        return tuple(int(w) for w in words[1:]) if words[:1] == ["alpha"] else None
 
     def destroy(self):
         if self.process.poll() is None:
@@ -336,31 +344,82 @@ def test_cadence(build, checks):
         xvfb.stop()
 
 
-def test_stop_at_4k(build, checks):
-    xvfb = Xvfb(3840, 2160)
+def test_stop_at_8k(build, checks):
+    xvfb = Xvfb(7680, 4320)
     try:
-        window = TestWindow(build, xvfb, 3840, 2160)
+        window = TestWindow(build, xvfb, 7680, 4320)
         hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "0")
-        shot = picture_in(xvfb, window.id, 10)
-        checks.figure(f"time to first picture at 3840 x 2160: {time.monotonic() - hack.started:.2f} s")
-        checks.check("3840 x 2160 window gets a 3840 x 2160 picture", shot is not None and shot[:2] == (3840, 2160))
+        shot = picture_in(xvfb, window.id, 20)
+        checks.figure(f"time to first picture at 7680 x 4320: {time.monotonic() - hack.started:.2f} s")
+        checks.check("7680 x 4320 window gets a 7680 x 4320 picture", shot is not None and shot[:2] == (7680, 4320))
         # With no delay it paints one picture after another: a signal now lands in a render.
-        time.sleep(0.7)
-        hack.process.send_signal(signal.SIGTERM)
-        status, taken, errors = hack.ended_within(1.0)
-        checks.figure(f"SIGTERM to exit during a 3840 x 2160 render: {taken:.3f} s")
-        checks.check("SIGTERM during a 4K render: exit 0 within a second", status == 0 and taken <= 1.0,
-                     f"status {status}, {taken:.2f} s, {errors!r}")
+        times = []
+        for pause in (0.3, 0.9, 1.6):
+            time.sleep(pause)
+            hack.process.send_signal(signal.SIGTERM)
+            status, taken, errors = hack.ended_within(1.0)
+            times.append(taken)
+            if not checks.check(f"SIGTERM {pause} s into painting at 7680 x 4320: exit 0 within a second",
+                                status == 0 and taken <= 1.0, f"status {status}, {taken:.2f} s, {errors!r}"):
+                break
+            hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "0")
+        hack.stop()
+        checks.figure("SIGTERM to exit during a 7680 x 4320 render: " + ", ".join(f"{t:.3f} s" for t in times))
         # And at once, in the first render, before anything is on screen.
         hack = Hack(build, xvfb, "-window-id", window.id)
         time.sleep(0.1)
         hack.process.send_signal(signal.SIGTERM)
         status, taken, errors = hack.ended_within(1.0)
-        checks.check("SIGTERM during the first 4K render: exit 0 within a second", status == 0 and taken <= 1.0,
+        checks.check("SIGTERM during the first 8K render: exit 0 within a second", status == 0 and taken <= 1.0,
                      f"status {status}, {taken:.2f} s, {errors!r}")
         window.destroy()
     finally:
         xvfb.stop()
+
+
+def peak_memory_kb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+    except (OSError, StopIteration):
+        return None
+
+
+def test_huge_and_argb_windows(build, renderer, checks):
+    """A window far larger than the largest picture, and a 32-bit window with an alpha channel."""
+    xvfb = Xvfb(1024, 768)
+    try:
+        window = TestWindow(build, xvfb, 32767, 32767)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
+        shot = picture_in(xvfb, "root", 20)
+        peak = peak_memory_kb(hack.process.pid)
+        checks.check("a 32767 x 32767 window gets a picture, scaled from the largest size", shot is not None,
+                     "the screen stayed black")
+        checks.check("and its memory stays bounded (under 600 MB at its peak)", peak is not None and peak < 600000,
+                     f"{peak} kB")
+        checks.figure(f"peak memory for a 32767 x 32767 window: {peak} kB")
+        hack.process.send_signal(signal.SIGTERM)
+        status, taken, errors = hack.ended_within(1.0)
+        checks.check("and it ends on SIGTERM within a second", status == 0 and taken <= 1.0,
+                     f"status {status}, {taken:.2f} s, {errors!r}")
+        window.destroy()
+
+        window = TestWindow(build, xvfb, 640, 480, "--argb")
+        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
+        alpha = wait_for(lambda: (lambda a: a if a and a[2] > 0 else None)(window.alpha()), 10)
+        checks.check("a 32-bit ARGB window is painted opaque (alpha 255 in every pixel)",
+                     alpha is not None and alpha[0] == 255 and alpha[1] == 255, f"alpha {alpha}")
+        hack.stop()
+        window.destroy()
+    finally:
+        xvfb.stop()
+    version = subprocess.run([os.path.join(build, "skyvale-x11"), "--version"], capture_output=True, text=True)
+    checks.check("skyvale-x11 --version prints its name and version",
+                 version.returncode == 0 and re.fullmatch(r"skyvale-x11 \d+\.\d+\.\d+\n", version.stdout),
+                 version.stdout + version.stderr)
+    full = subprocess.run(f"'{build}/skyvale-x11' --help >/dev/full", shell=True, capture_output=True, text=True)
+    checks.check("skyvale-x11 --help into a full disk fails with a message",
+                 full.returncode == 1 and "No space left on device" in full.stderr, full.stderr)
 
 
 def test_two_monitors(build, renderer, checks, folder):
@@ -590,7 +649,8 @@ def main():
         renderer = Renderer(build, folder)
         test_pictures_and_ending(build, renderer, checks)
         test_cadence(build, checks)
-        test_stop_at_4k(build, checks)
+        test_stop_at_8k(build, checks)
+        test_huge_and_argb_windows(build, renderer, checks)
         test_two_monitors(build, renderer, checks, folder)
         test_visuals(build, checks)
         test_daemon(build, renderer, checks)
