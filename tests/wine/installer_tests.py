@@ -422,8 +422,9 @@ def win64_tests(prefix, installer, older, build, version, renderer, work):
 
     print(f"== {a}: /D= installs elsewhere")
     elsewhere = r"C:\Games\Skyvale"
-    code, _ = prefix.run_installer(installer, "/S", "/D=" + elsewhere)
-    check(code == 0, f"{a}: the silent install to {elsewhere} ends with 0", str(code))
+    code, shown = prefix.run_installer(installer, "/S", "/D=" + elsewhere)
+    check(code == 0 and not shown, f"{a}: the silent install to {elsewhere} ends with 0 and shows no window",
+          f"code {code}, windows {sorted(shown)}")
     code, _ = prefix.run_installer(installer, "/S")
     check(code == 0, f"{a}: installing again without /D= ends with 0", str(code))
     check_installed(prefix, build, version, elsewhere)
@@ -468,9 +469,8 @@ def win32_tests(prefix, installer, build, version, renderer, work):
                               stderr=subprocess.DEVNULL)
     if check(prefix.wait_window(title, 30) is not None, f"{a}: the wizard opens as \"{title}\""):
         # Welcome, licence, components, folder (Install), then Finish once the files are in.
-        for _ in range(20):
-            if wizard.poll() is not None:
-                break
+        deadline = time.time() + 40
+        while wizard.poll() is None and time.time() < deadline:
             prefix.xdo("key", "Return")
             time.sleep(0.7)
     try:
