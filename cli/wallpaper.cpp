@@ -176,11 +176,12 @@ std::string rectText(const ScreenRect& r)
            (r.y < 0 ? "" : "+") + std::to_string(r.y);
 }
 
-// One file the run writes: a picture of the plan, or the whole desktop with every
-// picture in its place (for desktops that take one file).
+// One file the run writes: a picture of the plan, or the desktop's area rect with every
+// picture in its place (the whole desktop for desktops that take one file; an output's
+// share of a spanning picture on sway).
 struct OutputFile {
     std::string path;
-    std::optional<size_t> picture; // index into plan.pictures; nullopt: the whole desktop
+    std::optional<size_t> picture; // index into plan.pictures; nullopt: the area rect
     ScreenRect rect;
 };
 
@@ -339,13 +340,15 @@ int runWallpaper(const std::vector<std::string>& args)
     const uint32_t generation = nextWallpaperGeneration(namesIn(folder));
     const bool perMonitorWindows = desktop == "windows" && plan.pictures.size() > 1 && windowsHasPerMonitorWallpaper();
     const bool oneFile = (desktop == "gnome" || desktop == "windows") && !perMonitorWindows;
-    if (desktop == "sway" && plan.span && plan.monitors.size() > 1)
-        return failed("sway shows a background on each output of its own and none across them: leave out --span");
     std::vector<OutputFile> files;
-    auto pathOf = [&](std::optional<int32_t> n, const ScreenRect& r) {
-        return (fs::path(folder) / wallpaperFileName(generation, n, r.width, r.height, extension)).string();
+    auto pathOf = [&](std::optional<int32_t> n, const ScreenRect& r, uint32_t part = 0) {
+        return (fs::path(folder) / wallpaperFileName(generation, n, r.width, r.height, extension, part)).string();
     };
-    if (oneFile && plan.pictures.size() == 1)
+    // sway has no background across outputs: each gets its share of the spanning picture.
+    if (desktop == "sway" && plan.span && plan.monitors.size() > 1)
+        for (size_t i = 0; i < plan.monitors.size(); ++i)
+            files.push_back({pathOf(first, plan.desktop, uint32_t(i + 1)), std::nullopt, plan.monitors[i].rect});
+    else if (oneFile && plan.pictures.size() == 1)
         files.push_back({pathOf(plan.pictures[0].number, plan.desktop), size_t(0), plan.desktop});
     else if (oneFile)
         files.push_back({pathOf(std::nullopt, plan.desktop), std::nullopt, plan.desktop});
@@ -407,14 +410,16 @@ int runWallpaper(const std::vector<std::string>& args)
             title = "Skyvale " + std::to_string(p.number);
             recipe = pictureRecipe(p.number, p.rect.width, p.rect.height, RenderOptions{}.rendering);
         } else {
-            if (!composeDesktop(plan, scenes, plan.desktop, whole, error))
+            if (!composeDesktop(plan, scenes, f.rect, whole, error))
                 return abandon(error);
             image = &whole;
-            title = "Skyvale desktop";
+            title = f.rect == plan.desktop ? "Skyvale desktop" : "Skyvale desktop, part " + rectText(f.rect);
             for (const WallpaperPicture& p : plan.pictures)
                 recipe += (recipe.empty() ? "" : "; ") +
                           pictureRecipe(p.number, p.rect.width, p.rect.height, RenderOptions{}.rendering) +
                           " at=" + rectText(p.rect);
+            if (!(f.rect == plan.desktop))
+                recipe += "; part=" + rectText(f.rect);
         }
         if (!savePictureFile(*image, f.path, title, recipe, error))
             return abandon(error);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 std::string wallpaperFileName(uint32_t generation, std::optional<int32_t> imageNumber, int32_t width,
-                              int32_t height, const char* extension)
+                              int32_t height, const char* extension, uint32_t part)
 {
     return "skyvale-" + std::to_string(generation) + "-" +
            (imageNumber ? std::to_string(*imageNumber) : std::string("desktop")) + "-" + std::to_string(width) +
-           "x" + std::to_string(height) + "." + extension;
+           "x" + std::to_string(height) + (part ? "-" + std::to_string(part) : std::string()) + "." + extension;
 }
 
 namespace {
@@ -44,6 +44,9 @@ std::optional<uint32_t> wallpaperGeneration(const std::string& name)
         return std::nullopt;
     if (!readWord(name, at, "-") || !readNumber(name, at, width) || !readWord(name, at, "x") ||
         !readNumber(name, at, height))
+        return std::nullopt;
+    uint32_t part = 0;
+    if (readWord(name, at, "-") && !readNumber(name, at, part))
         return std::nullopt;
     const std::string rest = name.substr(at);
     if (rest != ".png" && rest != ".bmp")

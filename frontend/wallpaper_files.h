@@ -8,9 +8,10 @@
 #include <vector>
 
 // "skyvale-<generation>-<N>-<W>x<H>.<ext>" for picture N; "skyvale-<generation>-desktop-<W>x<H>.<ext>"
-// for the one image of a whole desktop.
+// for the one image of a whole desktop; with a part (1, 2, ...) "...-<W>x<H>-<part>.<ext>"
+// for one monitor's share of a picture spanning the desktop.
 std::string wallpaperFileName(uint32_t generation, std::optional<int32_t> imageNumber, int32_t width,
-                              int32_t height, const char* extension);
+                              int32_t height, const char* extension, uint32_t part = 0);
 
 // The generation of a name wallpaperFileName makes (with extension png or bmp), or nullopt.
 std::optional<uint32_t> wallpaperGeneration(const std::string& name);

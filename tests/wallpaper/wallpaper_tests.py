@@ -218,6 +218,13 @@ def x11_tests(s):
     check(span.status == 0 and screen is not None and screen[2] == whole[2],
           "x11: --span shows one picture of the whole 1824 x 768 desktop", str(span))
 
+    # A screen the root pixmap cannot be painted on (8-bit pseudo-colour): said, exit 1, and
+    # the wallpaper folder as it was.
+    names = s.folder_names()
+    grey = dict(env, DISPLAY=s.servers.start(["Xvfb", "-screen", "0", "1024x768x8", "-nolisten", "tcp"]))
+    refused = s.wallpaper(9, "--desktop", "x11", env=grey)
+    check(refused.status == 1 and "true-colour" in refused.err and s.folder_names() == names,
+          "x11: a screen that is not true-colour is refused, exit 1, the earlier files kept", str(refused))
     shown, names = root_pixmap(env), s.folder_names()
     dry = s.wallpaper(9, "--dry-run", "--desktop", "x11", env=env)
     check(dry.status == 0 and [m[5] for m in dry.monitors] == [9, 10] and len(dry.files) == 2
@@ -370,10 +377,19 @@ def sway_tests(s):
         missing = wallpaper(16, "--desktop", "sway", PATH="/nonexistent")
         check(missing.status == 1 and "swaymsg" in missing.err and "not found" in missing.err,
               "sway: without swaymsg it says so and exits 1", str(missing))
+        check(not shown(again, timeout=0), "sway: after the failure the earlier pictures are still on show")
+        # sway has no background across outputs: each shows its share of the one picture.
         span = wallpaper(16, "--span")
-        check(span.status == 1 and "--span" in span.err and sorted(os.listdir(folder)) == names,
-              "sway: --span is refused (sway has no background across outputs), nothing written", str(span))
-        check(not shown(again, timeout=0), "sway: after the failures the earlier pictures are still on show")
+        whole = s.render(16, 1824, 768)
+        end = time.monotonic() + 10
+        while True:
+            shares = [sway.screenshot(name) for name in ("HEADLESS-1", "HEADLESS-2")]
+            wanted = [(1024, 768, region(whole, 0, 0, 1024, 768)), (800, 600, region(whole, 1024, 0, 800, 600))]
+            if shares == wanted or time.monotonic() > end:
+                break
+            time.sleep(0.2)
+        check(span.status == 0 and len(span.files) == 2 and shares == wanted,
+              "sway: --span shows on each output its share of one 1824 x 768 picture", str(span))
 
 
 def save_png(screen, path):
