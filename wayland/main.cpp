@@ -1,0 +1,651 @@
+// skyvale-wayland: Skyvale's screen saver and moving background for Wayland compositors
+// with the layer-shell: a surface of its own on each output, at the output's pixels.
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <time.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "viewporter-client-protocol.h"
+#include "wayland/options.h"
+#include "wayland/output_size.h"
+#include "wayland/picture_feed.h"
+#include "wayland/shm_surface.h"
+// The description names a request's argument "namespace", which C++ reserves.
+#define namespace layerNamespace
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#undef namespace
+
+namespace {
+
+const char* const programName = "skyvale-wayland";
+
+struct App;
+
+struct Output {
+    App* app = nullptr;
+    uint32_t globalName = 0;
+    uint32_t id = 0; // the picture feed's name for it
+    wl_output* output = nullptr;
+    uint32_t version = 0;
+    std::string name;
+    OutputGeometry geometry;
+    OutputGeometry pending;
+    bool described = false; // a first done event came
+
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    wp_viewport* viewport = nullptr;
+    bool configured = false;
+    int32_t logicalWidth = 0;
+    int32_t logicalHeight = 0;
+    BufferPlan plan;
+    ShmBuffers buffers;
+    std::shared_ptr<const FeedFrame> presented; // the frame last put in a buffer
+    int64_t markNs = 0; // when a frame not yet presented was put on show
+};
+
+struct App {
+    WaylandOptions options;
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    uint32_t compositorVersion = 0;
+    wl_shm* shm = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wl_seat* seat = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    wl_pointer* pointer = nullptr;
+    wl_touch* touch = nullptr;
+    std::list<std::unique_ptr<Output>> outputs;
+    uint32_t nextOutputId = 1;
+    bool ready = false; // the first round trips are done: outputs may get surfaces
+    PictureFeed* feed = nullptr;
+    bool running = true;
+    int exitCode = 0;
+    // Where the pointer first was, on which surface.
+    wl_surface* pointerSurface = nullptr;
+    double pointerX = 0;
+    double pointerY = 0;
+    bool reportedMemory = false;
+};
+
+void endWith(App& app, int code)
+{
+    app.running = false;
+    app.exitCode = code;
+}
+
+void updateFeed(App& app)
+{
+    if (!app.feed)
+        return;
+    std::vector<FeedOutput> wanted;
+    for (const auto& output : app.outputs)
+        if (output->configured && output->plan.width > 0)
+            wanted.push_back({output->id, output->plan.width, output->plan.height});
+    app.feed->setOutputs(wanted);
+}
+
+int64_t monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// With --verbose, when the compositor has painted a picture: the time from its mark.
+struct Painted {
+    std::string output;
+    int64_t markNs = 0;
+};
+
+void onPainted(void* data, wl_callback* callback, uint32_t)
+{
+    auto* painted = static_cast<Painted*>(data);
+    std::printf("%s: on screen %.1f ms after its mark\n", painted->output.c_str(),
+                double(monotonicNs() - painted->markNs) / 1e6);
+    std::fflush(stdout);
+    wl_callback_destroy(callback);
+    delete painted;
+}
+
+const wl_callback_listener paintedListener = {onPainted};
+
+void attachBuffer(Output& output, ShmBuffer& buffer)
+{
+    buffer.busy = true;
+    wl_surface_attach(output.surface, buffer.buffer, 0, 0);
+    if (output.app->compositorVersion >= 4)
+        wl_surface_damage_buffer(output.surface, 0, 0, INT32_MAX, INT32_MAX);
+    else
+        wl_surface_damage(output.surface, 0, 0, INT32_MAX, INT32_MAX);
+}
+
+// Puts the output's frame on screen if it is new and a buffer is free (else a release
+// brings it back here). markNs: when it was put on show.
+void present(Output& output, int64_t markNs)
+{
+    App& app = *output.app;
+    if (!output.surface || !output.configured)
+        return;
+    const std::shared_ptr<const FeedFrame> frame = app.feed->frame(output.id);
+    if (!frame || frame == output.presented)
+        return;
+    if (frame->width != output.buffers.width() || frame->height != output.buffers.height())
+        return; // painted for a size the output no longer has
+    ShmBuffer* buffer = output.buffers.free();
+    if (!buffer)
+        return;
+    std::memcpy(buffer->pixels, frame->pixels.data(), frame->pixels.size() * sizeof(uint32_t));
+    attachBuffer(output, *buffer);
+    if (app.options.verbose)
+        wl_callback_add_listener(wl_surface_frame(output.surface), &paintedListener,
+                                 new Painted{output.name, output.markNs ? output.markNs : markNs});
+    wl_surface_commit(output.surface);
+    output.presented = frame;
+    output.markNs = 0;
+    if (app.options.verbose) {
+        std::printf("%s %dx%d picture %d\n", output.name.c_str(), frame->width, frame->height, frame->imageNumber);
+        std::fflush(stdout);
+    }
+}
+
+void presentAll(App& app)
+{
+    const int64_t now = monotonicNs();
+    if (app.feed->tick())
+        for (auto& output : app.outputs)
+            if (app.feed->frame(output->id) != output->presented && !output->markNs)
+                output->markNs = now;
+    for (auto& output : app.outputs)
+        present(*output, now);
+    if (app.feed->outOfMemory() && !app.reportedMemory) {
+        std::fprintf(stderr, "%s: out of memory for a picture\n", programName);
+        app.reportedMemory = true;
+    }
+}
+
+// Works out the buffer for the configured size; new buffers (black) when it changes.
+void replan(Output& output)
+{
+    App& app = *output.app;
+    if (!output.configured)
+        return;
+    const BufferPlan plan = planBuffer(output.geometry, output.logicalWidth, output.logicalHeight, app.viewporter);
+    if (plan.width == output.plan.width && plan.height == output.plan.height &&
+        plan.bufferScale == output.plan.bufferScale && plan.viewport == output.plan.viewport)
+        return;
+    output.plan = plan;
+    output.presented = nullptr;
+    if (plan.width <= 0 || !output.buffers.resize(app.shm, plan.width, plan.height)) {
+        std::fprintf(stderr, "%s: no memory for a %d x %d buffer on %s\n", programName, plan.width, plan.height,
+                     output.name.c_str());
+        output.plan = {};
+        wl_surface_commit(output.surface);
+        updateFeed(app);
+        return;
+    }
+    wl_surface_set_buffer_scale(output.surface, plan.bufferScale);
+    if (plan.viewport) {
+        if (!output.viewport)
+            output.viewport = wp_viewporter_get_viewport(app.viewporter, output.surface);
+        wp_viewport_set_destination(output.viewport, output.logicalWidth, output.logicalHeight);
+    } else if (output.viewport) {
+        wp_viewport_destroy(output.viewport);
+        output.viewport = nullptr;
+    }
+    // Black until the first picture at this size is ready.
+    attachBuffer(output, *output.buffers.free());
+    wl_surface_commit(output.surface);
+    updateFeed(app);
+}
+
+void destroySurface(Output& output)
+{
+    if (output.viewport)
+        wp_viewport_destroy(output.viewport);
+    if (output.layer)
+        zwlr_layer_surface_v1_destroy(output.layer);
+    if (output.surface)
+        wl_surface_destroy(output.surface);
+    output.viewport = nullptr;
+    output.layer = nullptr;
+    output.surface = nullptr;
+    output.configured = false;
+    output.plan = {};
+    output.presented = nullptr;
+    output.buffers.clear();
+}
+
+void onLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height)
+{
+    auto* output = static_cast<Output*>(data);
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    output->configured = true;
+    output->logicalWidth = int32_t(width);
+    output->logicalHeight = int32_t(height);
+    const BufferPlan before = output->plan;
+    replan(*output);
+    if (before.width == output->plan.width && before.height == output->plan.height)
+        wl_surface_commit(output->surface); // the acknowledgement takes effect with a commit
+}
+
+void onLayerClosed(void* data, zwlr_layer_surface_v1*)
+{
+    auto* output = static_cast<Output*>(data);
+    App& app = *output->app;
+    destroySurface(*output);
+    updateFeed(app);
+    // The compositor closes the surfaces of an output that goes away, before or after
+    // telling us it has gone; any other close means the compositor ends the program.
+    auto* check = wl_display_sync(app.display);
+    static const wl_callback_listener listener = {[](void* data, wl_callback* callback, uint32_t) {
+        auto* output = static_cast<Output*>(data);
+        wl_callback_destroy(callback);
+        if (output->output && !output->surface) {
+            App& app = *output->app;
+            if (app.options.verbose)
+                std::printf("%s: the compositor closed the surface\n", output->name.c_str());
+            endWith(app, 0);
+        }
+    }};
+    wl_callback_add_listener(check, &listener, output);
+}
+
+const zwlr_layer_surface_v1_listener layerListener = {onLayerConfigure, onLayerClosed};
+
+void createSurface(Output& output)
+{
+    App& app = *output.app;
+    output.surface = wl_compositor_create_surface(app.compositor);
+    const uint32_t layerKind = app.options.background ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND
+                                                      : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+    output.layer = zwlr_layer_shell_v1_get_layer_surface(app.layerShell, output.surface, output.output, layerKind,
+                                                         app.options.background ? "wallpaper" : "screensaver");
+    zwlr_layer_surface_v1_add_listener(output.layer, &layerListener, &output);
+    zwlr_layer_surface_v1_set_anchor(output.layer,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(output.layer, 0, 0);
+    // The whole output, panels' zones included.
+    zwlr_layer_surface_v1_set_exclusive_zone(output.layer, -1);
+    if (app.options.background) {
+        wl_region* none = wl_compositor_create_region(app.compositor);
+        wl_surface_set_input_region(output.surface, none);
+        wl_region_destroy(none);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(output.layer, 0);
+    } else {
+        zwlr_layer_surface_v1_set_keyboard_interactivity(output.layer, 1);
+    }
+    wl_surface_commit(output.surface);
+}
+
+bool wanted(const App& app, const Output& output)
+{
+    return app.options.output.empty() || app.options.output == output.name;
+}
+
+void onGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                int32_t transform)
+{
+    static_cast<Output*>(data)->pending.transform = transform;
+}
+
+void onMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
+{
+    if (flags & WL_OUTPUT_MODE_CURRENT) {
+        auto* output = static_cast<Output*>(data);
+        output->pending.modeWidth = width;
+        output->pending.modeHeight = height;
+    }
+}
+
+void onScale(void* data, wl_output*, int32_t factor)
+{
+    static_cast<Output*>(data)->pending.scale = factor;
+}
+
+void onName(void* data, wl_output*, const char* name)
+{
+    static_cast<Output*>(data)->name = name;
+}
+
+void onDescription(void*, wl_output*, const char*) {}
+
+void onOutputDone(void* data, wl_output*)
+{
+    auto* output = static_cast<Output*>(data);
+    output->geometry = output->pending;
+    output->described = true;
+    App& app = *output->app;
+    if (!app.ready)
+        return;
+    if (!output->surface && wanted(app, *output))
+        createSurface(*output);
+    else
+        replan(*output);
+}
+
+const wl_output_listener outputListener = {onGeometry, onMode, onOutputDone, onScale, onName, onDescription};
+
+void onKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t)
+{
+    close(fd);
+}
+void onKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void onKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state)
+{
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+        endWith(*static_cast<App*>(data), 0);
+}
+void onModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void onRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+const wl_keyboard_listener keyboardListener = {onKeymap, onKeyboardEnter, onKeyboardLeave,
+                                               onKey,    onModifiers,     onRepeatInfo};
+
+void onPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                    wl_fixed_t y)
+{
+    App& app = *static_cast<App*>(data);
+    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0); // hidden
+    const double px = wl_fixed_to_double(x);
+    const double py = wl_fixed_to_double(y);
+    if (!app.pointerSurface) {
+        app.pointerSurface = surface;
+        app.pointerX = px;
+        app.pointerY = py;
+    } else if (surface != app.pointerSurface || pointerMovedFar(app.pointerX, app.pointerY, px, py)) {
+        endWith(app, 0); // it crossed to another output
+    }
+}
+void onPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
+void onMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y)
+{
+    App& app = *static_cast<App*>(data);
+    const double px = wl_fixed_to_double(x);
+    const double py = wl_fixed_to_double(y);
+    if (!app.pointerSurface) {
+        app.pointerX = px;
+        app.pointerY = py;
+        return;
+    }
+    if (pointerMovedFar(app.pointerX, app.pointerY, px, py))
+        endWith(app, 0);
+}
+void onButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state)
+{
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+        endWith(*static_cast<App*>(data), 0);
+}
+void onAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+void onPointerFrame(void*, wl_pointer*) {}
+void onAxisSource(void*, wl_pointer*, uint32_t) {}
+void onAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+void onAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+void onAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
+const wl_pointer_listener pointerListener = {onPointerEnter, onPointerLeave, onMotion,       onButton,
+                                             onAxis,         onPointerFrame, onAxisSource,   onAxisStop,
+                                             onAxisDiscrete, onAxisValue120};
+
+void onTouchDown(void* data, wl_touch*, uint32_t, uint32_t, wl_surface*, int32_t, wl_fixed_t, wl_fixed_t)
+{
+    endWith(*static_cast<App*>(data), 0);
+}
+void onTouchUp(void*, wl_touch*, uint32_t, uint32_t, int32_t) {}
+void onTouchMotion(void*, wl_touch*, uint32_t, int32_t, wl_fixed_t, wl_fixed_t) {}
+void onTouchFrame(void*, wl_touch*) {}
+void onTouchCancel(void*, wl_touch*) {}
+void onTouchShape(void*, wl_touch*, int32_t, wl_fixed_t, wl_fixed_t) {}
+void onTouchOrientation(void*, wl_touch*, int32_t, wl_fixed_t) {}
+const wl_touch_listener touchListener = {onTouchDown,   onTouchUp,    onTouchMotion,     onTouchFrame,
+                                         onTouchCancel, onTouchShape, onTouchOrientation};
+
+void onCapabilities(void* data, wl_seat* seat, uint32_t capabilities)
+{
+    App& app = *static_cast<App*>(data);
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !app.keyboard) {
+        app.keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(app.keyboard, &keyboardListener, &app);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !app.pointer) {
+        app.pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(app.pointer, &pointerListener, &app);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) && !app.touch) {
+        app.touch = wl_seat_get_touch(seat);
+        wl_touch_add_listener(app.touch, &touchListener, &app);
+    }
+}
+void onSeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener seatListener = {onCapabilities, onSeatName};
+
+void addOutput(App& app, uint32_t name, uint32_t version)
+{
+    auto output = std::make_unique<Output>();
+    output->app = &app;
+    output->globalName = name;
+    output->id = app.nextOutputId++;
+    output->version = std::min<uint32_t>(version, 4);
+    output->name = "output-" + std::to_string(name); // until the output names itself
+    output->output =
+        static_cast<wl_output*>(wl_registry_bind(app.registry, name, &wl_output_interface, output->version));
+    wl_output_add_listener(output->output, &outputListener, output.get());
+    app.outputs.push_back(std::move(output));
+}
+
+void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    App& app = *static_cast<App*>(data);
+    const std::string kind = interface;
+    if (kind == wl_compositor_interface.name) {
+        app.compositorVersion = std::min<uint32_t>(version, 4);
+        app.compositor =
+            static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, app.compositorVersion));
+    } else if (kind == wl_shm_interface.name) {
+        app.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (kind == zwlr_layer_shell_v1_interface.name) {
+        app.layerShell = static_cast<zwlr_layer_shell_v1*>(
+            wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min<uint32_t>(version, 1)));
+    } else if (kind == wp_viewporter_interface.name) {
+        app.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (kind == wl_seat_interface.name && !app.seat && !app.options.background) {
+        app.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min<uint32_t>(version, 5)));
+        wl_seat_add_listener(app.seat, &seatListener, &app);
+    } else if (kind == wl_output_interface.name) {
+        addOutput(app, name, version);
+    }
+}
+
+void removeOutput(App& app, std::list<std::unique_ptr<Output>>::iterator it)
+{
+    Output& output = **it;
+    if (app.pointerSurface && app.pointerSurface == output.surface)
+        app.pointerSurface = nullptr;
+    destroySurface(output);
+    if (output.version >= 3)
+        wl_output_release(output.output);
+    else
+        wl_output_destroy(output.output);
+    output.output = nullptr;
+    // Kept, empty, while a close check may still refer to it; forgotten at the end.
+}
+
+void onGlobalRemove(void* data, wl_registry*, uint32_t name)
+{
+    App& app = *static_cast<App*>(data);
+    for (auto it = app.outputs.begin(); it != app.outputs.end(); ++it)
+        if ((*it)->output && (*it)->globalName == name) {
+            removeOutput(app, it);
+            updateFeed(app);
+            return;
+        }
+}
+
+const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
+
+// Reads and handles what the compositor sent; false when the connection is lost.
+bool dispatch(App& app, short revents)
+{
+    if (revents & (POLLERR | POLLHUP)) {
+        wl_display_cancel_read(app.display);
+        return false;
+    }
+    if (revents & POLLIN) {
+        if (wl_display_read_events(app.display) < 0)
+            return false;
+    } else {
+        wl_display_cancel_read(app.display);
+    }
+    return wl_display_dispatch_pending(app.display) >= 0;
+}
+
+int run(App& app)
+{
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    app.display = wl_display_connect(nullptr);
+    if (!app.display) {
+        std::fprintf(stderr, "%s: cannot connect to a Wayland compositor (WAYLAND_DISPLAY is %s%s%s)\n", programName,
+                     named ? "'" : "", named ? named : "not set", named ? "'" : "");
+        return 1;
+    }
+    app.registry = wl_display_get_registry(app.display);
+    wl_registry_add_listener(app.registry, &registryListener, &app);
+    if (wl_display_roundtrip(app.display) < 0 || wl_display_roundtrip(app.display) < 0) {
+        std::fprintf(stderr, "%s: the compositor went away\n", programName);
+        return 1;
+    }
+    if (!app.compositor || !app.shm) {
+        std::fprintf(stderr, "%s: the compositor offers no wl_compositor or wl_shm\n", programName);
+        return 1;
+    }
+    if (!app.layerShell) {
+        std::fprintf(stderr,
+                     "%s: this compositor has no layer-shell (zwlr_layer_shell_v1), which skyvale-wayland needs "
+                     "(sway, Hyprland, niri, river and KDE Plasma have it; GNOME does not: there, use "
+                     "'skyvale wallpaper')\n",
+                     programName);
+        return 1;
+    }
+    if (!app.options.output.empty() &&
+        std::none_of(app.outputs.begin(), app.outputs.end(),
+                     [&](const auto& output) { return output->name == app.options.output; })) {
+        std::string names;
+        for (const auto& output : app.outputs)
+            names += (names.empty() ? "" : ", ") + output->name;
+        std::fprintf(stderr, "%s: there is no output '%s' (there are: %s); waiting for it\n", programName,
+                     app.options.output.c_str(), names.empty() ? "none" : names.c_str());
+    }
+
+    // SIGTERM (how idle daemons end a saver), SIGINT and SIGHUP arrive on a descriptor, so
+    // that the event loop ends the renders and cleans up itself.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr); // before the render threads: they inherit it
+    const int signalFd = signalfd(-1, &endSignals, SFD_CLOEXEC);
+    const int frameFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (signalFd < 0 || frameFd < 0) {
+        std::perror(programName);
+        return 1;
+    }
+    FeedSettings settings;
+    settings.delayMs = app.options.delayMs;
+    settings.number = app.options.number;
+    settings.classic = app.options.classic;
+    {
+        PictureFeed feed(settings, [frameFd] {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(frameFd, &one, sizeof one);
+        });
+        app.feed = &feed;
+        app.ready = true;
+        for (auto& output : app.outputs)
+            if (output->described && wanted(app, *output))
+                createSurface(*output);
+
+        bool lost = false;
+        while (app.running) {
+            while (wl_display_prepare_read(app.display) != 0)
+                if (wl_display_dispatch_pending(app.display) < 0) {
+                    lost = true;
+                    break;
+                }
+            if (lost)
+                break;
+            if (wl_display_flush(app.display) < 0 && errno != EAGAIN) {
+                wl_display_cancel_read(app.display);
+                lost = true;
+                break;
+            }
+            pollfd fds[3] = {{wl_display_get_fd(app.display), POLLIN, 0}, {frameFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
+            const std::optional<uint32_t> due = feed.msUntilDue();
+            if (poll(fds, 3, due ? int(std::min<uint32_t>(*due, INT32_MAX)) : -1) < 0) {
+                wl_display_cancel_read(app.display);
+                continue;
+            }
+            if (!dispatch(app, fds[0].revents)) {
+                lost = true;
+                break;
+            }
+            if (fds[2].revents & POLLIN)
+                break;
+            if (fds[1].revents & POLLIN) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t got = read(frameFd, &count, sizeof count);
+            }
+            // Buffers released, frames ready or due: whichever came, put what waits on screen.
+            if (app.running)
+                presentAll(app);
+        }
+        if (lost) {
+            std::fprintf(stderr, "%s: the connection to the compositor was lost\n", programName);
+            app.exitCode = 1;
+        }
+        app.feed = nullptr;
+    } // the feed's threads end here, each at its next check
+    close(frameFd);
+    close(signalFd);
+    return app.exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const ParsedWaylandOptions parsed = parseWaylandOptions(args);
+    if (parsed.status != 0) {
+        std::fprintf(stderr, "%s: %s\n\n%s", programName, parsed.message.c_str(), waylandHelp);
+        return parsed.status;
+    }
+    if (parsed.options.help) {
+        std::fputs(waylandHelp, stdout);
+        return 0;
+    }
+    App app;
+    app.options = parsed.options;
+    const int code = run(app);
+    app.outputs.clear(); // their buffers go while the connection is still open
+    if (app.display)
+        wl_display_disconnect(app.display);
+    return code;
+}

@@ -1,0 +1,145 @@
+#include "wayland/options.h"
+
+#include <cstdlib>
+
+#include "skyvale/skyvale.h"
+
+const char* const waylandHelp =
+    "Usage: skyvale-wayland [--background] [--delay SECONDS] [--number N] [--classic]\n"
+    "                       [--output NAME] [--verbose]\n"
+    "\n"
+    "Skyvale's imaginary space landscapes on Wayland compositors with the layer-shell\n"
+    "(sway, Hyprland, niri, river, KDE Plasma): a picture of its own on each output, at the\n"
+    "output's full resolution.\n"
+    "\n"
+    "Without --background it is a screen saver: it covers every output, hides the pointer,\n"
+    "and ends on a key, a button, a touch or a move of the pointer.\n"
+    "\n"
+    "Options:\n"
+    "  --background     paint the desktop's background instead, under every window, and\n"
+    "                   take no input (for the compositor's start-up lines)\n"
+    "  --delay SECONDS  a new picture at most this often (decimals allowed; default 3,\n"
+    "                   with --background 600)\n"
+    "  --number N       always picture N (0 to 32767)\n"
+    "  --classic        the 640 x 480 picture centred, grey tiles around it\n"
+    "  --output NAME    cover only this output (the names swaymsg -t get_outputs shows)\n"
+    "  --verbose        print the output, size and image number of each picture shown\n"
+    "  -h, --help       show this help and exit\n";
+
+namespace {
+
+bool allDigits(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::optional<int32_t> parseImageNumber(const std::string& text)
+{
+    if (!allDigits(text) || text.size() > 5)
+        return std::nullopt;
+    const int32_t number = std::atoi(text.c_str());
+    if (number > largestImageNumber)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+std::optional<int32_t> parseDelaySeconds(const std::string& text)
+{
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) || (!whole.empty() && !allDigits(whole)) ||
+        (point != std::string::npos && !fraction.empty() && !allDigits(fraction)) || fraction.size() > 3)
+        return std::nullopt;
+    int64_t ms = 0;
+    for (char c : whole) {
+        ms = ms * 10 + (c - '0');
+        if (ms > largestDelayMs / 1000)
+            return std::nullopt;
+    }
+    ms *= 1000;
+    int64_t scale = 100;
+    for (char c : fraction) {
+        ms += (c - '0') * scale;
+        scale /= 10;
+    }
+    if (ms > largestDelayMs)
+        return std::nullopt;
+    return int32_t(ms);
+}
+
+ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
+{
+    ParsedWaylandOptions parsed;
+    WaylandOptions& options = parsed.options;
+    bool delayGiven = false;
+    auto fail = [&](const std::string& message) {
+        parsed.status = 2;
+        parsed.message = message;
+        return parsed;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> attached;
+        if (name.rfind("--", 0) == 0) {
+            const size_t equals = name.find('=');
+            if (equals != std::string::npos) {
+                attached = name.substr(equals + 1);
+                name = name.substr(0, equals);
+            }
+        }
+        auto value = [&](std::string& text) {
+            if (attached) {
+                text = *attached;
+                return true;
+            }
+            if (i + 1 >= args.size())
+                return false;
+            text = args[++i];
+            return true;
+        };
+        const bool takesValue = name == "--delay" || name == "--number" || name == "--output";
+        if (attached && !takesValue)
+            return fail(name + " takes no value");
+        std::string text;
+        if (name == "-h" || name == "--help") {
+            options.help = true;
+        } else if (name == "--background") {
+            options.background = true;
+        } else if (name == "--classic") {
+            options.classic = true;
+        } else if (name == "--verbose") {
+            options.verbose = true;
+        } else if (name == "--delay") {
+            if (!value(text))
+                return fail("--delay needs a number of seconds");
+            const std::optional<int32_t> ms = parseDelaySeconds(text);
+            if (!ms)
+                return fail("--delay: '" + text + "' is not a number of seconds from 0 to 86400");
+            options.delayMs = *ms;
+            delayGiven = true;
+        } else if (name == "--number") {
+            if (!value(text))
+                return fail("--number needs an image number");
+            options.number = parseImageNumber(text);
+            if (!options.number)
+                return fail(imageRangeMessage);
+        } else if (name == "--output") {
+            if (!value(text) || text.empty())
+                return fail("--output needs an output's name");
+            options.output = text;
+        } else {
+            return fail("unknown option '" + args[i] + "'");
+        }
+    }
+    if (options.background && !delayGiven)
+        options.delayMs = backgroundDelayMs;
+    return parsed;
+}

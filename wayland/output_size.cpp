@@ -1,0 +1,20 @@
+#include "wayland/output_size.h"
+
+BufferPlan planBuffer(const OutputGeometry& output, int32_t logicalWidth, int32_t logicalHeight, bool haveViewporter)
+{
+    const bool swapped = (output.transform & 1) != 0;
+    const int32_t pixelsWide = swapped ? output.modeHeight : output.modeWidth;
+    const int32_t pixelsHigh = swapped ? output.modeWidth : output.modeHeight;
+    const int32_t scale = output.scale > 0 ? output.scale : 1;
+    if (logicalWidth <= 0 || logicalHeight <= 0) {
+        if (pixelsWide <= 0 || pixelsHigh <= 0)
+            return {};
+        logicalWidth = pixelsWide / scale;
+        logicalHeight = pixelsHigh / scale;
+    }
+    if (pixelsWide == logicalWidth * scale && pixelsHigh == logicalHeight * scale)
+        return {pixelsWide, pixelsHigh, scale, false};
+    if (haveViewporter && pixelsWide > 0 && pixelsHigh > 0)
+        return {pixelsWide, pixelsHigh, 1, true};
+    return {logicalWidth * scale, logicalHeight * scale, scale, false};
+}
