@@ -492,6 +492,10 @@ void onGlobalRemove(void* data, wl_registry*, uint32_t name)
     App& app = *static_cast<App*>(data);
     for (auto it = app.outputs.begin(); it != app.outputs.end(); ++it)
         if ((*it)->output && (*it)->globalName == name) {
+            if (app.options.verbose) {
+                std::printf("%s: removed\n", (*it)->name.c_str());
+                std::fflush(stdout);
+            }
             removeOutput(app, it);
             updateFeed(app);
             return;

@@ -583,7 +583,8 @@ def test_package(build, renderer, checks, folder):
         return
     package = os.path.join(folder, packages[0])
     fields = subprocess.run(["dpkg-deb", "-f", package, "Depends"], capture_output=True, text=True).stdout
-    checks.check("its dependencies come from dpkg-shlibdeps", "libx11-6" in fields and "libc6" in fields, fields)
+    checks.check("its dependencies come from dpkg-shlibdeps",
+                 all(library in fields for library in ("libx11-6", "libwayland-client0", "libc6")), fields)
     with open(os.path.join(build, "CMakeCache.txt")) as f:
         project = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
     version = subprocess.run(["dpkg-deb", "-f", package, "Version"], capture_output=True, text=True).stdout.strip()
@@ -601,9 +602,11 @@ def test_package(build, renderer, checks, folder):
     subprocess.run(["dpkg-deb", "-x", package, root], check=True)
     expected_files = ["usr/bin/skyvale", "usr/libexec/xscreensaver/skyvale-x11",
                       "usr/share/xscreensaver/config/skyvale-x11.xml", "usr/share/man/man1/skyvale.1.gz",
-                      "usr/share/man/man6/skyvale-x11.6.gz"]
+                      "usr/share/man/man6/skyvale-x11.6.gz", "usr/bin/skyvale-wayland",
+                      "usr/share/man/man1/skyvale-wayland.1.gz"]
     missing = [f for f in expected_files if not os.path.isfile(os.path.join(root, f))]
-    checks.check("the package lays out the renderer, the module, its XML and the manual pages", not missing,
+    checks.check("the package lays out the renderer, the X11 module, its XML, the Wayland saver and the manual pages",
+                 not missing,
                  f"missing {missing}")
     check_wallpaper_timer(root, checks, folder)
     bmp = os.path.join(folder, "unpacked.bmp")

@@ -1,0 +1,432 @@
+#!/usr/bin/env python3
+"""skyvale-wayland under a real headless sway: exact pictures per output, the cadence, the
+background under windows and the saver over them, outputs added, removed, resized and
+scaled, the ways it ends, and its memory over many pictures.
+
+Usage: wayland_tests.py --build BUILD_DIR
+Prints one line a check and closes with 'N passed, N failed'."""
+import argparse
+import os
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import x_pictures  # noqa: E402  (tests/x_pictures.py)
+from sway_session import SwaySession  # noqa: E402
+
+PICTURE = 4242
+LINE = re.compile(r"^(\S+) (\d+)x(\d+) picture (\d+)$")
+PAINTED = re.compile(r"^(\S+): on screen ([\d.]+) ms after its mark$")
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok   {name}")
+        else:
+            self.failed += 1
+            print(f"FAIL {name}{': ' + detail if detail else ''}")
+        sys.stdout.flush()
+        return ok
+
+    def figure(self, text):
+        print(f"--   {text}")
+        sys.stdout.flush()
+
+
+def wait_for(condition, timeout, step=0.05):
+    end = time.monotonic() + timeout
+    value = condition()
+    while not value and time.monotonic() < end:
+        time.sleep(step)
+        value = condition()
+    return value
+
+
+class Renderer:
+    """Expected pictures from the renderer of the same build, each made once."""
+
+    def __init__(self, build, folder):
+        self.skyvale = os.path.join(build, "skyvale")
+        self.folder = folder
+        self.made = {}
+
+    def picture(self, number, width, height):
+        key = (number, width, height)
+        if key not in self.made:
+            bmp = os.path.join(self.folder, f"{number}-{width}x{height}.bmp")
+            subprocess.run([self.skyvale, "render", str(number), "--size", f"{width}x{height}", "-o", bmp],
+                           check=True, stdout=subprocess.DEVNULL)
+            self.made[key] = x_pictures.read_bmp(bmp)
+            os.remove(bmp)
+        return self.made[key]
+
+
+class Saver:
+    """skyvale-wayland in the session; its --verbose lines read as they come."""
+
+    def __init__(self, sway, program, *args):
+        self.started = time.monotonic()
+        self.process = sway.popen([program, "--verbose", *args], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def next_line(self, matching, timeout):
+        """The next line that matches (a compiled pattern), as a match, or None."""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.0, end - time.monotonic()))
+            except queue.Empty:
+                return None
+            if line is None:
+                self.lines.put(None)
+                return None
+            self.seen.append(line)
+            found = matching.match(line)
+            if found:
+                return found
+
+    def pictures(self, outputs, timeout):
+        """{output: (width, height, number)} once each of outputs has shown a picture."""
+        shown = {}
+        end = time.monotonic() + timeout
+        while set(outputs) - set(shown):
+            found = self.next_line(LINE, end - time.monotonic())
+            if not found:
+                break
+            shown[found[1]] = (int(found[2]), int(found[3]), int(found[4]))
+        return shown
+
+    def picture_at(self, output, width, height, timeout):
+        """The number of the first picture the output shows at width x height, or None
+        (an output can show one at an earlier size first)."""
+        end = time.monotonic() + timeout
+        while True:
+            found = self.next_line(LINE, end - time.monotonic())
+            if not found:
+                return None
+            if found[1] == output and (int(found[2]), int(found[3])) == (width, height):
+                return int(found[4])
+
+    def running(self):
+        return self.process.poll() is None
+
+    def ended_within(self, seconds):
+        """(exit status or None, seconds taken, standard error)."""
+        start = time.monotonic()
+        try:
+            self.process.wait(timeout=seconds + 2)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None, time.monotonic() - start, ""
+        return self.process.returncode, time.monotonic() - start, self.process.stderr.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+def shows(sway, output, expected, timeout=5):
+    """True once the output's screenshot is exactly the expected picture."""
+    return bool(wait_for(lambda: sway.screenshot(output) == expected, timeout, 0.1))
+
+
+def crop(image, left, top, width, height):
+    w, _, pixels = image
+    rows = [pixels[3 * ((top + y) * w + left):3 * ((top + y) * w + left + width)] for y in range(height)]
+    return width, height, b"".join(rows)
+
+
+def test_pictures(ctx, checks):
+    with SwaySession("wl-pictures", [(1024, 768), (800, 600)]) as sway:
+        saver = Saver(sway, ctx.program, "--delay", "1")
+        try:
+            shown = saver.pictures(["HEADLESS-1", "HEADLESS-2"], 10)
+            checks.check("a picture on each output, at the output's size",
+                         {o: s[:2] for o, s in shown.items()} == {"HEADLESS-1": (1024, 768),
+                                                                    "HEADLESS-2": (800, 600)}, str(saver.seen))
+            if len(shown) < 2:
+                return
+            checks.check("the outputs show different numbers", shown["HEADLESS-1"][2] != shown["HEADLESS-2"][2])
+            for output, (width, height, number) in sorted(shown.items()):
+                checks.check(f"{output} shows 'skyvale render {number} --size {width}x{height}' pixel for pixel",
+                             shows(sway, output, ctx.renderer.picture(number, width, height)))
+            first = shown["HEADLESS-1"][2]
+            later = saver.pictures(["HEADLESS-1"], 4)
+            number = later.get("HEADLESS-1", (0, 0, first))[2]
+            checks.check("a new picture at the next mark, exact", number != first and
+                         shows(sway, "HEADLESS-1", ctx.renderer.picture(number, 1024, 768)))
+            saver.process.send_signal(signal.SIGINT)
+            status, taken, _ = saver.ended_within(1)
+            checks.check("SIGINT ends it with exit 0", status == 0 and taken < 1, f"{status} in {taken:.2f} s")
+        finally:
+            saver.stop()
+
+
+def test_marks(ctx, checks):
+    """The time from a mark to the picture on screen (the compositor's next frame)."""
+    with SwaySession("wl-marks", [(1920, 1080), (3840, 2160)]) as sway:
+        saver = Saver(sway, ctx.program, "--delay", "0.5")
+        try:
+            times = {"HEADLESS-1": [], "HEADLESS-2": []}
+            end = time.monotonic() + 8
+            while min(len(t) for t in times.values()) < 6 and time.monotonic() < end:
+                found = saver.next_line(PAINTED, end - time.monotonic())
+                if found and found[1] in times:
+                    times[found[1]].append(float(found[2]))
+            ok = min(len(t) for t in times.values()) >= 6
+            checks.check("pictures every half second on a 1920 x 1080 and a 3840 x 2160 output", ok,
+                         str(saver.seen[-6:]))
+            for output, size in (("HEADLESS-1", "1920 x 1080"), ("HEADLESS-2", "3840 x 2160")):
+                later = sorted(times[output][1:])  # the first is painted at once, with no mark
+                if later:
+                    checks.figure(f"mark to screen at {size}: median {later[len(later) // 2]:.1f} ms, "
+                                  f"worst {later[-1]:.1f} ms over {len(later)} pictures")
+        finally:
+            saver.stop()
+
+
+def test_input(ctx, checks):
+    with SwaySession("wl-input", [(1024, 768)]) as sway:
+        saver = Saver(sway, ctx.program, "--number", str(PICTURE))
+        try:
+            ready = saver.pictures(["HEADLESS-1"], 10)
+            time.sleep(0.2)
+            typed = sway.type_keys("x")
+            status, taken, _ = saver.ended_within(2)
+            checks.check("the saver ends on a key (wtype), exit 0", ready and typed.returncode == 0 and status == 0,
+                         f"{typed.stderr.strip()} status {status}")
+        finally:
+            saver.stop()
+        pointer = sway.popen([ctx.virtual_pointer], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            checks.check("a virtual pointer joins the seat", pointer.stdout.readline().strip() == "ready")
+
+            def move(command):
+                pointer.stdin.write(command + "\n")
+                pointer.stdin.flush()
+                return pointer.stdout.readline().strip() == "done"
+
+            for name, commands in (("a move beyond 4 pixels", ["move 20 0"]), ("a button", ["press"])):
+                saver = Saver(sway, ctx.program, "--number", str(PICTURE))
+                try:
+                    saver.pictures(["HEADLESS-1"], 10)
+                    # The first touch tells where the pointer is; a jitter of 3 pixels keeps it.
+                    move("move 1 1")
+                    move("move 2 2")
+                    time.sleep(0.3)
+                    still = saver.running()
+                    for command in commands:
+                        move(command)
+                    status, taken, _ = saver.ended_within(2)
+                    checks.check(f"a pointer jitter of 3 pixels keeps it; {name} ends it, exit 0",
+                                 still and status == 0, f"running after jitter {still}, status {status}")
+                finally:
+                    saver.stop()
+        finally:
+            pointer.stdin.close()
+            pointer.wait()
+
+
+def test_layers(ctx, checks):
+    config = 'for_window [app_id="skyvale-test-window"] floating enable, resize set 200 150, move position 0 0'
+    with SwaySession("wl-layers", [(1024, 768)], config=config) as sway:
+        expected = ctx.renderer.picture(PICTURE, 1024, 768)
+        background = Saver(sway, ctx.program, "--background", "--number", str(PICTURE))
+        window = None
+        try:
+            shown = background.pictures(["HEADLESS-1"], 10)
+            checks.check("--background paints the output", bool(shown) and shows(sway, "HEADLESS-1", expected))
+            window = sway.popen([ctx.test_window, "ff00ff"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            window.stdout.readline()
+
+            def window_on_top():
+                shot = sway.screenshot("HEADLESS-1")
+                return shot and crop(shot, 0, 0, 200, 150)[2] == b"\xff\x00\xff" * (200 * 150) and \
+                    crop(shot, 0, 150, 1024, 618) == crop(expected, 0, 150, 1024, 618)
+            checks.check("a window shows over the background, the picture around it", bool(wait_for(window_on_top, 5)))
+            saver = Saver(sway, ctx.program, "--number", str(PICTURE + 1))
+            try:
+                over = saver.pictures(["HEADLESS-1"], 10)
+                checks.check("the saver covers the window", bool(over) and
+                             shows(sway, "HEADLESS-1", ctx.renderer.picture(PICTURE + 1, 1024, 768)))
+            finally:
+                saver.stop()
+            checks.check("--background takes no input: a key leaves it running",
+                         sway.type_keys("x").returncode == 0 and not wait_for(lambda: not background.running(), 0.5))
+        finally:
+            if window:
+                window.stdin.close()
+                window.wait()
+            background.stop()
+        # The classic picture: the catalogue picture in the middle, tiles around it.
+        saver = Saver(sway, ctx.program, "--classic", "--number", str(PICTURE))
+        try:
+            saver.pictures(["HEADLESS-1"], 10)
+            catalogue = ctx.renderer.picture(PICTURE, 640, 480)
+
+            def classic():
+                shot = sway.screenshot("HEADLESS-1")
+                return shot and crop(shot, 192, 144, 640, 480) == catalogue and \
+                    crop(shot, 0, 0, 192, 144)[2].count(0) < 192 * 144 * 3 // 2
+            checks.check("--classic: the catalogue picture centred, grey tiles around it", bool(wait_for(classic, 5)))
+        finally:
+            saver.stop()
+
+
+def test_outputs(ctx, checks):
+    with SwaySession("wl-outputs", [(1024, 768)]) as sway:
+        saver = Saver(sway, ctx.program, "--number", str(PICTURE))
+        try:
+            saver.pictures(["HEADLESS-1"], 10)
+            added = sway.add_output(800, 600)
+            checks.check("an output added gets its picture", saver.picture_at(added, 800, 600, 10) == PICTURE and
+                         shows(sway, added, ctx.renderer.picture(PICTURE, 800, 600)))
+            sway.set_mode("HEADLESS-1", 1280, 720)
+            checks.check("a mode change repaints at the new size",
+                         saver.picture_at("HEADLESS-1", 1280, 720, 10) == PICTURE and
+                         shows(sway, "HEADLESS-1", ctx.renderer.picture(PICTURE, 1280, 720)))
+            sway.set_mode(added, 1600, 1200, scale=2)
+            checks.check("an output at scale 2 gets a buffer at its full pixel size",
+                         saver.picture_at(added, 1600, 1200, 10) == PICTURE and
+                         shows(sway, added, ctx.renderer.picture(PICTURE, 1600, 1200)))
+        finally:
+            saver.stop()
+        only = Saver(sway, ctx.program, "--number", str(PICTURE), "--output", "HEADLESS-2")
+        try:
+            shown = only.pictures(["HEADLESS-2"], 10)
+            time.sleep(0.3)
+            checks.check("--output NAME covers that output only", list(shown) == ["HEADLESS-2"] and
+                         not any(line.startswith("HEADLESS-1 ") for line in only.seen) and
+                         sway.screenshot("HEADLESS-1") != ctx.renderer.picture(PICTURE, 1280, 720))
+        finally:
+            only.stop()
+    # Headless outputs cannot be taken away in this sway: its outputs as X windows can.
+    with SwaySession("wl-removal", [(800, 600), (640, 480)], backend="x11") as sway:
+        saver = Saver(sway, ctx.program, "--delay", "0.5")
+        try:
+            saver.pictures(["X11-1", "X11-2"], 10)
+            sway.remove_output("X11-2")
+            removed = saver.next_line(re.compile(r"^X11-2: removed$"), 5)
+            # The other output goes on with its pictures; the removed one has none.
+            later = [saver.next_line(LINE, 3) for _ in range(3)]
+            checks.check("an output removed loses its surface; the others go on",
+                         bool(removed) and all(m and m[1] == "X11-1" for m in later) and saver.running(),
+                         str(saver.seen[-5:]))
+        finally:
+            saver.stop()
+
+
+def test_ending(ctx, checks):
+    with SwaySession("wl-ending", [(7680, 4320)]) as sway:
+        saver = Saver(sway, ctx.program, "--delay", "0")
+        try:
+            first = saver.pictures(["HEADLESS-1"], 20)
+            # --delay 0: the next picture is being painted now.
+            saver.process.terminate()
+            status, taken, _ = saver.ended_within(1)
+            checks.check("SIGTERM at 7680 x 4320 mid-render ends it within a second, exit 0",
+                         bool(first) and status == 0 and taken < 1, f"status {status} in {taken:.2f} s")
+        finally:
+            saver.stop()
+        saver = Saver(sway, ctx.program, "--number", str(PICTURE))
+        try:
+            saver.pictures(["HEADLESS-1"], 20)
+            sway.kill_compositor()
+            status, taken, error = saver.ended_within(1)
+            checks.check("the compositor killed: it ends within a second with a message, exit 1",
+                         status == 1 and taken < 1 and "compositor" in error, f"{status} in {taken:.2f} s: {error}")
+        finally:
+            saver.stop()
+    nowhere = subprocess.run([ctx.program], env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": ctx.folder,
+                                                  "WAYLAND_DISPLAY": "skyvale-nothing-here"},
+                             capture_output=True, text=True, timeout=10)
+    checks.check("no compositor: a message and exit 1",
+                 nowhere.returncode == 1 and "cannot connect to a Wayland compositor" in nowhere.stderr, nowhere.stderr)
+
+
+def test_memory(ctx, checks):
+    with SwaySession("wl-memory", [(1920, 1080)]) as sway:
+        saver = Saver(sway, ctx.program, "--delay", "0")
+        try:
+            def rss_kb():
+                with open(f"/proc/{saver.process.pid}/status") as status:
+                    return int(next(line for line in status if line.startswith("VmRSS:")).split()[1])
+            count = 0
+            start = time.monotonic()
+            while count < 200 and time.monotonic() - start < 120:
+                if not saver.next_line(LINE, 10):
+                    break
+                count += 1
+                if count == 20:
+                    early = rss_kb()
+            late = rss_kb() if count == 200 else 0
+            checks.check("RSS flat over 200 pictures at 1920 x 1080 (within 4 MiB of the 20th)",
+                         count == 200 and late - early < 4096,
+                         f"{count} pictures, {early} kB at the 20th, {late} kB at the 200th" if count >= 20 else "")
+            if count == 200:
+                checks.figure(f"200 pictures at 1920 x 1080 in {time.monotonic() - start:.1f} s, "
+                              f"RSS {early} kB then {late} kB")
+        finally:
+            saver.stop()
+
+
+class Context:
+    pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    checks = Checks()
+    start = time.monotonic()
+    ctx = Context()
+    with tempfile.TemporaryDirectory(prefix="skyvale-wayland-tests-") as folder:
+        os.chmod(folder, 0o755)
+        ctx.folder = folder
+        ctx.renderer = Renderer(build, folder)
+        # The session's user runs copies that it can read, whatever the build folder's modes.
+        for name, source in (("program", "skyvale-wayland"), ("virtual_pointer", "tests/wayland_virtual_pointer"),
+                             ("test_window", "tests/wayland_test_window")):
+            target = os.path.join(folder, os.path.basename(source))
+            shutil.copy2(os.path.join(build, source), target)
+            os.chmod(target, 0o755)
+            setattr(ctx, name, target)
+        for test in (test_pictures, test_input, test_layers, test_outputs, test_ending, test_marks, test_memory):
+            try:
+                test(ctx, checks)
+            except Exception as error:  # a harness failure fails the run, naming the test
+                checks.check(f"{test.__name__} ran", False, repr(error))
+    checks.figure(f"wayland tests took {time.monotonic() - start:.1f} s")
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 0 if checks.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "wayland/options.h"
+#include "wayland/output_size.h"
+
+namespace {
+
+ParsedWaylandOptions parse(std::vector<std::string> args)
+{
+    return parseWaylandOptions(args);
+}
+
+TEST(WaylandOptions, DefaultsAreTheSaversAndTheBackgroundIsSlower)
+{
+    const ParsedWaylandOptions saver = parse({});
+    ASSERT_EQ(saver.status, 0);
+    EXPECT_FALSE(saver.options.background);
+    EXPECT_EQ(saver.options.delayMs, 3000);
+    const ParsedWaylandOptions background = parse({"--background"});
+    EXPECT_TRUE(background.options.background);
+    EXPECT_EQ(background.options.delayMs, 600000);
+    // A delay given keeps its value whichever comes first.
+    EXPECT_EQ(parse({"--delay", "2", "--background"}).options.delayMs, 2000);
+    EXPECT_EQ(parse({"--background", "--delay=0.25"}).options.delayMs, 250);
+}
+
+TEST(WaylandOptions, EveryOptionInBothSpellings)
+{
+    const ParsedWaylandOptions parsed =
+        parse({"--number=4242", "--classic", "--output", "HDMI-A-1", "--verbose", "--delay", "1.5"});
+    ASSERT_EQ(parsed.status, 0) << parsed.message;
+    EXPECT_EQ(parsed.options.number, 4242);
+    EXPECT_TRUE(parsed.options.classic);
+    EXPECT_EQ(parsed.options.output, "HDMI-A-1");
+    EXPECT_TRUE(parsed.options.verbose);
+    EXPECT_EQ(parsed.options.delayMs, 1500);
+    EXPECT_TRUE(parse({"-h"}).options.help);
+    EXPECT_TRUE(parse({"--help"}).options.help);
+}
+
+TEST(WaylandOptions, UsageErrors)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--number", "32768"}, "Image number must be in the range of [0,32767]."},
+        {{"--number", "-1"}, "Image number must be in the range of [0,32767]."},
+        {{"--number"}, "--number needs an image number"},
+        {{"--delay", "86400.001"}, "--delay: '86400.001' is not a number of seconds from 0 to 86400"},
+        {{"--delay", "1e3"}, "--delay: '1e3' is not a number of seconds from 0 to 86400"},
+        {{"--delay", "."}, "--delay: '.' is not a number of seconds from 0 to 86400"},
+        {{"--delay", "0.0001"}, "--delay: '0.0001' is not a number of seconds from 0 to 86400"},
+        {{"--output="}, "--output needs an output's name"},
+        {{"--classic=yes"}, "--classic takes no value"},
+        {{"--root"}, "unknown option '--root'"},
+        {{"4242"}, "unknown option '4242'"},
+    };
+    for (const auto& c : cases) {
+        const ParsedWaylandOptions parsed = parse(c.args);
+        EXPECT_EQ(parsed.status, 2) << c.args[0];
+        EXPECT_EQ(parsed.message, c.message);
+    }
+}
+
+TEST(WaylandDelay, SecondsToMilliseconds)
+{
+    EXPECT_EQ(parseDelaySeconds("0"), 0);
+    EXPECT_EQ(parseDelaySeconds(".5"), 500);
+    EXPECT_EQ(parseDelaySeconds("3."), 3000);
+    EXPECT_EQ(parseDelaySeconds("0.001"), 1);
+    EXPECT_EQ(parseDelaySeconds("86400"), 86400000);
+    EXPECT_EQ(parseDelaySeconds("99999999999"), std::nullopt);
+    EXPECT_EQ(parseDelaySeconds(""), std::nullopt);
+}
+
+TEST(WaylandBuffer, PaintedAtTheOutputsPixels)
+{
+    const struct {
+        OutputGeometry output;
+        int32_t logicalWidth, logicalHeight;
+        bool viewporter;
+        BufferPlan expected;
+    } cases[] = {
+        // Scale 1 and 2: the mode's pixels, the scale told to the compositor.
+        {{1920, 1080, 0, 1}, 1920, 1080, true, {1920, 1080, 1, false}},
+        {{3840, 2160, 0, 2}, 1920, 1080, true, {3840, 2160, 2, false}},
+        // Turned a quarter: the sides swap.
+        {{1920, 1080, 1, 1}, 1080, 1920, true, {1080, 1920, 1, false}},
+        {{1920, 1080, 3, 2}, 540, 960, false, {1080, 1920, 2, false}},
+        // A fractional scale (1.5 told as 2): the mode's pixels through a viewport.
+        {{2880, 1620, 0, 2}, 1920, 1080, true, {2880, 1620, 1, true}},
+        {{2880, 1620, 0, 2}, 1920, 1080, false, {3840, 2160, 2, false}},
+        // No configured size yet: from the mode.
+        {{1600, 1200, 0, 2}, 0, 0, true, {1600, 1200, 2, false}},
+        {{0, 0, 0, 1}, 0, 0, true, {0, 0, 1, false}},
+    };
+    for (const auto& c : cases) {
+        const BufferPlan plan = planBuffer(c.output, c.logicalWidth, c.logicalHeight, c.viewporter);
+        EXPECT_EQ(plan.width, c.expected.width) << c.output.modeWidth << " scale " << c.output.scale;
+        EXPECT_EQ(plan.height, c.expected.height) << c.output.modeWidth << " scale " << c.output.scale;
+        EXPECT_EQ(plan.bufferScale, c.expected.bufferScale) << c.output.modeWidth;
+        EXPECT_EQ(plan.viewport, c.expected.viewport) << c.output.modeWidth;
+    }
+}
+
+} // namespace
