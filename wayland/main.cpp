@@ -8,22 +8,29 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "viewporter-client-protocol.h"
 #include "wayland/options.h"
 #include "wayland/output_size.h"
-#include "wayland/picture_feed.h"
+#include "frontend/saver_core.h"
+#include "wayland/pointer_moves.h"
 #include "wayland/shm_surface.h"
 // The description names a request's argument "namespace", which C++ reserves.
 #define namespace layerNamespace
@@ -39,7 +46,7 @@ struct App;
 struct Output {
     App* app = nullptr;
     uint32_t globalName = 0;
-    uint32_t id = 0; // the picture feed's name for it
+    uint32_t id = 0; // the saver core's name for it
     wl_output* output = nullptr;
     uint32_t version = 0;
     std::string name;
@@ -55,7 +62,7 @@ struct Output {
     int32_t logicalHeight = 0;
     BufferPlan plan;
     ShmBuffers buffers;
-    std::shared_ptr<const FeedFrame> presented; // the frame last put in a buffer
+    std::shared_ptr<const Frame> presented; // the frame last put in a buffer
     int64_t markNs = 0; // when a frame not yet presented was put on show
 };
 
@@ -75,7 +82,7 @@ struct App {
     std::list<std::unique_ptr<Output>> outputs;
     uint32_t nextOutputId = 1;
     bool ready = false; // the first round trips are done: outputs may get surfaces
-    PictureFeed* feed = nullptr;
+    SaverCore* core = nullptr;
     bool running = true;
     int exitCode = 0;
     // Where the pointer first was, on which surface.
@@ -91,15 +98,16 @@ void endWith(App& app, int code)
     app.exitCode = code;
 }
 
-void updateFeed(App& app)
+// Tells the core the outputs that have a buffer, each at its size in pixels.
+void updateMonitors(App& app)
 {
-    if (!app.feed)
+    if (!app.core)
         return;
-    std::vector<FeedOutput> wanted;
+    std::vector<SaverMonitor> monitors;
     for (const auto& output : app.outputs)
         if (output->configured && output->plan.width > 0)
-            wanted.push_back({output->id, output->plan.width, output->plan.height});
-    app.feed->setOutputs(wanted);
+            monitors.push_back({output->id, {0, 0, output->plan.width, output->plan.height}});
+    app.core->monitorsChanged(std::move(monitors));
 }
 
 int64_t monotonicNs()
@@ -144,7 +152,7 @@ void present(Output& output, int64_t markNs)
     App& app = *output.app;
     if (!output.surface || !output.configured)
         return;
-    const std::shared_ptr<const FeedFrame> frame = app.feed->frame(output.id);
+    const std::shared_ptr<const Frame> frame = app.core->frame(output.id);
     if (!frame || frame == output.presented)
         return;
     if (frame->width != output.buffers.width() || frame->height != output.buffers.height())
@@ -169,13 +177,13 @@ void present(Output& output, int64_t markNs)
 void presentAll(App& app)
 {
     const int64_t now = monotonicNs();
-    if (app.feed->tick())
+    if (app.core->tick())
         for (auto& output : app.outputs)
-            if (app.feed->frame(output->id) != output->presented && !output->markNs)
+            if (app.core->frame(output->id) != output->presented && !output->markNs)
                 output->markNs = now;
     for (auto& output : app.outputs)
         present(*output, now);
-    if (app.feed->outOfMemory() && !app.reportedMemory) {
+    if (app.core->outOfMemory() && !app.reportedMemory) {
         std::fprintf(stderr, "%s: out of memory for a picture\n", programName);
         app.reportedMemory = true;
     }
@@ -198,7 +206,7 @@ void replan(Output& output)
                      output.name.c_str());
         output.plan = {};
         wl_surface_commit(output.surface);
-        updateFeed(app);
+        updateMonitors(app);
         return;
     }
     wl_surface_set_buffer_scale(output.surface, plan.bufferScale);
@@ -213,7 +221,7 @@ void replan(Output& output)
     // Black until the first picture at this size is ready.
     attachBuffer(output, *output.buffers.free());
     wl_surface_commit(output.surface);
-    updateFeed(app);
+    updateMonitors(app);
 }
 
 void destroySurface(Output& output)
@@ -251,7 +259,7 @@ void onLayerClosed(void* data, zwlr_layer_surface_v1*)
     auto* output = static_cast<Output*>(data);
     App& app = *output->app;
     destroySurface(*output);
-    updateFeed(app);
+    updateMonitors(app);
     // The compositor closes the surfaces of an output that goes away, before or after
     // telling us it has gone; any other close means the compositor ends the program.
     auto* check = wl_display_sync(app.display);
@@ -497,7 +505,7 @@ void onGlobalRemove(void* data, wl_registry*, uint32_t name)
                 std::fflush(stdout);
             }
             removeOutput(app, it);
-            updateFeed(app);
+            updateMonitors(app);
             return;
         }
 }
@@ -518,6 +526,33 @@ bool dispatch(App& app, short revents)
         wl_display_cancel_read(app.display);
     }
     return wl_display_dispatch_pending(app.display) >= 0;
+}
+
+// Ends the core's render thread, which stops at its next check; false when that has not
+// come within a bound (the thread is then left to the end of the process).
+bool endSoon(std::unique_ptr<SaverCore> core)
+{
+    core->end();
+    struct Ending {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ended = false;
+    };
+    auto ending = std::make_shared<Ending>();
+    std::thread closer([ending, doomed = std::move(core)]() mutable {
+        doomed.reset(); // joins the render thread
+        const std::lock_guard<std::mutex> lock(ending->mutex);
+        ending->ended = true;
+        ending->done.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(ending->mutex);
+    if (ending->done.wait_for(lock, std::chrono::milliseconds(400), [&] { return ending->ended; })) {
+        lock.unlock();
+        closer.join();
+        return true;
+    }
+    closer.detach();
+    return false;
 }
 
 int run(App& app)
@@ -571,16 +606,19 @@ int run(App& app)
         std::perror(programName);
         return 1;
     }
-    FeedSettings settings;
-    settings.delayMs = app.options.delayMs;
+    SaverSettings settings;
+    settings.layout = app.options.classic ? SaverLayout::classic : SaverLayout::fitted;
     settings.number = app.options.number;
-    settings.classic = app.options.classic;
+    settings.intervalMs = uint32_t(app.options.delayMs);
+    settings.format = PixelFormat{16, 8, 0}; // WL_SHM_FORMAT_XRGB8888
+    settings.wake = [frameFd] {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(frameFd, &one, sizeof one);
+    };
     {
-        PictureFeed feed(settings, [frameFd] {
-            const uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = write(frameFd, &one, sizeof one);
-        });
-        app.feed = &feed;
+        auto owned = std::make_unique<SaverCore>(settings, std::vector<SaverMonitor>{});
+        SaverCore& core = *owned;
+        app.core = &core;
         app.ready = true;
         for (auto& output : app.outputs)
             if (output->described && wanted(app, *output))
@@ -601,7 +639,7 @@ int run(App& app)
                 break;
             }
             pollfd fds[3] = {{wl_display_get_fd(app.display), POLLIN, 0}, {frameFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
-            const std::optional<uint32_t> due = feed.msUntilDue();
+            const std::optional<uint32_t> due = core.msUntilDue();
             if (poll(fds, 3, due ? int(std::min<uint32_t>(*due, INT32_MAX)) : -1) < 0) {
                 wl_display_cancel_read(app.display);
                 continue;
@@ -624,8 +662,15 @@ int run(App& app)
             std::fprintf(stderr, "%s: the connection to the compositor was lost\n", programName);
             app.exitCode = 1;
         }
-        app.feed = nullptr;
-    } // the feed's threads end here, each at its next check
+        app.core = nullptr;
+        if (!endSoon(std::move(owned))) {
+            // A layer of a large picture can take seconds: the program does not wait for it.
+            std::fflush(stdout);
+            if (!lost)
+                wl_display_flush(app.display);
+            _exit(app.exitCode);
+        }
+    }
     close(frameFd);
     close(signalFd);
     return app.exitCode;
@@ -645,6 +690,9 @@ int main(int argc, char** argv)
         std::fputs(waylandHelp, stdout);
         return 0;
     }
+    // Frames and buffers of many megabytes come and go with every picture: served by mmap,
+    // what a long run frees goes back to the system instead of staying in the heap.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     App app;
     app.options = parsed.options;
     const int code = run(app);

@@ -250,9 +250,10 @@ class SwaySession:
             return None
         return read_ppm(done.stdout) if done.returncode == 0 else None
 
-    def type_keys(self, text):
-        """Types text through a virtual keyboard (wtype)."""
-        return self.run(["wtype", text], timeout=10)
+    def type_keys(self, text, settle_ms=0):
+        """Types text through a virtual keyboard (wtype). The keyboard is new to the seat:
+        settle_ms gives clients time to take it before the keys come."""
+        return self.run(["wtype", "-s", str(settle_ms), text], timeout=10)
 
     def kill_compositor(self):
         """Ends sway at once, as a crash would."""

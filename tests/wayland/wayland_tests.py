@@ -215,8 +215,7 @@ def test_input(ctx, checks):
         saver = Saver(sway, ctx.program, "--number", str(PICTURE))
         try:
             ready = saver.pictures(["HEADLESS-1"], 10)
-            time.sleep(0.2)
-            typed = sway.type_keys("x")
+            typed = sway.type_keys("x", settle_ms=300)
             status, taken, _ = saver.ended_within(2)
             checks.check("the saver ends on a key (wtype), exit 0", ready and typed.returncode == 0 and status == 0,
                          f"{typed.stderr.strip()} status {status}")
@@ -277,7 +276,7 @@ def test_layers(ctx, checks):
             finally:
                 saver.stop()
             checks.check("--background takes no input: a key leaves it running",
-                         sway.type_keys("x").returncode == 0 and not wait_for(lambda: not background.running(), 0.5))
+                         sway.type_keys("x", settle_ms=300).returncode == 0 and not wait_for(lambda: not background.running(), 0.5))
         finally:
             if window:
                 window.stdin.close()
