@@ -26,16 +26,18 @@
 #include <thread>
 #include <vector>
 
-#include "viewporter-client-protocol.h"
-#include "wayland/options.h"
-#include "wayland/output_size.h"
-#include "frontend/saver_core.h"
-#include "wayland/pointer_moves.h"
-#include "wayland/shm_surface.h"
+// Generated from the protocol descriptions at build time.
+#include <viewporter-client-protocol.h>
 // The description names a request's argument "namespace", which C++ reserves.
 #define namespace layerNamespace
-#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include <wlr-layer-shell-unstable-v1-client-protocol.h>
 #undef namespace
+
+#include "frontend/saver_core.h"
+#include "wayland/options.h"
+#include "wayland/output_size.h"
+#include "wayland/pointer_moves.h"
+#include "wayland/shm_surface.h"
 
 namespace {
 
