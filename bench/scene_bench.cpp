@@ -78,6 +78,50 @@ void BM_GenerateScenePictures(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateScenePictures)->Unit(benchmark::kMillisecond);
 
+// Pictures at other sizes (the catalogue's composition painted at that resolution): one
+// pass over the bench pictures (16 of them above 4K) per iteration, with the mean, median,
+// 90th percentile and slowest picture as counters (milliseconds).
+void BM_PicturesAtSize(benchmark::State& state)
+{
+    const auto width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    Scene scene;
+    if (createScene(scene, width, height) != 0) {
+        state.SkipWithError("no memory for the picture");
+        return;
+    }
+    auto numbers = benchNumbers();
+    if (int64_t(width) * height > 3840 * 2160)
+        numbers.resize(16);
+    std::vector<double> times(numbers.size());
+    RenderOptions options;
+    options.rendering = SizedRendering::composition;
+    for (auto _ : state) {
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            int32_t n = numbers[i];
+            const auto start = std::chrono::steady_clock::now();
+            generateScene(scene, n, options);
+            benchmark::DoNotOptimize(scene.image.pixels()[0]);
+            times[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    std::sort(times.begin(), times.end());
+    state.counters["mean_ms"] = sum / double(times.size());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[times.size() * 9 / 10];
+    state.counters["max_ms"] = times.back();
+}
+BENCHMARK(BM_PicturesAtSize)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Args({7680, 4320})
+    ->Args({1080, 1920})
+    ->Args({5120, 1440})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The digest of a finished picture, one at a time and four in one pass (as the batch
 // workers make them); per picture.
 void benchDigests(benchmark::State& state, size_t together)
