@@ -37,8 +37,10 @@ void paintSurfaceBands(ScaledCanvas& c, const SurfaceBandsRecord& bands)
     const double biasX = upright ? 0 : 0.5 - 0.5 * cr + 0.5 * sr;
     const double biasY = upright ? 0 : -0.5 - 0.5 * cr - 0.5 * sr;
     // Each catalogue step brightens one catalogue pixel somewhere in its 4 x 4 jitter
-    // window: here as many frame pixels, spread over the same window.
-    const double perStep = s * s;
+    // window: here as many frame pixels, spread over the same window in squares of a
+    // third of a catalogue pixel (one pixel up to 1080p) so that large frames stay fast.
+    const int32_t dot = s < 4.5 ? 1 : int32_t(s / 3 + 0.5);
+    const double perStep = s * s / (dot * dot);
     GrainStream random(c.grain, bandsSalt);
     uint8_t* const pixels = c.image.pixels();
     const int32_t stride = c.image.stride;
@@ -71,19 +73,25 @@ void paintSurfaceBands(ScaledCanvas& c, const SurfaceBandsRecord& bands)
             // so that the rest of the bands keep their grain.
             for (int32_t i = 0; i < dots; ++i) {
                 const uint32_t r = random.next();
-                const double x = fx + span * ((r & 0xFFFF) * (1.0 / 65536));
-                const double y = fy + span * ((r >> 16) * (1.0 / 65536));
-                if (y < top || y >= bottom)
+                const double x = fx + (span - dot) * ((r & 0xFFFF) * (1.0 / 65536));
+                const double y = fy + (span - dot) * ((r >> 16) * (1.0 / 65536));
+                if (x < 0 || y < 0 || x + dot > c.image.width || y + dot > c.image.height)
                     continue;
-                const double dx = x - clipX, dy = y - clipY;
-                if (dx * dx + dy * dy > clipR2)
-                    continue;
-                if (x < 0 || y < 0 || x >= c.image.width || y >= c.image.height)
-                    continue;
-                uint8_t* px = pixels + int64_t(int32_t(y)) * stride + 3 * int64_t(int32_t(x));
-                px[0] = brighter[px[0]];
-                px[1] = brighter[px[1]];
-                px[2] = brighter[px[2]];
+                const int32_t x0 = int32_t(x), y0 = int32_t(y);
+                for (int32_t py = y0; py < y0 + dot; ++py) {
+                    const double cy = py + 0.5;
+                    if (cy < top || cy >= bottom)
+                        continue;
+                    uint8_t* px = pixels + int64_t(py) * stride + 3 * int64_t(x0);
+                    for (int32_t qx = x0; qx < x0 + dot; ++qx, px += 3) {
+                        const double dx = qx + 0.5 - clipX, dy = cy - clipY;
+                        if (dx * dx + dy * dy > clipR2)
+                            continue;
+                        px[0] = brighter[px[0]];
+                        px[1] = brighter[px[1]];
+                        px[2] = brighter[px[2]];
+                    }
+                }
             }
         }
     }

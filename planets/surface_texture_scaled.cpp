@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t detailSalt = 0x203;
 
 // A tile of smooth value noise in [-1, 1], sampled bilinearly with wrap-around: the
-// finer swirls laid over the catalogue's noise.
+// finer swirls laid over the catalogue's noise. Rows are looked up once per frame row.
 class DetailTile {
 public:
     static constexpr int32_t size = 128;
@@ -23,39 +23,62 @@ public:
             for (int32_t i = 0; i < size; ++i)
                 values[size_t(j * size + i)] = float(grain.unit(salt, i, j) * 2 - 1);
     }
-    double at(double x, double y) const
+    struct Row {
+        const float* upper;
+        const float* lower;
+        double fy;
+    };
+    Row row(double y) const
     {
-        const int32_t ix = scaled::floorInt(x), iy = scaled::floorInt(y);
-        double fx = x - ix, fy = y - iy;
-        // Smoothed, so that the lattice does not show.
-        fx = fx * fx * (3 - 2 * fx);
-        fy = fy * fy * (3 - 2 * fy);
-        const int32_t x0 = ix & (size - 1), y0 = iy & (size - 1);
-        const int32_t x1 = (x0 + 1) & (size - 1), y1 = (y0 + 1) & (size - 1);
-        const double a = values[size_t(y0 * size + x0)], b = values[size_t(y0 * size + x1)];
-        const double c = values[size_t(y1 * size + x0)], d = values[size_t(y1 * size + x1)];
-        const double top = a + (b - a) * fx, bottom = c + (d - c) * fx;
-        return top + (bottom - top) * fy;
+        const int32_t iy = scaled::floorInt(y);
+        const double fy = smooth(y - iy);
+        const int32_t y0 = iy & (size - 1);
+        return {&values[size_t(y0 * size)], &values[size_t(((y0 + 1) & (size - 1)) * size)], fy};
+    }
+    static double at(const Row& r, double x)
+    {
+        const int32_t ix = scaled::floorInt(x);
+        const double fx = smooth(x - ix);
+        const int32_t x0 = ix & (size - 1), x1 = (x0 + 1) & (size - 1);
+        const double top = r.upper[x0] + (r.upper[x1] - r.upper[x0]) * fx;
+        const double bottom = r.lower[x0] + (r.lower[x1] - r.lower[x0]) * fx;
+        return top + (bottom - top) * r.fy;
     }
 
 private:
+    // Smoothed, so that the lattice does not show.
+    static double smooth(double f) { return f * f * (3 - 2 * f); }
     std::vector<float> values = std::vector<float>(size_t(size) * size);
 };
 
-// The warped noise at map coordinates (x, y), bilinear with wrap-around (the texture is
-// the noise doubled by halfway means, which is this at the catalogue's texels).
-double noiseAt(const SurfaceTextureRecord& t, double x, double y)
-{
-    const int32_t n = t.side;
-    const int32_t ix = scaled::floorInt(x), iy = scaled::floorInt(y);
-    const double fx = x - ix, fy = y - iy;
-    const int32_t x0 = ((ix % n) + n) % n, y0 = ((iy % n) + n) % n;
-    const int32_t x1 = x0 + 1 == n ? 0 : x0 + 1, y1 = y0 + 1 == n ? 0 : y0 + 1;
-    const uint8_t* m = t.noise.data();
-    const double a = m[y0 * n + x0], b = m[y0 * n + x1], c = m[y1 * n + x0], d = m[y1 * n + x1];
-    const double top = a + (b - a) * fx, bottom = c + (d - c) * fx;
-    return top + (bottom - top) * fy;
-}
+// The warped noise with a copy of its first row and column after its last, so that a
+// bilinear sample needs no wrap of its second texel. The texture doubles the noise by
+// halfway means: this is its value at the catalogue's texels.
+struct PaddedNoise {
+    int32_t side;
+    std::vector<uint8_t> bytes; // (side + 1) x (side + 1)
+
+    explicit PaddedNoise(const SurfaceTextureRecord& t) : side(t.side), bytes(size_t(t.side + 1) * size_t(t.side + 1))
+    {
+        for (int32_t j = 0; j <= side; ++j)
+            for (int32_t i = 0; i <= side; ++i)
+                bytes[size_t(j * (side + 1) + i)] = t.noise[size_t((j % side) * side + i % side)];
+    }
+    // Map coordinates within a map's width of the map (the texture spans no more).
+    double at(double x, double y) const
+    {
+        int32_t ix = scaled::floorInt(x), iy = scaled::floorInt(y);
+        const double fx = x - ix, fy = y - iy;
+        ix = ix < 0 ? ix + side : ix >= side ? ix - side : ix;
+        iy = iy < 0 ? iy + side : iy >= side ? iy - side : iy;
+        ix = scaled::clampInt(ix, 0, side - 1);
+        iy = scaled::clampInt(iy, 0, side - 1);
+        const uint8_t* m = bytes.data() + size_t(iy * (side + 1) + ix);
+        const double a = m[0], b = m[1], c = m[side + 1], d = m[side + 2];
+        const double top = a + (b - a) * fx, bottom = c + (d - c) * fx;
+        return top + (bottom - top) * fy;
+    }
+};
 
 void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
 {
@@ -73,6 +96,7 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
     // The texture's top-left texel lies at the disc's bounding square.
     const double left = t.centerX - t.radius + 1, top = t.centerY - t.radius + 1;
     const DetailTile warpX(c.grain, detailSalt), warpY(c.grain, detailSalt + 1), grain(c.grain, detailSalt + 2);
+    const PaddedNoise noise(t);
     const int32_t k[3] = {int32_t(t.colour & 0xFF), int32_t((t.colour >> 8) & 0xFF), int32_t((t.colour >> 16) & 0xFF)};
     // The swirls come in below the catalogue's texel: a warp of a third of a texel at the
     // size of a catalogue pixel, and a grain of half that size.
@@ -92,6 +116,7 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
         const double innerHalf = inner * inner > fdy * fdy ? std::sqrt(inner * inner - fdy * fdy) : -1;
         const double v = f.catalogueY(y);
         const double ty = (v - top - 0.5) / 2;
+        const DetailTile::Row rowX = warpX.row(v), rowY = warpY.row(v), rowGrain = grain.row(2 * v);
         uint8_t* p = c.image.at(x0, y);
         for (int32_t x = x0; x <= x1; ++x, p += 3) {
             const double fdx = x + 0.5 - fx;
@@ -103,9 +128,9 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
             }
             const double u = f.catalogueX(x);
             const double tx = (u - left - 0.5) / 2;
-            const double wx = warpX.at(u, v) * warpAmount, wy = warpY.at(u, v) * warpAmount;
-            double value = noiseAt(t, tx + wx, ty + wy);
-            value *= 1 + 0.25 * grain.at(2 * u, 2 * v);
+            const double wx = DetailTile::at(rowX, u) * warpAmount, wy = DetailTile::at(rowY, u) * warpAmount;
+            double value = noise.at(tx + wx, ty + wy);
+            value *= 1 + 0.25 * DetailTile::at(rowGrain, 2 * u);
             const int32_t a = scaled::clampInt(int32_t(value * coverage + 0.5), 0, 255);
             if (a == 0)
                 continue;
