@@ -6,6 +6,7 @@
 
 #include "engine/grey_map.h"
 #include "engine/scene.h"
+#include "landscape/height_field_scaled.h"
 
 namespace {
 
@@ -316,6 +317,9 @@ void drawHeightField(Scene& scene)
 
     for (int32_t x = 0; x < width; ++x)
         horizonColour[x] = scene.image.getPixel(x, scene.state.horizonY);
+    if (scene.record)
+        recordTerrain(scene, {std::vector<uint8_t>(map.get(), map.get() + mapSize * mapSize), view,
+                              scene.state.horizonY, width, scene.height});
 
     const RayScene rs{
         &rayMap,           view, horizonColour.get(), width, scene.height, scene.state.horizonY, scene.image.stride,

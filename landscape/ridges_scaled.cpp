@@ -19,18 +19,29 @@ double topOfWalk(int32_t acc, int32_t G)
     return ridgeTop(acc >> G, E - (acc & (E - 1)), E);
 }
 
+// Columns a walk beyond the core takes to come halfway back to the core's mean crest.
+constexpr double returnColumns = 180;
+
 // The crest per catalogue column over all the columns the frame shows: the catalogue's
-// own, and beyond it the walk carried on with the same steps (-i .. i sub-rows).
+// own, and beyond it the walk carried on with the same steps (-i .. i sub-rows), drawn
+// gently toward the core's mean crest so that a wide frame's sides neither lose their
+// hills nor fill with them.
 std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& r, land::ColumnSpan span)
 {
     const int32_t coreColumns = int32_t(r.tops.size());
     std::vector<double> tops(size_t(span.last - span.first + 1));
+    double mean = 0;
+    for (float t : r.tops)
+        mean += t;
+    mean /= coreColumns > 0 ? coreColumns : 1;
     GrainStream walk(c.grain, land::ridgeWalkSalt + uint32_t(r.layer));
     const int32_t o = 2 * r.layer + 1;
-    int32_t acc = r.firstAcc;
+    const double E = 1 << r.subRowBits;
+    const double pull = 0.6931471805599453 / returnColumns;
+    double top = topOfWalk(r.firstAcc, r.subRowBits);
     for (int32_t x = -1; x >= span.first; --x) {
-        acc -= walk.below(o) - r.layer;
-        tops[size_t(x - span.first)] = topOfWalk(acc, r.subRowBits);
+        top += (walk.below(o) - r.layer) / E + (mean - top) * pull;
+        tops[size_t(x - span.first)] = top;
     }
     for (int32_t x = 0; x < coreColumns; ++x)
         if (x >= span.first && x <= span.last)
@@ -39,11 +50,11 @@ std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& 
     // walk starts; where the frame goes on to the left, that would be a notch.
     if (span.first < 0 && coreColumns > 0)
         tops[size_t(-span.first)] = topOfWalk(r.firstAcc, r.subRowBits);
-    acc = r.lastAcc;
+    top = topOfWalk(r.lastAcc, r.subRowBits);
     for (int32_t x = coreColumns; x <= span.last; ++x) {
         if (x >= span.first)
-            tops[size_t(x - span.first)] = topOfWalk(acc, r.subRowBits);
-        acc += walk.below(o) - r.layer;
+            tops[size_t(x - span.first)] = top;
+        top += (walk.below(o) - r.layer) / E + (mean - top) * pull;
     }
     return tops;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct Case {
 };
 const Case hills[] = {{19, 0}, {4, 0}};
 const Case lakes[] = {{3, 3}, {1, 3}};
+const Case terrains[] = {{0, 1}, {8, 1}};
 const Case everyKind[] = {{19, 0}, {4, 0}, {0, 1}, {8, 1}, {2, 2}, {9, 2}, {3, 3}, {1, 3}};
 
 struct Size {
@@ -97,6 +99,29 @@ TEST(LandscapeScaled, RidgeCrestsAreSharpAt4K)
     }
 }
 
+// How much the mean colours of 4 x 4 catalogue pixel cells vary along the rows of
+// catalogue rectangle [u0, u1) x [v0, v1): the standard deviation from each row of
+// cells' own mean (a gradient down the rows alone has none).
+double cellSpread(const DibImage& image, const Frame& f, double u0, double u1, double v0, double v1)
+{
+    double squares = 0;
+    int32_t count = 0;
+    for (double v = v0; v + 4 <= v1; v += 4) {
+        std::vector<double> row;
+        for (double u = u0; u + 4 <= u1; u += 4) {
+            const MeanColour m = meanOver(image, f, u, u + 4, v, v + 4);
+            row.push_back((m.r + m.g + m.b) / 3);
+        }
+        double sum = 0;
+        for (double m : row)
+            sum += m;
+        for (double m : row)
+            squares += (m - sum / row.size()) * (m - sum / row.size());
+        count += int32_t(row.size());
+    }
+    return std::sqrt(squares / count);
+}
+
 // The first row below the sky in frame column x.
 int32_t crestRow(const DibImage& frame, const Frame& f, const SceneState& state, int32_t x)
 {
@@ -106,9 +131,9 @@ int32_t crestRow(const DibImage& frame, const Frame& f, const SceneState& state,
     return y;
 }
 
-TEST(LandscapeScaled, RidgesGoOnBeyondTheCoreWithoutASeam)
+TEST(LandscapeScaled, LandGoesOnBeyondTheCoreWithoutASeam)
 {
-    for (const Case* list : {hills, lakes})
+    for (const Case* list : {hills, lakes, terrains})
         for (int32_t k = 0; k < 2; ++k) {
             const Case& c = list[k];
             RecordedLand land;
@@ -129,12 +154,13 @@ TEST(LandscapeScaled, RidgesGoOnBeyondTheCoreWithoutASeam)
                                         int32_t(2 * f.scale)))
                         << c.number << " edge " << edge;
                 }
-                // Beyond the core the crests walk as they do within it.
-                std::vector<int32_t> crests;
-                for (int32_t x = 0; x < int32_t(f.originX); ++x)
-                    crests.push_back(crestRow(*frame, f, state, x));
-                const auto [low, high] = std::minmax_element(crests.begin(), crests.end());
-                EXPECT_GT(*high - *low, 4 * f.scale) << c.number;
+                // Beyond the core the land is as varied as within it: the spread of its
+                // cells' colours in the columns left of the core against that of the core's
+                // columns next to them (for a lake, the shore: its water shows the test's bare sky).
+                const double width = f.originX / f.scale;
+                const double v0 = state.horizonY - 20, v1 = c.kind == 3 ? state.horizonY : 480;
+                EXPECT_GT(cellSpread(*frame, f, -width, 0, v0, v1), 0.5 * cellSpread(*frame, f, 0, width, v0, v1))
+                    << c.number;
             }
         }
 }
