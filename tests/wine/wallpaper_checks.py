@@ -8,19 +8,25 @@ import subprocess
 import x_pictures
 
 
-def registry(env, name):
-    r = subprocess.run(["wine", "reg", "query", r"HKCU\Control Panel\Desktop", "/v", name], env=env,
-                       capture_output=True, text=True, timeout=60)
+def desktop_values(env):
+    """The values of HKCU\\Control Panel\\Desktop, as a dict (one Wine program for all)."""
+    r = subprocess.run(["wine", "reg", "query", r"HKCU\Control Panel\Desktop"], env=env, capture_output=True,
+                       text=True, timeout=60)
+    values = {}
     for line in r.stdout.splitlines():
         parts = line.split(None, 2)
-        if len(parts) == 3 and parts[0] == name:
-            return parts[2].strip()
-    return None
+        if len(parts) == 3 and parts[1].startswith("REG_"):
+            values[parts[0]] = parts[2].strip()
+        elif len(parts) == 2 and parts[1].startswith("REG_"):
+            values[parts[0]] = ""
+    return values
 
 
 def unix_path(env, path):
-    r = subprocess.run(["winepath", "-u", path], env=env, capture_output=True, text=True, timeout=60)
-    return r.stdout.strip()
+    """Where a C: path of the prefix is (without starting winepath)."""
+    if not path[:3].upper() == "C:\\":
+        return path
+    return os.path.join(env["WINEPREFIX"], "drive_c", *path[3:].split("\\"))
 
 
 def native(s, number, width, height):
@@ -46,12 +52,13 @@ def run_checks(s, check, env, monitors, number):
     name = f"{len(monitors)} monitor{'s' if len(monitors) > 1 else ''}"
     r = wallpaper(s, env, number)
     files = [line[5:].strip() for line in r.stdout.splitlines() if line.startswith("file ")]
-    shown = registry(env, "Wallpaper")
+    values = desktop_values(env)
+    shown = values.get("Wallpaper")
     if not check(r.returncode == 0 and len(files) == 1 and shown == files[0],
                  f"skyvale.exe wallpaper on {name}: the registry's wallpaper value names the file written",
                  f"exit {r.returncode}, registry {shown!r}, out {r.stdout.strip()!r}, err {r.stderr.strip()[-300:]!r}"):
         return None
-    check(registry(env, "WallpaperStyle") == "22" and registry(env, "TileWallpaper") == "0",
+    check(values.get("WallpaperStyle") == "22" and values.get("TileWallpaper") == "0",
           f"skyvale.exe wallpaper on {name}: the style is span")
     path = unix_path(env, files[0])
     picture = x_pictures.read_bmp(path)
@@ -73,7 +80,7 @@ def wallpaper_tests(s, check, one_env, two_env, two_monitors):
     if first and again:
         check(not os.path.exists(first) and os.path.exists(again),
               "skyvale.exe wallpaper: the earlier wallpaper file goes once the new one is set")
-    shown = registry(one_env, "Wallpaper")
+    shown = desktop_values(one_env).get("Wallpaper")
     wrong = wallpaper(s, one_env, 5, "--desktop", "gnome")
     check(wrong.returncode == 2 and "Windows" in wrong.stderr, "skyvale.exe wallpaper --desktop gnome is refused (exit 2)",
           wrong.stderr.strip())
@@ -89,7 +96,7 @@ def wallpaper_tests(s, check, one_env, two_env, two_monitors):
         os.remove(folder)
         os.rename(folder + ".kept", folder)
     check(folder and unwritable.returncode == 1 and "cannot create folder" in unwritable.stderr
-          and registry(one_env, "Wallpaper") == shown and os.path.exists(again),
+          and desktop_values(one_env).get("Wallpaper") == shown and os.path.exists(again),
           "skyvale.exe wallpaper that cannot save says why, exits 1 and leaves the wallpaper on show",
           f"exit {unwritable.returncode}: {unwritable.stderr.strip()[-300:]}")
     if two_env:
