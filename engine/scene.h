@@ -43,11 +43,7 @@ struct Scene {
     int32_t nextRandom() { return random.next(); }
     void nextRandomBlock(int32_t* out, int32_t n) { random.nextBlock(out, n); }
 
-    int32_t fillNoisePool()
-    {
-        noise.fill(random);
-        return 0;
-    }
+    void fillNoisePool() { noise.fill(random); }
     int32_t poolNext() { return noise.next(); }
     void poolSkip(int32_t n) { noise.skip(n); }
     void poolReseek() { noise.reseek(random); }

@@ -24,40 +24,8 @@ inline int32_t rayStepX(int32_t x, int32_t width, int32_t viewDistance)
     return ((2 * x - width) * 4096) / viewDistance;
 }
 
-// How far a ray has gone into the map: z in 1/16 map rows, the depth counter, and
-// the two map rows the samples blend between.
-struct RayDepth {
-    int32_t z = 0;
-    int32_t dist = 0;
-    int32_t row0 = 0;
-    int32_t row1 = 1;
-};
-
+// From this depth counter on, a ray takes two sub-rows a step.
 inline constexpr int32_t farRayDistance = 1200;
-
-// One step along the ray: one sub-row, and from the far distance on two. Returns
-// true when the ray entered a new map row.
-inline bool advanceRay(RayDepth& d)
-{
-    bool moved = false;
-    d.dist += 2;
-    d.z += 1;
-    if ((d.z & 15) == 0) {
-        d.row0 = d.row1;
-        d.row1 = (d.row1 + 1) & 63;
-        moved = true;
-    }
-    if (d.dist >= farRayDistance) {
-        d.z += 1;
-        d.dist += 2;
-        if ((d.z & 15) == 0) {
-            d.row0 = d.row1;
-            d.row1 = (d.row1 + 1) & 63;
-            moved = true;
-        }
-    }
-    return moved;
-}
 
 // The steps of every ray: the first nearRaySteps advance one sub-row each, the rest
 // two (the step whose first advance reaches farRayDistance is the first double one).

@@ -10,7 +10,6 @@ struct Scene;
 class CubicCurve {
 public:
     CubicCurve() {} // coefficients stay unset until setControlPoints
-    virtual ~CubicCurve() = default;
 
     // Power-basis coefficients of the cubic Bezier curve with these control values.
     void setControlPoints(float p0, float p1, float p2, float p3);

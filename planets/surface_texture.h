@@ -25,7 +25,7 @@ public:
     WarpGrid() = default;
     WarpGrid(const WarpGrid&) = delete;
     WarpGrid& operator=(const WarpGrid&) = delete;
-    virtual ~WarpGrid();
+    ~WarpGrid();
 
     // Places fresh jittered points (two draws each); 0, or -1 when they cannot be allocated.
     int build(RandomGenerator& generator, int32_t cellsX, int32_t cellsY);

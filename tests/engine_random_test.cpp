@@ -30,7 +30,7 @@ TEST(NoisePool, FillTakesTheNextDrawsInOrder)
 {
     Scene scene;
     scene.seedRandom(1);
-    EXPECT_EQ(scene.fillNoisePool(), 0);
+    scene.fillNoisePool();
     EXPECT_EQ(scene.noise.pool[0], 41);
     EXPECT_EQ(scene.noise.poolCursor, 0);
     const uint32_t after = scene.random.state;

@@ -14,6 +14,41 @@
 
 namespace {
 
+// A ray's walk into the map one step at a time; the product works out the same depths
+// in closed form.
+// How far a ray has gone into the map: z in 1/16 map rows, the depth counter, and
+// the two map rows the samples blend between.
+struct RayDepth {
+    int32_t z = 0;
+    int32_t dist = 0;
+    int32_t row0 = 0;
+    int32_t row1 = 1;
+};
+
+// One step along the ray: one sub-row, and from the far distance on two. Returns
+// true when the ray entered a new map row.
+inline bool advanceRay(RayDepth& d)
+{
+    bool moved = false;
+    d.dist += 2;
+    d.z += 1;
+    if ((d.z & 15) == 0) {
+        d.row0 = d.row1;
+        d.row1 = (d.row1 + 1) & 63;
+        moved = true;
+    }
+    if (d.dist >= farRayDistance) {
+        d.z += 1;
+        d.dist += 2;
+        if ((d.z & 15) == 0) {
+            d.row0 = d.row1;
+            d.row1 = (d.row1 + 1) & 63;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 struct Generator {
     uint32_t state;
     int32_t next()

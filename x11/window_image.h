@@ -25,7 +25,6 @@ public:
     // than the largest picture, whose own size is never held in memory. Black before the
     // first frame. false when no image could be made.
     bool paintScaled(const Frame& frame, int32_t windowWidth, int32_t windowHeight, const PixelRect& visible);
-    bool usesSharedMemory() const { return shared_; }
 
 private:
     bool makeImage(int32_t width, int32_t height);
