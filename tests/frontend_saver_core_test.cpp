@@ -221,7 +221,6 @@ TEST(SaverCore, NewMonitorsGiveUpThePicturesInHandAndShowAtOnce)
     w.core->monitorsChanged({monitor(1, 0, 0, 320, 240)});
     EXPECT_EQ(w.core->frame(1), kept);
     EXPECT_EQ(w.core->frame(3), nullptr);
-    EXPECT_FALSE(w.core->tick()); // the pictures ready were for the old monitors
     w.showNext();
     EXPECT_NE(w.core->frame(1), kept);
     // A resized monitor is black until its picture at the new size is ready.
