@@ -188,26 +188,26 @@ def test_pictures(ctx, checks):
 
 
 def test_marks(ctx, checks):
-    """The time from a mark to the picture on screen (the compositor's next frame)."""
-    with SwaySession("wl-marks", [(1920, 1080), (3840, 2160)]) as sway:
-        saver = Saver(sway, ctx.program, "--delay", "0.5")
-        try:
-            times = {"HEADLESS-1": [], "HEADLESS-2": []}
-            end = time.monotonic() + 8
-            while min(len(t) for t in times.values()) < 6 and time.monotonic() < end:
-                found = saver.next_line(PAINTED, end - time.monotonic())
-                if found and found[1] in times:
-                    times[found[1]].append(float(found[2]))
-            ok = min(len(t) for t in times.values()) >= 6
-            checks.check("pictures every half second on a 1920 x 1080 and a 3840 x 2160 output", ok,
-                         str(saver.seen[-6:]))
-            for output, size in (("HEADLESS-1", "1920 x 1080"), ("HEADLESS-2", "3840 x 2160")):
-                later = sorted(times[output][1:])  # the first is painted at once, with no mark
+    """The time from a mark to the picture on screen (the compositor's next frame with it),
+    one output at a time."""
+    for width, height in ((1920, 1080), (3840, 2160)):
+        with SwaySession("wl-marks", [(width, height)]) as sway:
+            saver = Saver(sway, ctx.program, "--delay", "0.4")
+            try:
+                times = []
+                end = time.monotonic() + 8
+                while len(times) < 7 and time.monotonic() < end:
+                    found = saver.next_line(PAINTED, end - time.monotonic())
+                    if found:
+                        times.append(float(found[2]))
+                checks.check(f"pictures every 0.4 s at {width} x {height}, each on screen", len(times) == 7,
+                             str(saver.seen[-4:]))
+                later = sorted(times[1:])  # the first is shown at once, with no mark before it
                 if later:
-                    checks.figure(f"mark to screen at {size}: median {later[len(later) // 2]:.1f} ms, "
+                    checks.figure(f"mark to screen at {width} x {height}: median {later[len(later) // 2]:.1f} ms, "
                                   f"worst {later[-1]:.1f} ms over {len(later)} pictures")
-        finally:
-            saver.stop()
+            finally:
+                saver.stop()
 
 
 def test_input(ctx, checks):
@@ -342,14 +342,28 @@ def test_outputs(ctx, checks):
 
 def test_ending(ctx, checks):
     with SwaySession("wl-ending", [(7680, 4320)]) as sway:
-        saver = Saver(sway, ctx.program, "--delay", "0")
+        # Picture 2 takes seconds at this size: until it is ready the output shows black,
+        # and SIGTERM in the meantime comes mid-render.
+        empty = sway.screenshot("HEADLESS-1")
+        saver = Saver(sway, ctx.program, "--number", "2")
         try:
-            first = saver.pictures(["HEADLESS-1"], 20)
-            # --delay 0: the next picture is being painted now.
+            shots = []
+            while saver.lines.empty() and saver.running() and shots.count("black") < 2 and len(shots) < 20:
+                shot = sway.screenshot("HEADLESS-1")
+                if saver.lines.empty():
+                    shots.append("empty" if shot == empty else "black" if shot and shot[2].count(0) == len(shot[2])
+                                 else "other")
+            checks.check("until the first picture is ready the output is black, never anything else",
+                         "black" in shots and "other" not in shots, str(shots))
+            if not saver.lines.empty():
+                # Painted already (a fast machine): the next one, with --delay 0, is being painted.
+                saver.stop()
+                saver = Saver(sway, ctx.program, "--delay", "0")
+                saver.pictures(["HEADLESS-1"], 20)
             saver.process.terminate()
             status, taken, _ = saver.ended_within(1)
             checks.check("SIGTERM at 7680 x 4320 mid-render ends it within a second, exit 0",
-                         bool(first) and status == 0 and taken < 1, f"status {status} in {taken:.2f} s")
+                         status == 0 and taken < 1, f"status {status} in {taken:.2f} s")
         finally:
             saver.stop()
         saver = Saver(sway, ctx.program, "--number", str(PICTURE))
@@ -361,6 +375,19 @@ def test_ending(ctx, checks):
                          status == 1 and taken < 1 and "compositor" in error, f"{status} in {taken:.2f} s: {error}")
         finally:
             saver.stop()
+    bare = subprocess.Popen([ctx.bare_compositor], env={"XDG_RUNTIME_DIR": ctx.folder}, stdout=subprocess.PIPE,
+                            text=True)
+    try:
+        socket = bare.stdout.readline().strip()
+        refused = subprocess.run([ctx.program], env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": ctx.folder,
+                                                      "WAYLAND_DISPLAY": socket}, capture_output=True, text=True,
+                                 timeout=10)
+        checks.check("a compositor without the layer-shell: a message that says so and exit 1",
+                     refused.returncode == 1 and "has no layer-shell (zwlr_layer_shell_v1)" in refused.stderr,
+                     f"{refused.returncode}: {refused.stderr}")
+    finally:
+        bare.kill()
+        bare.wait()
     nowhere = subprocess.run([ctx.program], env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": ctx.folder,
                                                   "WAYLAND_DISPLAY": "skyvale-nothing-here"},
                              capture_output=True, text=True, timeout=10)
@@ -412,16 +439,19 @@ def main():
         ctx.renderer = Renderer(build, folder)
         # The session's user runs copies that it can read, whatever the build folder's modes.
         for name, source in (("program", "skyvale-wayland"), ("virtual_pointer", "tests/wayland_virtual_pointer"),
-                             ("test_window", "tests/wayland_test_window")):
+                             ("test_window", "tests/wayland_test_window"),
+                             ("bare_compositor", "tests/wayland_bare_compositor")):
             target = os.path.join(folder, os.path.basename(source))
             shutil.copy2(os.path.join(build, source), target)
             os.chmod(target, 0o755)
             setattr(ctx, name, target)
         for test in (test_pictures, test_input, test_layers, test_outputs, test_ending, test_marks, test_memory):
+            began = time.monotonic()
             try:
                 test(ctx, checks)
             except Exception as error:  # a harness failure fails the run, naming the test
                 checks.check(f"{test.__name__} ran", False, repr(error))
+            checks.figure(f"{test.__name__}: {time.monotonic() - began:.1f} s")
     checks.figure(f"wayland tests took {time.monotonic() - start:.1f} s")
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 0 if checks.failed == 0 else 1
