@@ -313,6 +313,10 @@ def test_outputs(ctx, checks):
             checks.check("an output at scale 2 gets a buffer at its full pixel size",
                          saver.picture_at(added, 1600, 1200, 10) == PICTURE and
                          shows(sway, added, ctx.renderer.picture(PICTURE, 1600, 1200)))
+            sway.set_mode(added, 1920, 1080, scale=1.5)
+            checks.check("at scale 1.5 too (through a viewport), pixel for pixel",
+                         saver.picture_at(added, 1920, 1080, 10) == PICTURE and
+                         shows(sway, added, ctx.renderer.picture(PICTURE, 1920, 1080)))
         finally:
             saver.stop()
         only = Saver(sway, ctx.program, "--number", str(PICTURE), "--output", "HEADLESS-2")
