@@ -11,6 +11,10 @@
 #include <vector>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
@@ -131,18 +135,37 @@ int batchFailed(const BatchOutcome& outcome)
     return 1;
 }
 
+// Paths are UTF-8 text throughout; on Windows the file system's own strings are UTF-16.
+std::filesystem::path fileSystemPath(const std::string& text)
+{
+#ifdef _WIN32
+    return std::filesystem::path(widePath(text));
+#else
+    return std::filesystem::path(text);
+#endif
+}
+
+std::string pathText(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return utf8Text(path.c_str());
+#else
+    return path.string();
+#endif
+}
+
 int renderRange(const CommandLine& line)
 {
     std::error_code ec;
-    std::filesystem::create_directories(line.folder, ec);
+    std::filesystem::create_directories(fileSystemPath(line.folder), ec);
     if (ec) {
         std::fprintf(stderr, "skyvale: cannot create folder '%s': %s\n", printable(line.folder).c_str(),
                      ec.message().c_str());
         return 1;
     }
     auto pathOf = [&](int32_t n) {
-        return (std::filesystem::path(line.folder) / defaultFileName(n, line.width, line.height, line.png ? "png" : "bmp"))
-            .string();
+        return pathText(fileSystemPath(line.folder) /
+                        defaultFileName(n, line.width, line.height, line.png ? "png" : "bmp"));
     };
     int failures = 0;
     const BatchOutcome outcome = runBatch(
@@ -505,6 +528,24 @@ int runCommand(const std::vector<std::string>& args)
     return 2;
 }
 
+// The arguments as UTF-8: on Windows from the wide command line, which holds any name
+// (the narrow one has only what the code page can say).
+std::vector<std::string> argumentsOf(int argc, char** argv)
+{
+#ifdef _WIN32
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide) {
+        std::vector<std::string> args;
+        for (int i = 1; i < count; ++i)
+            args.push_back(utf8Text(wide[i]));
+        LocalFree(wide);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -512,7 +553,7 @@ int main(int argc, char** argv)
     protectSavesFromSignals();
     int status;
     try {
-        status = runCommand(std::vector<std::string>(argv + 1, argv + argc));
+        status = runCommand(argumentsOf(argc, argv));
     } catch (const std::bad_alloc&) {
         // Memory for the arguments, a path or a thread's bookkeeping: say so, not abort.
         std::fprintf(stderr, "skyvale: out of memory\n");

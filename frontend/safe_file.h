@@ -30,6 +30,13 @@ int saveFile(const std::string& path, const FileProducer& produce);
 // (EPIPE) instead of a silent death. Call once, early.
 void protectSavesFromSignals();
 
+#ifdef _WIN32
+// Paths are UTF-8 everywhere in the program; Windows takes them as UTF-16 (the wide
+// APIs), whatever the code page, so that any name the file system takes is reached.
+std::wstring widePath(const std::string& utf8);
+std::string utf8Text(const wchar_t* wide);
+#endif
+
 // For a write to standard output that failed with EPIPE: when a closed pipe would have
 // ended the process (SIGPIPE was not ignored when it started), removes the temporaries
 // and ends it so, as the shell expects of `... | head`; otherwise returns.

@@ -15,7 +15,7 @@ LiveTemporaries& liveTemporaries = *new LiveTemporaries;
 // Runs on a thread of its own, which the system starts for the console event.
 BOOL WINAPI removeLiveTemporaries(DWORD)
 {
-    liveTemporaries.removeAllForGood([](const char* path) { DeleteFileA(path); });
+    liveTemporaries.removeAllForGood([](const char* path) { DeleteFileW(widePath(path).c_str()); });
     return FALSE; // and let the default handler end the process
 }
 
@@ -38,6 +38,10 @@ int errnoOf(DWORD error)
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
     default:
         return EIO;
     }
@@ -66,14 +70,42 @@ int produceInto(HANDLE file, const FileProducer& produce)
 
 } // namespace
 
+std::wstring widePath(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string utf8Text(const wchar_t* wide)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return {};
+    std::string text(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), n, nullptr, nullptr);
+    text.pop_back(); // the terminating NUL
+    return text;
+}
+
 int saveFile(const std::string& path, const FileProducer& produce)
 {
     if (path.empty())
         return ENOENT;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring target = widePath(path);
+    if (target.empty())
+        return ENOENT; // not UTF-8
+    const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return EISDIR;
+    // A read-only file is kept: replacing it would drop its protection.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
+        return EACCES;
 
     std::string temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -83,8 +115,8 @@ int saveFile(const std::string& path, const FileProducer& produce)
         temporary = path + suffix;
         DWORD createError = 0;
         liveTemporaries.create(temporary, [&] {
-            file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+            file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
             createError = GetLastError();
             return file != INVALID_HANDLE_VALUE;
         });
@@ -97,11 +129,11 @@ int saveFile(const std::string& path, const FileProducer& produce)
     if (!CloseHandle(file) && error == 0)
         error = errnoOf(GetLastError());
     liveTemporaries.finish(temporary, [&] {
-        if (error == 0 &&
-            !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (error == 0 && !MoveFileExW(widePath(temporary).c_str(), target.c_str(),
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             error = errnoOf(GetLastError());
         if (error != 0)
-            DeleteFileA(temporary.c_str());
+            DeleteFileW(widePath(temporary).c_str());
     });
     return error;
 }

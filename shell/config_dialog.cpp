@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -93,19 +94,20 @@ INT_PTR drawTypedNumber(HWND dialog, DialogState& state)
 
 INT_PTR savePicture(HWND dialog, const DialogState& state)
 {
-    char path[260];
-    std::snprintf(path, sizeof path, "Skyvale%d.Bmp", int(state.currentImageNumber));
-    OPENFILENAMEA request{};
+    // The wide dialog, so that a folder or name outside the code page is saved as chosen.
+    wchar_t path[260];
+    std::swprintf(path, 260, L"Skyvale%d.Bmp", int(state.currentImageNumber));
+    OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = dialog;
-    request.lpstrFilter = "Windows BMP File (*.BMP)\0*.BMP\0";
+    request.lpstrFilter = L"Windows BMP File (*.BMP)\0*.BMP\0";
     request.nFilterIndex = 1;
     request.lpstrFile = path;
-    request.nMaxFile = sizeof path;
+    request.nMaxFile = 260;
     request.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (GetSaveFileNameA(&request) &&
+    if (GetSaveFileNameW(&request) &&
         (!state.scene ||
-         saveFile(path, [&](const ByteSink& sink) { return writeBmp(state.scene->image, sink); }) != 0))
+         saveFile(utf8Text(path), [&](const ByteSink& sink) { return writeBmp(state.scene->image, sink); }) != 0))
         MessageBoxA(nullptr, "Save failed.", "Error", MB_OK | MB_TASKMODAL);
     return 1;
 }

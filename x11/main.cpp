@@ -304,6 +304,11 @@ int run(const SaverOptions& options)
         std::fprintf(stderr, "%s: there is no window 0x%lx\n", programName, target.window);
         return 1;
     }
+    if (attributes.c_class == InputOnly) {
+        std::fprintf(stderr, "%s: window 0x%lx is an InputOnly window: nothing can be drawn in it\n", programName,
+                     target.window);
+        return 1;
+    }
     PixelFormat format;
     const Visual* visual = attributes.visual;
     if (visual->c_class != TrueColor || (attributes.depth != 24 && attributes.depth != 32) ||

@@ -1,6 +1,7 @@
 // Fuzzes the renderer's whole argument parse: the input, split at NUL bytes, is the
 // argument list. Nothing is rendered or written; a parse that breaks its own
 // promises (a picture outside the catalogue, a usage error without a message) traps.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,7 +42,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Only sheets and hashes take lists, inside the catalogue and no longer than their bound.
     if (!line.numbers.empty() && line.command != Command::Sheet && line.command != Command::Hash)
         __builtin_trap();
-    if (line.numbers.size() > (line.command == Command::Sheet ? largestSheet : largestHashList))
+    if (line.numbers.size() > (line.command == Command::Sheet ? largestSheet : largestHashList) ||
+        (line.command == Command::Sheet && line.numbersListed < line.numbers.size() && !line.numbersFromInput))
+        __builtin_trap();
+    // Flags mean what they say: one given is set, and a flag given a value ("--day=false")
+    // never parses.
+    auto has = [&](const char* word) { return std::find(args.begin(), args.end(), word) != args.end(); };
+    for (const std::string& a : args)
+        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+            const std::string flag = a.substr(0, a.find('='));
+            for (const char* f : {"--day", "--night", "--galaxy", "--no-galaxy", "--planets", "--no-planets",
+                                  "--giant", "--count", "--json", "--random", "--progress"})
+                if (flag == f)
+                    __builtin_trap();
+        }
+    if (line.command == Command::Find) {
+        const FindFilter& f = line.find;
+        if ((has("--day") && f.day != true) || (has("--night") && f.day != false) ||
+            (!has("--day") && !has("--night") && f.day) || (has("--galaxy") && f.galaxy != true) ||
+            (has("--no-galaxy") && f.galaxy != false) || (has("--planets") && f.planets != true) ||
+            (has("--no-planets") && f.planets != false) || f.giant != has("--giant") || f.countOnly != has("--count"))
+            __builtin_trap();
+    }
+    if (line.command == Command::Info && line.json != has("--json"))
         __builtin_trap();
     for (int32_t n : line.numbers)
         if (n < 0 || n > largestImageNumber || (line.command == Command::Hash && (n < line.first || n > line.last)))

@@ -441,6 +441,8 @@ def dialog_tests(s):
             check(os.path.exists(saved) and open(saved, "rb").read() == expected,
                   "the saved file is byte-identical to the renderer's BMP")
             s.wait_gone("Save As")
+            if os.path.exists(saved):
+                save_over_read_only(s, saved)
 
     # Back in the dialog (a click on the picture), Escape means About.
     time.sleep(0.5)
@@ -711,6 +713,28 @@ def preview_tests(s):
         check(False, "the preview ends with its parent window")
 
 
+def save_over_read_only(s, saved):
+    """Save again over the file, now read-only, and say yes to replacing it: "Save failed.",
+    and the file stays as it was, read-only."""
+    os.chmod(saved, 0o444)
+    before = open(saved, "rb").read()
+    s.click_control(s.current_dialog_title, ID_SAVE)
+    if not check(s.wait_window("Save As", 15) is not None, "Save opens the save-file dialog again"):
+        return
+    s.xdo("key", "Return")  # the same name
+    time.sleep(1.0)
+    s.xdo("key", "Return")  # yes, replace it
+    failed = s.wait_window("Error", 15)
+    check(failed is not None, "saving over a read-only file says \"Save failed.\"")
+    if failed:
+        s.xdo("key", "Return")
+        s.wait_gone("Error")
+    s.wait_gone("Save As")
+    check(open(saved, "rb").read() == before and (os.stat(saved).st_mode & 0o222) == 0,
+          "and the read-only file is kept as it was, read-only")
+    os.chmod(saved, 0o644)
+
+
 def renderer_tests(s):
     """skyvale.exe, the renderer cross-built for Windows, paints what the native one does."""
     r = s.windows_renderer("render", 12345, "-o", "win12345.bmp")
@@ -723,6 +747,28 @@ def renderer_tests(s):
                             stderr=subprocess.DEVNULL, check=True, timeout=60).stdout
     check(r.returncode == 0 and r.stdout.replace("\r\n", "\n") == native,
           "skyvale.exe hash 100-131 on three threads prints the native digests")
+    # Names outside any code page, through the wide command line and file APIs.
+    utf8 = dict(s.env, LANG="C.UTF-8")
+    os.makedirs(os.path.join(s.out, "日本"), exist_ok=True)
+    wide = lambda *args: subprocess.run(["wine", s.exe, *args], env=utf8, cwd=s.out, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, timeout=120)
+    r = wide("render", "12345", "-o", "日本\\x.bmp")
+    made = os.path.join(s.out, "日本", "x.bmp")
+    check(r.returncode == 0 and os.path.exists(made) and open(made, "rb").read() == open(s.render(12345), "rb").read(),
+          "skyvale.exe render 12345 -o 日本\\x.bmp writes there", r.stderr.strip())
+    r = wide("render", "1-2", "-d", "Ελλάδα2")
+    check(r.returncode == 0 and sorted(os.listdir(os.path.join(s.out, "Ελλάδα2"))) == ["Skyvale1.bmp", "Skyvale2.bmp"],
+          "skyvale.exe render 1-2 -d Ελλάδα2 makes the folder and its files", r.stderr.strip())
+    # A read-only file is never replaced.
+    read_only = os.path.join(s.out, "ro.bmp")
+    with open(read_only, "w") as f:
+        f.write("kept")
+    os.chmod(read_only, 0o444)
+    r = s.windows_renderer("render", 7, "-o", "ro.bmp")
+    check(r.returncode == 1 and "cannot write 'ro.bmp': Permission denied" in r.stderr and
+          open(read_only).read() == "kept" and (os.stat(read_only).st_mode & 0o222) == 0,
+          "skyvale.exe keeps a read-only file: exit 1, Permission denied", r.stderr.strip())
+    os.chmod(read_only, 0o644)
 
 
 def fnv1a64(data):

@@ -2,9 +2,9 @@
 // commands on standard input ("destroy" destroys the window and ends; "alpha" prints
 // "alpha LOWEST HIGHEST LIT" for the window's pixels: the least and most alpha, and how
 // many pixels are not black; end of input ends). --argb makes it a 32-bit window with an
-// alpha channel, as compositing desktops give. With --close it asks a window to close, as
+// alpha channel, as compositing desktops give; --input-only a window nothing can be drawn in. With --close it asks a window to close, as
 // a window manager's close button does.
-// Usage: x11_test_window WIDTH HEIGHT [--argb] | x11_test_window --close ID
+// Usage: x11_test_window WIDTH HEIGHT [--argb | --input-only] | x11_test_window --close ID
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -34,7 +34,7 @@ int askToClose(Display* display, Window window)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "--argb")) {
+    if (argc != 3 && !(argc == 4 && (std::string(argv[3]) == "--argb" || std::string(argv[3]) == "--input-only"))) {
         std::fprintf(stderr, "usage: x11_test_window WIDTH HEIGHT [--argb] | x11_test_window --close ID\n");
         return 2;
     }
@@ -53,7 +53,10 @@ int main(int argc, char** argv)
     const unsigned width = unsigned(std::atoi(argv[1])), height = unsigned(std::atoi(argv[2]));
     Window window = 0;
     XVisualInfo argb{};
-    if (argc == 4) {
+    if (argc == 4 && std::string(argv[3]) == "--input-only") {
+        window = XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, 0, InputOnly,
+                               CopyFromParent, CWOverrideRedirect, &attributes);
+    } else if (argc == 4) {
         if (!XMatchVisualInfo(display, screen, 32, TrueColor, &argb)) {
             std::fprintf(stderr, "x11_test_window: the server has no 32-bit TrueColor visual\n");
             return 1;

@@ -411,6 +411,13 @@ def test_huge_and_argb_windows(build, renderer, checks):
                      alpha is not None and alpha[0] == 255 and alpha[1] == 255, f"alpha {alpha}")
         hack.stop()
         window.destroy()
+
+        window = TestWindow(build, xvfb, 64, 64, "--input-only")
+        run = subprocess.run([os.path.join(build, "skyvale-x11"), "-window-id", window.id], env=xvfb.env(),
+                             capture_output=True, text=True, timeout=10)
+        checks.check("an InputOnly window is refused with exit 1, named as such",
+                     run.returncode == 1 and "is an InputOnly window" in run.stderr, run.stderr)
+        window.destroy()
     finally:
         xvfb.stop()
     version = subprocess.run([os.path.join(build, "skyvale-x11"), "--version"], capture_output=True, text=True)
