@@ -1,5 +1,6 @@
 #include "engine/ellipse_scaled.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -105,7 +106,8 @@ struct Scaler {
     }
     void partial(uint8_t* p, double coverage) const
     {
-        if (coverage >= 1) {
+        // Above 1 where an outline is denser than one pixel per pixel of its length.
+        if (coverage == 1) {
             full(p);
             return;
         }
@@ -181,6 +183,74 @@ Shape shapeOf(const EllipseMark& m, bool filled)
     return e;
 }
 
+// The columns (frame x) where catalogue row v crosses the egg of half-axes a and
+// b1 / b2 grown by `grow`; false when it misses.
+bool eggChord(const Shape& e, const Frame& f, double grow, double v, double& left, double& right)
+{
+    const double dv = v - e.cy;
+    double l1, r1, l2, r2;
+    const bool hit1 = chord(e, e.a + grow, e.b1 + grow, dv, l1, r1);
+    const bool hit2 = e.b2 == e.b1 ? false : chord(e, e.a + grow, e.b2 + grow, dv, l2, r2);
+    if (e.b2 == e.b1 || e.halves == Halves::first || e.halves == Halves::second) {
+        const bool useSecond = e.halves == Halves::second && e.b2 != e.b1;
+        if (useSecond ? !hit2 : !hit1)
+            return false;
+        left = f.frameX(e.cx + (useSecond ? l2 : l1));
+        right = f.frameX(e.cx + (useSecond ? r2 : r1));
+        return true;
+    }
+    // Each end comes from the half that the point lies in (where both claim it, at the
+    // closing edge of a sector, the wider end); a row that neither half reaches misses.
+    auto owns = [&](double du, double b) {
+        const double p = du * e.c + dv * e.s, q = -du * e.s + dv * e.c;
+        return halfAxisAt(e, p, q) == b;
+    };
+    const bool l1ok = hit1 && owns(l1, e.b1), r1ok = hit1 && owns(r1, e.b1);
+    const bool l2ok = hit2 && owns(l2, e.b2), r2ok = hit2 && owns(r2, e.b2);
+    if (!(l1ok || l2ok) || !(r1ok || r2ok))
+        return false;
+    const double l = l1ok && l2ok ? std::min(l1, l2) : l1ok ? l1 : l2;
+    const double r = r1ok && r2ok ? std::max(r1, r2) : r1ok ? r1 : r2;
+    if (r < l)
+        return false;
+    left = f.frameX(e.cx + l);
+    right = f.frameX(e.cx + r);
+    return true;
+}
+
+// How much of frame column x (its [x, x + 1)) lies in [l, r].
+inline double overlap(double x, double l, double r)
+{
+    const double a = l > x ? l : x, b = r < x + 1 ? r : x + 1;
+    return b > a ? b - a : 0;
+}
+
+// The outline's density where the curve passes through point (u, v): one pixel per
+// column or row that the catalogue's fine steps pass (a 4-connected line), or one per
+// angle step where the steps are longer than that.
+double outlineWeight(const Shape& e, double u, double v, double stepAngle)
+{
+    const double du = u - e.cx, dv = v - e.cy;
+    const double p = du * e.c + dv * e.s, q = -du * e.s + dv * e.c;
+    const double b = q >= 0 ? e.b1 : e.b2;
+    if (b <= 0)
+        return 1;
+    const double nx = p / (e.a * e.a), ny = q / (b * b);
+    const double tx = -(nx * e.s + ny * e.c), ty = nx * e.c - ny * e.s;
+    const double tl = std::sqrt(tx * tx + ty * ty);
+    if (tl <= 1e-12)
+        return 1;
+    const double major = (std::fabs(tx) + std::fabs(ty)) / tl;
+    const double pa = p / e.a, qb = q / b;
+    const double g = std::sqrt(pa * pa + qb * qb);
+    if (g <= 1e-12)
+        return 1;
+    const double cosT = pa / g, sinT = qb / g;
+    const double stepLength = stepAngle * std::sqrt(e.a * e.a * sinT * sinT + b * b * cosT * cosT);
+    double weight = stepLength * major > 1 ? 1 / stepLength : major;
+    return weight > 1.5 ? 1.5 : weight;
+}
+
 } // namespace
 
 void paintEllipseMark(ScaledCanvas& c, const EllipseMark& m)
@@ -190,7 +260,7 @@ void paintEllipseMark(ScaledCanvas& c, const EllipseMark& m)
         return;
     const Frame& f = c.frame;
     const double s = f.scale;
-    Shape e = shapeOf(m, filled);
+    const Shape e = shapeOf(m, filled);
     if (e.a <= 0 || e.bMax() <= 0)
         return;
     // The filled form needs two rows to draw anything.
@@ -202,118 +272,120 @@ void paintEllipseMark(ScaledCanvas& c, const EllipseMark& m)
     if (clip.active && clip.radius <= 0)
         return;
 
-    // Everything within `margin` catalogue units of the curve may be touched.
-    const double margin = filled ? 1.5 / s : 0.5 + 1.5 / s;
-    const double outerA = e.a + margin, outerB = e.bMax() + margin;
+    // The outline is a catalogue pixel wide: the ring between the ellipse grown and
+    // shrunk by half of one.
+    const double half = filled ? 0 : 0.5;
+    const double outerA = e.a + half + 1 / s, outerB = e.bMax() + half + 1 / s;
     const double extentY = std::sqrt(outerA * outerA * e.s * e.s + outerB * outerB * e.c * e.c);
     double vTop = e.cy - extentY, vBottom = e.cy + extentY;
-    if (vTop < limits.top)
-        vTop = limits.top;
-    if (vBottom > limits.bottom)
-        vBottom = limits.bottom;
+    vTop = vTop < limits.top ? limits.top : vTop;
+    vBottom = vBottom > limits.bottom ? limits.bottom : vBottom;
     if (clip.active) {
         const double cv = m.clipY + 0.5, cr = m.clipRadius + 1;
         vTop = vTop < cv - cr ? cv - cr : vTop;
         vBottom = vBottom > cv + cr ? cv + cr : vBottom;
     }
-    if (vBottom <= vTop)
+    if (vBottom <= vTop || f.frameY(vBottom) < 0 || f.frameY(vTop) > c.image.height)
         return;
-    const int32_t y0 = scaled::clampInt(scaled::floorInt(f.frameY(vTop) - 0.5), 0, c.image.height - 1);
-    const int32_t y1 = scaled::clampInt(scaled::floorInt(f.frameY(vBottom) + 0.5), 0, c.image.height - 1);
-    if (f.frameY(vBottom) < 0 || f.frameY(vTop) > c.image.height)
-        return;
+    const int32_t y0 = scaled::clampInt(scaled::floorInt(f.frameY(vTop)), 0, c.image.height - 1);
+    const int32_t y1 = scaled::clampInt(scaled::floorInt(f.frameY(vBottom)), 0, c.image.height - 1);
 
     const Scaler scaler(filled ? m.factor : 260);
     const int32_t step = filled ? 1 : (m.radiusX >= 1 && 57 / int32_t(m.radiusX) > 1 ? 57 / int32_t(m.radiusX) : 1);
     const double stepAngle = step * (2 * pi / 2048);
-
-    // The coverage of frame pixel centre (u, v) (catalogue units) by the form or the stroke.
-    auto coverageAt = [&](double u, double v) -> double {
-        const double du = u - e.cx, dv = v - e.cy;
-        const double p = du * e.c + dv * e.s;
-        const double q = -du * e.s + dv * e.c;
-        const double b = halfAxisAt(e, p, q);
-        if (b <= 0)
-            return 0;
-        const double pa = p / e.a, qb = q / b;
-        const double g = std::sqrt(pa * pa + qb * qb);
-        const double nx = p / (e.a * e.a), ny = q / (b * b);
-        const double gradient = std::sqrt(nx * nx + ny * ny);
-        if (g <= 1e-9 || gradient <= 1e-12)
-            return filled ? 1 : 0;
-        const double distance = s * (g - 1) * g / gradient; // frame pixels, negative inside
-        if (filled)
-            return scaled::clampUnit(0.5 - distance);
-        // One pixel per column or row the outline passes, or one per angle step where the
-        // steps are longer: the stroke's width follows the catalogue outline's density.
-        const double tx = -(nx * e.s + ny * e.c), ty = nx * e.c - ny * e.s;
-        const double tl = std::sqrt(tx * tx + ty * ty);
-        // The walk's fine steps change column and row one at a time: a 4-connected line.
-        const double major = (std::fabs(tx) + std::fabs(ty)) / tl;
-        const double cosT = pa / g, sinT = qb / g;
-        const double speed = std::sqrt(e.a * e.a * sinT * sinT + b * b * cosT * cosT);
-        const double stepLength = stepAngle * speed;
-        double weight = major;
-        if (stepLength * major > 1)
-            weight = 1 / stepLength;
-        if (weight > 1.5)
-            weight = 1.5;
-        const double w = s * weight;
-        const double cap = w < 1 ? w : 1;
-        const double cov = w / 2 + 0.5 - std::fabs(distance);
-        return cov <= 0 ? 0 : cov > cap ? cap : cov;
-    };
-
     uint8_t* const pixels = c.image.pixels();
     const int32_t stride = c.image.stride;
-    const int32_t lastColumn = c.image.width - 1;
-    // The frame columns whose centres lie in u0..u1 (catalogue units).
-    auto firstColumn = [&](double u) { return scaled::clampInt(int32_t(std::ceil(f.frameX(u) - 0.5)), 0, lastColumn + 1); };
-    auto lastColumnOf = [&](double u) { return scaled::clampInt(scaled::floorInt(f.frameX(u) - 0.5), -1, lastColumn); };
-    auto paintColumns = [&](int32_t y, double v, int32_t x0, int32_t x1, bool interior) {
-        uint8_t* p = pixels + int64_t(y) * stride + 3 * int64_t(x0);
-        for (int32_t x = x0; x <= x1; ++x, p += 3) {
-            const double clipCoverage = clip.coverage(x + 0.5, y + 0.5);
-            if (clipCoverage <= 0)
-                continue;
-            if (interior && clipCoverage >= 1) {
-                scaler.full(p);
-                continue;
-            }
-            const double cov = interior ? 1 : coverageAt(f.catalogueX(x), v);
-            scaler.partial(p, cov * clipCoverage);
-        }
-    };
+    const int32_t width = c.image.width;
 
-    const double innerMargin = filled ? 1.0 / s : 0.5 + 1.5 / s;
+    // Each frame row is the mean of four sub-rows; on each, the form (or the ring) is a
+    // span of columns, and a pixel's coverage is its share of the spans.
+    constexpr int32_t subRows = 4;
     for (int32_t y = y0; y <= y1; ++y) {
         if ((y & 31) == 0 && c.cancelled())
             return;
-        const double v = f.catalogueY(y);
-        if (v < limits.top || v >= limits.bottom)
-            continue;
-        const double dv = v - e.cy;
-        double o0, o1;
-        if (!chord(e, outerA, outerB, dv, o0, o1))
-            continue;
-        const int32_t xo0 = firstColumn(e.cx + o0), xo1 = lastColumnOf(e.cx + o1);
-        if (xo1 < xo0)
-            continue;
-        double i0, i1;
-        if (!chord(e, e.a - innerMargin, e.bMin() - innerMargin, dv, i0, i1)) {
-            paintColumns(y, v, xo0, xo1, false);
-            continue;
+        double outerL[subRows], outerR[subRows], innerL[subRows], innerR[subRows];
+        bool hasOuter[subRows], hasInner[subRows];
+        double from = 1e300, to = -1e300;  // the columns any span reaches
+        double fullFrom = -1e300, fullTo = 1e300; // the columns every filled span covers
+        double holeFrom = -1e300, holeTo = 1e300; // the columns inside every outline's ring
+        bool any = false;
+        for (int32_t k = 0; k < subRows; ++k) {
+            const double v = f.catalogueY(y) + (k - 1.5) / (subRows * s);
+            hasOuter[k] = v >= limits.top && v < limits.bottom && eggChord(e, f, half, v, outerL[k], outerR[k]);
+            hasInner[k] = !filled && hasOuter[k] && eggChord(e, f, -half, v, innerL[k], innerR[k]);
+            if (!hasOuter[k]) {
+                fullFrom = 1e300;
+                continue;
+            }
+            any = true;
+            if (hasInner[k]) {
+                holeFrom = std::max(holeFrom, innerL[k]);
+                holeTo = std::min(holeTo, innerR[k]);
+            } else {
+                holeFrom = 1e300;
+            }
+            from = std::min(from, outerL[k]);
+            to = std::max(to, outerR[k]);
+            fullFrom = std::max(fullFrom, outerL[k]);
+            fullTo = std::min(fullTo, outerR[k]);
         }
-        const int32_t xi0 = firstColumn(e.cx + i0) > xo0 ? firstColumn(e.cx + i0) : xo0;
-        const int32_t xi1 = lastColumnOf(e.cx + i1) < xo1 ? lastColumnOf(e.cx + i1) : xo1;
-        if (xi1 < xi0) {
-            paintColumns(y, v, xo0, xo1, false);
+        if (!any)
             continue;
+        const int32_t x0 = scaled::clampInt(scaled::floorInt(from), 0, width);
+        const int32_t x1 = scaled::clampInt(scaled::floorInt(to), -1, width - 1);
+        // The full span, in whole columns; none for the outline.
+        int32_t full0 = width, full1 = -1;
+        if (filled && fullFrom < fullTo) {
+            full0 = scaled::clampInt(int32_t(std::ceil(fullFrom)), 0, width);
+            full1 = scaled::clampInt(scaled::floorInt(fullTo) - 1, -1, width - 1);
         }
-        paintColumns(y, v, xo0, xi0 - 1, false);
-        if (filled)
-            paintColumns(y, v, xi0, xi1, true);
-        paintColumns(y, v, xi1 + 1, xo1, false);
+        // Nothing to do inside the outline's ring.
+        int32_t hole0 = width, hole1 = -1;
+        if (!filled && holeFrom < holeTo) {
+            hole0 = scaled::clampInt(int32_t(std::ceil(holeFrom)), 0, width);
+            hole1 = scaled::clampInt(scaled::floorInt(holeTo) - 1, -1, width - 1);
+        }
+        // The outline's density, on the left and the right of the row.
+        double weightLeft = 1, weightRight = 1;
+        if (!filled) {
+            const double v = f.catalogueY(y);
+            weightLeft = outlineWeight(e, f.catalogueX(int32_t(from)), v, stepAngle);
+            weightRight = outlineWeight(e, f.catalogueX(int32_t(to)), v, stepAngle);
+        }
+        const double middle = (from + to) / 2;
+        uint8_t* p = pixels + int64_t(y) * stride + 3 * int64_t(x0);
+        for (int32_t x = x0; x <= x1; ++x, p += 3) {
+            if (x == hole0 && hole1 >= hole0) {
+                p += 3 * int64_t(hole1 - hole0);
+                x = hole1;
+                continue;
+            }
+            if (x >= full0 && x <= full1) {
+                const double clipCoverage = clip.coverage(x + 0.5, y + 0.5);
+                if (clipCoverage >= 1)
+                    scaler.full(p);
+                else
+                    scaler.partial(p, clipCoverage);
+                continue;
+            }
+            double coverage = 0;
+            for (int32_t k = 0; k < subRows; ++k) {
+                if (!hasOuter[k])
+                    continue;
+                double share = overlap(x, outerL[k], outerR[k]);
+                if (hasInner[k])
+                    share -= overlap(x, innerL[k], innerR[k]);
+                coverage += share;
+            }
+            coverage /= subRows;
+            if (!filled)
+                coverage *= x + 0.5 < middle ? weightLeft : weightRight;
+            if (coverage <= 0)
+                continue;
+            if (clip.active)
+                coverage *= clip.coverage(x + 0.5, y + 0.5);
+            scaler.partial(p, coverage);
+        }
     }
 }
 
