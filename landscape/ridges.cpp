@@ -23,35 +23,37 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
     const int32_t secondRead = scene.poolNext();
     const RidgeSetup setup = ridgeSetup(scene, firstRead, secondRead, grain);
 
-    const int32_t G = setup.subRowBits;
-    const int32_t E = 1 << G;
-    int32_t H = setup.depth;
-    int32_t J = setup.crestIndex;
-    int32_t L = setup.baseLine;
-    const int32_t N = setup.layersWanted < maxLayers ? setup.layersWanted : maxLayers;
-    if (N < 1)
+    const int32_t subRowBits = setup.subRowBits;
+    const int32_t subRows = 1 << subRowBits;
+    int32_t depth = setup.depth;
+    int32_t crestIndex = setup.crestIndex;
+    int32_t baseLine = setup.baseLine;
+    const int32_t layers = setup.layersWanted < maxLayers ? setup.layersWanted : maxLayers;
+    if (layers < 1)
         return;
     // A ground too shallow for the layer count would divide by zero below.
-    if (H < 1)
-        H = 1;
+    if (depth < 1)
+        depth = 1;
     const int32_t groundDepth =
         scene.state.yMax - scene.state.horizonY > 0 ? scene.state.yMax - scene.state.horizonY : 1;
-    // The ragged feet reach a few rows below R; never paint below the scene's last row.
-    const int32_t lastRow = scene.state.yMax;
+    // The ragged feet reach a few rows below a layer's last row; never paint below the scene's.
+    const int32_t sceneLastRow = scene.state.yMax;
 
-    int32_t o = 3;
-    int32_t stopRow = L;
+    int32_t walkSpread = 3;
+    int32_t stopRow = baseLine;
 
-    for (int32_t i = 1; i <= N; ++i) {
-        const int32_t T = L + H;
-        const int32_t R = T > scene.state.yMax ? scene.state.yMax : T;
-        const int32_t Q = farIndex - ((T - scene.state.horizonY) * (farIndex - nearIndex)) / groundDepth - J;
-        int32_t acc = (L << G) + 5;
-        int32_t crest = L;
-        int32_t nextCrest = L;
+    for (int32_t i = 1; i <= layers; ++i) {
+        const int32_t footLine = baseLine + depth;
+        const int32_t layerLastRow = footLine > scene.state.yMax ? scene.state.yMax : footLine;
+        const int32_t shadeSpan =
+            farIndex - ((footLine - scene.state.horizonY) * (farIndex - nearIndex)) / groundDepth - crestIndex;
+        int32_t acc = (baseLine << subRowBits) + 5;
+        int32_t crest = baseLine;
+        int32_t nextCrest = baseLine;
         RidgeLayerRecord layer;
         if (scene.record) {
-            layer = {i, N, L, H, J, Q, R, G, grain, acc, 0, {}};
+            layer = {i, layers, baseLine, depth, crestIndex, shadeSpan,
+                     layerLastRow, subRowBits, grain, acc, 0, {}};
             layer.tops.reserve(size_t(scene.state.xMax - scene.state.xMin + 1));
         }
 
@@ -59,16 +61,16 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
             scene.poolReseek();
             const int32_t previousCrest = crest;
             crest = nextCrest;
-            const int32_t frac = E - (acc & (E - 1));
-            acc = acc + (scene.poolNext() % o) - i;
+            const int32_t frac = subRows - (acc & (subRows - 1));
+            acc = acc + (scene.poolNext() % walkSpread) - i;
             if (stopRow < scene.state.horizonY)
                 acc += 1;
-            nextCrest = acc >> G;
+            nextCrest = acc >> subRowBits;
             if (scene.record)
-                layer.tops.push_back(ridgeTop(crest, frac, E));
+                layer.tops.push_back(ridgeTop(crest, frac, subRows));
 
             int32_t y = crest;
-            if (y > R) {
+            if (y > layerLastRow) {
                 stopRow = y;
                 continue;
             }
@@ -80,41 +82,41 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
             if (e < crest)
                 e = crest;
             const int32_t h = 128 / (e - crest + 2);
-            if (i != N)
+            if (i != layers)
                 e = e + 1;
-            if (e > R)
-                e = R;
-            int32_t weight = 2 * ((h * frac) / E);
+            if (e > layerLastRow)
+                e = layerLastRow;
+            int32_t weight = 2 * ((h * frac) / subRows);
             for (y = crest; y <= e; ++y) {
                 if (y >= scene.state.yMin) {
-                    int32_t index = J + (Q * y - Q * L) / H;
-                    if (index < J)
-                        index = J;
+                    int32_t index = crestIndex + (shadeSpan * y - shadeSpan * baseLine) / depth;
+                    if (index < crestIndex)
+                        index = crestIndex;
                     scene.image.mixPixel(x, y, weight, scene.palette.colour(index));
                 }
                 weight += 2 * h;
             }
             y = e + 1;
-            if (y > R) {
+            if (y > layerLastRow) {
                 stopRow = y;
                 continue;
             }
 
             // Solid crest band where the crest rose above the base line.
-            int32_t limit = L + (scene.poolNext() % 3);
+            int32_t limit = baseLine + (scene.poolNext() % 3);
             while (y < limit && y >= scene.state.yMin) {
                 const int32_t v = scene.poolNext();
-                if (y <= lastRow)
-                    scene.image.putPixel(x, y, scene.palette.colour(J - (v % grain)));
+                if (y <= sceneLastRow)
+                    scene.image.putPixel(x, y, scene.palette.colour(crestIndex - (v % grain)));
                 ++y;
-                limit = L + (scene.poolNext() % 3);
+                limit = baseLine + (scene.poolNext() % 3);
             }
 
             // Body, lightening toward the layer's foot.
-            const int32_t M = (Q * 256) / H;
-            int32_t n = (y - L) * M;
+            const int32_t shadeStep = (shadeSpan * 256) / depth;
+            int32_t n = (y - baseLine) * shadeStep;
             const int32_t dither = grain * 256;
-            limit = R + i - 1 - (scene.poolNext() % 3);
+            limit = layerLastRow + i - 1 - (scene.poolNext() % 3);
             // Locals through the column: the pixel stores could otherwise alias the pool,
             // its cursor and the image and force them to be reloaded at every row.
             const GrainDivisor divisor(dither);
@@ -127,17 +129,17 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
                 if (y >= yMin) {
                     const int32_t v = pool[static_cast<uint32_t>(cursor) & poolMask];
                     cursor += 1;
-                    if (y <= lastRow) {
-                        const uint32_t rgb = scene.palette.colour(J + ((n - divisor.remainder(v)) >> 8));
+                    if (y <= sceneLastRow) {
+                        const uint32_t rgb = scene.palette.colour(crestIndex + ((n - divisor.remainder(v)) >> 8));
                         uint8_t* p = pixels + y * stride + 3 * x;
                         p[0] = uint8_t(rgb);
                         p[1] = uint8_t(rgb >> 8);
                         p[2] = uint8_t(rgb >> 16);
                     }
                 }
-                n += M;
+                n += shadeStep;
                 ++y;
-                limit = R + i - 1 - (pool[static_cast<uint32_t>(cursor) & poolMask] % 3);
+                limit = layerLastRow + i - 1 - (pool[static_cast<uint32_t>(cursor) & poolMask] % 3);
                 cursor += 1;
             }
             scene.noise.poolCursor = cursor;
@@ -148,9 +150,9 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
             recordRidgeLayer(scene, std::move(layer));
         }
 
-        L = T;
-        H = 2 * H;
-        J = J - 2;
-        o = o + 2;
+        baseLine = footLine;
+        depth = 2 * depth;
+        crestIndex = crestIndex - 2;
+        walkSpread = walkSpread + 2;
     }
 }
