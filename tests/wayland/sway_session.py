@@ -242,10 +242,12 @@ class SwaySession:
         if not _wait_for(lambda: name not in self.output_names(), 5):
             raise RuntimeError(f"{name} is still there after its window was closed")
 
-    def screenshot(self, output):
-        """(width, height, RGB bytes) of what the output shows now (grim -o), or None."""
+    def screenshot(self, output, cursor=False):
+        """(width, height, RGB bytes) of what the output shows now (grim -o), the pointer
+        drawn in with cursor, or None."""
         try:
-            done = self.run(["grim", "-t", "ppm", "-o", output, "-"], timeout=20, text=False)
+            done = self.run(["grim", *(["-c"] if cursor else []), "-t", "ppm", "-o", output, "-"], timeout=20,
+                            text=False)
         except subprocess.TimeoutExpired:
             return None
         return read_ppm(done.stdout) if done.returncode == 0 else None

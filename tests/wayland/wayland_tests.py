@@ -230,6 +230,25 @@ def test_input(ctx, checks):
                 pointer.stdin.flush()
                 return pointer.stdout.readline().strip() == "done"
 
+            # The pointer shows over the background, and the saver hides it.
+            move("move 300 300")
+            background = Saver(sway, ctx.program, "--background", "--number", str(PICTURE))
+            saver = None
+            try:
+                background.pictures(["HEADLESS-1"], 10)
+                seen = wait_for(lambda: sway.screenshot("HEADLESS-1", cursor=True) not in
+                                (None, ctx.renderer.picture(PICTURE, 1024, 768)), 3)
+                saver = Saver(sway, ctx.program, "--number", str(PICTURE + 1))
+                saver.pictures(["HEADLESS-1"], 10)
+                move("move 1 0")
+                hidden = wait_for(lambda: sway.screenshot("HEADLESS-1", cursor=True) ==
+                                  ctx.renderer.picture(PICTURE + 1, 1024, 768), 3)
+                checks.check("the pointer shows over the background and the saver hides it", seen and hidden,
+                             f"shown over the background {seen}, hidden by the saver {hidden}")
+            finally:
+                background.stop()
+                if saver:
+                    saver.stop()
             for name, commands in (("a move beyond 4 pixels", ["move 20 0"]), ("a button", ["press"])):
                 saver = Saver(sway, ctx.program, "--number", str(PICTURE))
                 try:
