@@ -427,20 +427,33 @@ void onTouchOrientation(void*, wl_touch*, int32_t, wl_fixed_t) {}
 const wl_touch_listener touchListener = {onTouchDown,   onTouchUp,    onTouchMotion,     onTouchFrame,
                                          onTouchCancel, onTouchShape, onTouchOrientation};
 
+// A device class that goes (the last keyboard unplugged) makes its object inert: it is
+// let go, and a new one taken when such a device comes back.
 void onCapabilities(void* data, wl_seat* seat, uint32_t capabilities)
 {
     App& app = *static_cast<App*>(data);
+    const bool releasable = wl_seat_get_version(seat) >= 3;
     if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !app.keyboard) {
         app.keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(app.keyboard, &keyboardListener, &app);
+    } else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && app.keyboard) {
+        releasable ? wl_keyboard_release(app.keyboard) : wl_keyboard_destroy(app.keyboard);
+        app.keyboard = nullptr;
     }
     if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !app.pointer) {
         app.pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(app.pointer, &pointerListener, &app);
+    } else if (!(capabilities & WL_SEAT_CAPABILITY_POINTER) && app.pointer) {
+        releasable ? wl_pointer_release(app.pointer) : wl_pointer_destroy(app.pointer);
+        app.pointer = nullptr;
+        app.pointerSurface = nullptr; // a new pointer starts from where it enters
     }
     if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) && !app.touch) {
         app.touch = wl_seat_get_touch(seat);
         wl_touch_add_listener(app.touch, &touchListener, &app);
+    } else if (!(capabilities & WL_SEAT_CAPABILITY_TOUCH) && app.touch) {
+        releasable ? wl_touch_release(app.touch) : wl_touch_destroy(app.touch);
+        app.touch = nullptr;
     }
 }
 void onSeatName(void*, wl_seat*, const char*) {}

@@ -215,10 +215,15 @@ def test_input(ctx, checks):
         saver = Saver(sway, ctx.program, "--number", str(PICTURE))
         try:
             ready = saver.pictures(["HEADLESS-1"], 10)
+            # A keyboard that comes and goes (wtype -M sets the modifiers without pressing a
+            # key: the saver stays), then another one, as when a keyboard is plugged in again.
+            shifted = sway.run(["wtype", "-s", "300", "-M", "shift", "-m", "shift"])
+            stayed = shifted.returncode == 0 and not wait_for(lambda: not saver.running(), 0.3)
             typed = sway.type_keys("x", settle_ms=300)
             status, taken, _ = saver.ended_within(2)
-            checks.check("the saver ends on a key (wtype), exit 0", ready and typed.returncode == 0 and status == 0,
-                         f"{typed.stderr.strip()} status {status}")
+            checks.check("the saver ends on a key (wtype), exit 0, also from a keyboard plugged in later",
+                         ready and stayed and typed.returncode == 0 and status == 0,
+                         f"stayed after Shift {stayed}; {typed.stderr.strip()} status {status}")
         finally:
             saver.stop()
         pointer = sway.popen([ctx.virtual_pointer], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
