@@ -1,21 +1,26 @@
-// The viewer: one picture with its permalink, and a gallery of thumbnails painted by a pool of engine
-// workers. The address (#N or #N@WxH) is the source of truth for the picture shown: every way of choosing
-// a picture sets it, and the hashchange that follows paints it, so back and forward just work.
-import { pictureDigest } from './digest.js';
-import { withTextChunks } from './png.js';
+// The viewer: one picture, fitted to the window, with its permalink; full screen and a slideshow; the
+// gallery below. The address (#N or #N@WxH) is the source of truth for the picture shown: every way of
+// choosing a picture sets it, and the hashchange that follows paints it, so back and forward just work.
+import { catalogue, largestNumber, localDays, parseNumber, parsePicture, parseSize, permalink, sameSize,
+         sizeText } from './address.js';
+import { build } from './build.js';
+import { describe } from './describe.js';
+import { Gallery } from './gallery.js';
+import { Keepsakes } from './keep.js';
+import { rgbPng } from './png.js';
 import { EnginePool } from './pool.js';
-
-const catalogue = { width: 640, height: 480 };
-const largestNumber = 32767;
-const thumb = { width: 160, height: 120 }; // the contact sheet's default thumbnails
-const pageSize = 48;
+import { Slideshow } from './slideshow.js';
 
 const $ = (id) => document.getElementById(id);
+const stage = $('stage');
 const canvas = $('picture');
+const fade = $('fade');
 const numberBox = $('number');
 const sizeChoice = $('size-choice');
 const sizeOther = $('size-other');
 const message = $('message');
+const loading = $('loading');
+const slideshowButton = $('slideshow');
 
 // ?workers=N sets the gallery's pool (for measuring); ?engine=portable asks for the build without SIMD.
 const query = new URLSearchParams(location.search);
@@ -26,43 +31,20 @@ const workerCount = (() => {
 const flavour = query.get('engine') === 'portable' ? 'portable' : undefined;
 // The picture has a worker of its own, so that a gallery page in progress never holds it up.
 const pictureEngine = new EnginePool(1, flavour);
-const galleryEngines = new EnginePool(workerCount, flavour);
+let galleryEngines = null; // started once the first picture is on its way
 
+const keep = new Keepsakes(globalThis.localStorage);
 let facts = null; // what the engine says of itself
-let shown = null; // { number, width, height } on the canvas
-let wanted = null; // the latest picture asked for, which steps start from while it is painted
+let gallery = null;
+let chosen = null; // the picture the address names: { number, width, height }
+let shown = null; // { number, width, height, image } on the canvas
 let paintCount = 0; // counts pictures asked for; answers to older ones are dropped
 
-const sameSize = (a, b) => a.width === b.width && a.height === b.height;
-const sizeText = ({ width, height }) => `${width}x${height}`;
-
-// A whole number 0..32767 written with digits only, or null.
-function parseNumber(text)
-{
-    const t = text.trim();
-    if (!/^\d{1,5}$/.test(t))
-        return null;
-    const n = Number(t);
-    return n <= largestNumber ? n : null;
-}
-
-function sizeMessage()
-{
+const sizeMessage = () => {
     const s = facts.sizes;
-    return `A size is W x H with W in ${s.minWidth}..${s.maxWidth} and H in ${s.minHeight}..${s.maxHeight}.`;
-}
-
-// WxH inside the engine's supported range, or null.
-function parseSize(text)
-{
-    const m = /^\s*(\d{1,5})\s*[xX×]\s*(\d{1,5})\s*$/.exec(text);
-    if (!m)
-        return null;
-    const [width, height] = [Number(m[1]), Number(m[2])];
-    const s = facts.sizes;
-    const fits = width >= s.minWidth && width <= s.maxWidth && height >= s.minHeight && height <= s.maxHeight;
-    return fits ? { width, height } : null;
-}
+    return `A size is width x height, from ${s.minWidth} to ${s.maxWidth} wide and ${s.minHeight} to ` +
+           `${s.maxHeight} high, such as 1920x1080.`;
+};
 
 function screenSize()
 {
@@ -70,106 +52,187 @@ function screenSize()
     return { width: Math.round(screen.width * ratio), height: Math.round(screen.height * ratio) };
 }
 
-// The size the controls ask for, or null (the refusal already shown).
-function chosenSize()
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+const isFullscreen = () => document.fullscreenElement === stage;
+
+// The size a picture is painted at: the screen's, in device pixels, in full screen (the nearest the engine
+// supports); else the one asked for.
+function paintedSize(picture)
 {
-    if (sizeChoice.value === 'catalogue')
-        return catalogue;
-    const size = sizeChoice.value === 'screen' ? parseSize(sizeText(screenSize())) : parseSize(sizeOther.value);
-    if (!size)
-        refuse(sizeMessage());
-    return size;
+    if (!isFullscreen())
+        return { width: picture.width, height: picture.height };
+    const { width, height } = screenSize();
+    const s = facts.sizes;
+    return { width: clamp(width, s.minWidth, s.maxWidth), height: clamp(height, s.minHeight, s.maxHeight) };
 }
 
-function permalink({ number, width, height })
+// ---- Messages and states ----
+
+function mark(field, bad)
 {
-    return sameSize({ width, height }, catalogue) ? `#${number}` : `#${number}@${width}x${height}`;
+    if (bad)
+        field.setAttribute('aria-invalid', 'true');
+    else
+        field.removeAttribute('aria-invalid');
 }
 
-// The picture an address names: an empty address is picture 0; anything unreadable is an error message.
-function parseAddress(hash)
+function clearMarks()
 {
-    const m = /^#?([^@]*)(?:@(.*))?$/.exec(hash);
-    if (!hash || hash === '#')
-        return { number: 0, ...catalogue };
-    const number = parseNumber(m[1]);
-    if (number === null)
-        return { error: facts.rangeMessage };
-    if (m[2] === undefined)
-        return { number, ...catalogue };
-    const size = parseSize(m[2]);
-    return size ? { number, ...size } : { error: sizeMessage() };
+    message.textContent = '';
+    for (const field of [numberBox, sizeChoice, sizeOther])
+        mark(field, false);
 }
 
-function refuse(text)
+// A refusal of what the controls ask: the field is marked, the picture stays.
+function refuse(text, field)
 {
     message.textContent = text;
+    mark(field, true);
+    field.focus();
 }
 
-// Shows a picture by setting the address; the hashchange paints it.
-function openPicture(picture)
+let toastTimer = 0;
+function toast(text)
 {
-    wanted = picture;
-    const link = permalink(picture);
-    if (location.hash === link)
-        paint(picture);
-    else
-        location.hash = link;
+    clearTimeout(toastTimer);
+    $('toast').textContent = text;
+    toastTimer = setTimeout(() => {
+        $('toast').textContent = '';
+    }, 4000);
 }
 
-function route()
+function busy(text)
 {
-    const picture = parseAddress(location.hash);
-    if (picture.error)
-        refuse(picture.error);
-    else
-        paint(picture);
+    $('loading-text').textContent = text;
+    loading.hidden = false;
+    stage.classList.add('busy');
 }
 
-function describe(summary)
+function idle()
 {
-    const land = facts.landKinds[summary & 3];
-    const day = summary & 4, galaxy = summary & 8, planets = summary & 16, giant = summary & 32;
-    const suns = summary >> 8;
-    const parts = [
-        `${land[0].toUpperCase()}${land.slice(1)} by ${day ? 'day' : 'night'}`,
-        galaxy ? 'a galaxy' : 'no galaxy',
-        planets ? (giant ? 'a giant body with moons' : 'a big planet with moons') : 'no planets',
-        suns === 0 ? 'no sun' : suns === 1 ? 'one sun' : `${suns} suns`,
-    ];
-    return `${parts.join(', ')}.`;
+    loading.hidden = true;
+    stage.classList.remove('busy');
 }
 
-async function paint(picture)
+// The address names no picture: say so in place of the picture.
+function addressProblem(problem)
+{
+    ++paintCount;
+    idle();
+    shown = null;
+    canvas.hidden = true;
+    fade.hidden = true;
+    message.textContent = '';
+    const where = `The address “${decodeURIComponent(location.hash)}”`;
+    if (problem.error === 'number') {
+        numberBox.value = problem.text;
+        mark(numberBox, true);
+        $('problem-text').textContent = `${where} names no picture. ${facts.rangeMessage}`;
+    } else {
+        sizeChoice.value = 'other';
+        sizeOther.hidden = false;
+        sizeOther.value = problem.text;
+        mark(sizeOther, true);
+        $('problem-text').textContent = `${where} asks for a size that cannot be painted. ${sizeMessage()}`;
+    }
+    $('problem').hidden = false;
+    document.title = 'Skyvale: no such picture';
+    $('description').textContent = '';
+    for (const id of ['favourite', 'copy-link', 'save'])
+        $(id).disabled = true;
+}
+
+// ---- The picture ----
+
+function fit()
+{
+    const style = getComputedStyle(stage);
+    const room = {
+        width: stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+        height: stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom),
+    };
+    const scale = Math.max(0, Math.min(room.width / canvas.width, room.height / canvas.height));
+    for (const c of [canvas, fade]) {
+        c.style.width = `${Math.floor(canvas.width * scale)}px`;
+        c.style.height = `${Math.floor(canvas.height * scale)}px`;
+    }
+}
+
+// Paints picture.number at its size (the screen's in full screen). remember: it goes into the recent list.
+async function paint(picture, { remember = true } = {})
 {
     const ticket = ++paintCount;
-    wanted = picture;
-    message.textContent = '';
-    canvas.setAttribute('aria-busy', 'true');
-    const answer = await pictureEngine.ask({ kind: 'render', ...picture });
+    $('problem').hidden = true;
+    const job = { number: picture.number, ...paintedSize(picture) };
+    const slow = setTimeout(() => busy(`Painting picture ${job.number} at ${job.width} x ${job.height}…`), 300);
+    const answer = await pictureEngine.ask({ kind: 'render', ...job });
+    clearTimeout(slow);
     if (ticket !== paintCount)
         return;
-    canvas.removeAttribute('aria-busy');
+    present(job, answer, { remember });
+}
+
+let fadeTimer = 0;
+function present(job, answer, { remember = false, crossFade = false } = {})
+{
+    ++paintCount;
+    idle();
+    const { number, width, height } = job;
     if (!answer.ok) {
-        refuse(`Picture ${picture.number} at ${picture.width} x ${picture.height} could not be painted: ` +
-               'not enough memory.');
+        message.textContent = `Picture ${number} at ${width} x ${height} could not be painted: there is not ` +
+                              'enough memory. A smaller size may work.';
         return;
     }
-    const { number, width, height } = picture;
+    if (crossFade && shown && sameSize(shown, job)) {
+        // The old picture on top, fading out over the new one.
+        fade.width = width;
+        fade.height = height;
+        fade.getContext('2d').putImageData(shown.image, 0, 0);
+        clearTimeout(fadeTimer);
+        fade.style.transition = 'none';
+        fade.style.opacity = '1';
+        fade.hidden = false;
+        fade.getBoundingClientRect();
+        fade.style.transition = '';
+        fade.style.opacity = '0';
+        fadeTimer = setTimeout(() => {
+            fade.hidden = true;
+        }, 1100);
+    }
+    const image = new ImageData(new Uint8ClampedArray(answer.pixels), width, height);
     canvas.width = width;
     canvas.height = height;
-    const context = canvas.getContext('2d');
-    context.putImageData(new ImageData(new Uint8ClampedArray(answer.pixels), width, height), 0, 0);
-    const digest = pictureDigest(context.getImageData(0, 0, width, height).data, width, height);
-    Object.assign(canvas.dataset, { number, size: sizeText(picture), digest, renderMs: answer.ms.toFixed(2) });
-    canvas.setAttribute('aria-label', `Picture ${number} at ${width} x ${height}`);
-    shown = picture;
+    canvas.getContext('2d').putImageData(image, 0, 0);
+    canvas.hidden = false;
+    fit();
+    shown = { number, width, height, image };
+    const words = describe(answer.summary, facts.landKinds);
+    Object.assign(canvas.dataset, { number, size: sizeText(job), digest: answer.digest, renderMs: answer.ms.toFixed(2) });
+    canvas.setAttribute('aria-label', `Picture ${number}: ${words}`);
     document.title = `Skyvale ${number}`;
-    $('description').textContent = describe(answer.summary);
-    $('digest').textContent = `${number} ${digest}`;
-    $('save').disabled = false;
+    $('description').textContent = `Picture ${number}. ${words}`;
+    $('digest').textContent = `${number} ${answer.digest}`;
+    const engineName = facts.flavour === 'simd' ? 'WebAssembly SIMD' : 'portable WebAssembly';
+    $('painted').textContent = `${width} x ${height} in ${Math.round(answer.ms)} ms by the ${engineName} engine, ` +
+                               `Skyvale ${facts.version}`;
+    for (const id of ['favourite', 'copy-link', 'save'])
+        $(id).disabled = false;
+    showFavourite();
     numberBox.value = String(number);
-    reflectSize(picture);
+    if (remember) {
+        keep.visited(number);
+        if (gallery?.state.collection === 'recent')
+            gallery.show();
+    }
+    if (!document.documentElement.dataset.firstPictureMs)
+        document.documentElement.dataset.firstPictureMs = performance.now().toFixed(0);
+}
+
+function showFavourite()
+{
+    const kept = shown && keep.isFavourite(shown.number);
+    $('favourite').setAttribute('aria-pressed', String(Boolean(kept)));
+    $('favourite').textContent = kept ? '★ Kept' : '☆ Keep';
 }
 
 function reflectSize(size)
@@ -185,7 +248,30 @@ function reflectSize(size)
     sizeOther.hidden = sizeChoice.value !== 'other';
 }
 
-// The controls' picture: the box's number (or the shown one's neighbour) at the chosen size.
+// The size the controls ask for, or null (the refusal shown).
+function chosenSize()
+{
+    if (sizeChoice.value === 'catalogue')
+        return catalogue;
+    const field = sizeChoice.value === 'screen' ? sizeChoice : sizeOther;
+    const size = parseSize(sizeChoice.value === 'screen' ? sizeText(screenSize()) : sizeOther.value, facts.sizes);
+    if (!size)
+        refuse(sizeMessage(), field);
+    return size;
+}
+
+// Shows a picture by setting the address; the hashchange paints it. Steps taken before it arrives start
+// from this picture.
+function openPicture(picture)
+{
+    chosen = picture;
+    const link = permalink(picture);
+    if (location.hash === link)
+        route();
+    else
+        location.hash = link;
+}
+
 function openNumber(number)
 {
     const size = chosenSize();
@@ -195,23 +281,45 @@ function openNumber(number)
 
 function step(delta)
 {
-    const from = wanted ? wanted.number : 0;
+    const from = chosen ? chosen.number : 0;
     openNumber((from + delta + largestNumber + 1) % (largestNumber + 1));
+}
+
+async function pictureOfTheDay()
+{
+    return (await pictureEngine.ask({ kind: 'pictureOfTheDay', days: localDays() })).number;
+}
+
+async function route()
+{
+    const picture = parsePicture(location.hash, facts.sizes);
+    if (picture.empty) {
+        // No address: today's picture, under its own permalink.
+        const number = await pictureOfTheDay();
+        history.replaceState(history.state, '', `${location.pathname}${location.search}#${number}`);
+        return route();
+    }
+    if (picture.error)
+        return addressProblem(picture);
+    clearMarks();
+    chosen = picture;
+    reflectSize(picture);
+    numberBox.value = String(picture.number);
+    return paint(picture);
 }
 
 async function save()
 {
     if (!shown)
         return;
-    const { number, width, height } = shown;
-    const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
-    const png = withTextChunks(new Uint8Array(await blob.arrayBuffer()), {
+    const { number, width, height, image } = shown;
+    const png = await rgbPng(image.data, width, height, {
         Title: `Skyvale ${number}`,
         Software: `Skyvale ${facts.version}`,
         Skyvale: `image=${number} size=${width}x${height}`,
     });
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+    link.href = URL.createObjectURL(png);
     link.download = sameSize(shown, catalogue) ? `Skyvale${number}.png` : `Skyvale${number}-${width}x${height}.png`;
     document.body.append(link);
     link.click();
@@ -219,124 +327,89 @@ async function save()
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-// ---- The gallery ----
-
-const filters = $('filters');
-const galleryList = $('gallery');
-const galleryStatus = $('gallery-status');
-let summaries = null; // Int32Array of every picture's packed summary, made on first use of a filter
-let pageStart = 0; // index into the current list of numbers
-let pageCount = 0; // the latest page asked for
-
-async function allSummaries()
+async function copyLink()
 {
-    if (!summaries) {
-        const total = largestNumber + 1;
-        const slice = Math.ceil(total / galleryEngines.size);
-        const parts = await Promise.all(Array.from({ length: galleryEngines.size }, (_, i) => {
-            const first = i * slice;
-            return galleryEngines.ask({ kind: 'summaries', first, last: Math.min(total, first + slice) - 1 });
-        }));
-        summaries = new Int32Array(total);
-        parts.forEach((part, i) => summaries.set(part.summaries, i * slice));
-    }
-    return summaries;
-}
-
-// The filter form as a predicate over packed summaries, or null when nothing is asked.
-function filterTest()
-{
-    const f = new FormData(filters);
-    const checks = [];
-    const flag = (name, bit) => {
-        if (f.get(name) !== '')
-            checks.push((s) => Boolean(s & bit) === (f.get(name) === '1'));
-    };
-    if (f.get('land') !== '')
-        checks.push((s) => (s & 3) === Number(f.get('land')));
-    flag('day', 4);
-    flag('galaxy', 8);
-    flag('planets', 16);
-    if (f.get('giant'))
-        checks.push((s) => Boolean(s & 32));
-    if (f.get('suns') !== '')
-        checks.push((s) => s >> 8 === Number(f.get('suns')));
-    return checks.length ? (s) => checks.every((check) => check(s)) : null;
-}
-
-// The numbers the gallery pages through: from the From box on, those that pass the filters.
-async function galleryNumbers()
-{
-    const from = parseNumber(filters.elements.from.value) ?? 0;
-    const test = filterTest();
-    if (!test)
-        return { from, numbers: null, count: largestNumber + 1 - from };
-    const all = await allSummaries();
-    const numbers = [];
-    for (let n = from; n <= largestNumber; ++n) {
-        if (test(all[n]))
-            numbers.push(n);
-    }
-    return { from, numbers, count: numbers.length };
-}
-
-function thumbnailItem(number)
-{
-    const item = document.createElement('li');
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.setAttribute('aria-label', `Open picture ${number}`);
-    const thumbnail = document.createElement('canvas');
-    thumbnail.width = thumb.width;
-    thumbnail.height = thumb.height;
-    thumbnail.dataset.number = number;
-    const label = document.createElement('span');
-    label.textContent = number;
-    button.append(thumbnail, label);
-    button.addEventListener('click', () => {
-        openNumber(number);
-        $('picture-view').scrollIntoView();
-        canvas.focus({ preventScroll: true });
-    });
-    item.append(button);
-    return { item, thumbnail };
-}
-
-async function showPage()
-{
-    const ticket = ++pageCount;
-    galleryEngines.clear();
-    const start = performance.now();
-    delete galleryList.dataset.complete;
-    const { from, numbers, count } = await galleryNumbers();
-    if (ticket !== pageCount)
+    if (!chosen)
         return;
-    pageStart = Math.max(0, Math.min(pageStart, Math.max(0, count - 1)));
-    const onPage = Array.from({ length: Math.min(pageSize, count - pageStart) },
-                              (_, i) => (numbers ? numbers[pageStart + i] : from + pageStart + i));
-    const cells = onPage.map(thumbnailItem);
-    galleryList.replaceChildren(...cells.map((c) => c.item));
-    const what = numbers ? `${count} matching pictures` : `${count} pictures from ${from}`;
-    const range = onPage.length ? `, ${pageStart + 1}–${pageStart + onPage.length} shown` : '';
-    galleryStatus.textContent = `${what}${range}`;
-    $('page-previous').disabled = pageStart === 0;
-    $('page-next').disabled = pageStart + pageSize >= count;
-    await Promise.all(cells.map(async ({ thumbnail }) => {
-        const answer = await galleryEngines.ask({ kind: 'thumbnail', number: Number(thumbnail.dataset.number),
-                                                  ...thumb });
-        if (!answer || ticket !== pageCount || !answer.ok)
-            return;
-        const context = thumbnail.getContext('2d');
-        context.putImageData(new ImageData(new Uint8ClampedArray(answer.pixels), thumb.width, thumb.height), 0, 0);
-        thumbnail.dataset.digest =
-            pictureDigest(context.getImageData(0, 0, thumb.width, thumb.height).data, thumb.width, thumb.height);
-    }));
-    if (ticket !== pageCount)
+    const link = `${location.origin}${location.pathname}${permalink(chosen)}`;
+    try {
+        await navigator.clipboard.writeText(link);
+        toast(`Link copied: ${link}`);
+    } catch {
+        toast(`Copy this link: ${link}`);
+    }
+}
+
+// ---- Full screen and the slideshow ----
+
+async function toggleFullscreen()
+{
+    if (document.fullscreenElement)
+        return document.exitFullscreen();
+    try {
+        await stage.requestFullscreen({ navigationUI: 'hide' });
+    } catch {
+        toast('This browser did not allow full screen.');
+    }
+    return undefined;
+}
+
+function randomNumber(numbers)
+{
+    const current = shown?.number;
+    for (;;) {
+        const n = numbers ? numbers[Math.floor(Math.random() * numbers.length)]
+                          : Math.floor(Math.random() * (largestNumber + 1));
+        if (n !== current || (numbers && numbers.length < 2))
+            return n;
+    }
+}
+
+const slideshow = new Slideshow({
+    choose: async () => {
+        const numbers = $('within-gallery').checked ? await gallery.pictures() : null;
+        return randomNumber(numbers?.length ? numbers : null);
+    },
+    prepare: async (number) => {
+        const job = { number, ...paintedSize(chosen ?? { ...catalogue }) };
+        return { job, answer: await pictureEngine.ask({ kind: 'render', ...job }) };
+    },
+    present: ({ job, answer }) => {
+        present(job, answer, { crossFade: $('cross-fade').checked });
+        // The address follows without adding to the history; back still leaves the slideshow's page.
+        chosen = { ...chosen, number: job.number };
+        history.replaceState(history.state, '', `${location.pathname}${location.search}${permalink(chosen)}`);
+    },
+    seconds: () => Number($('interval').value),
+    keepAwake: () => $('keep-awake').checked,
+    changed: () => showSlideshowState(),
+});
+
+function showSlideshowState()
+{
+    slideshowButton.setAttribute('aria-pressed', String(slideshow.running));
+    slideshowButton.textContent = slideshow.running ? '■ Stop slideshow' : '▶ Slideshow';
+    stage.classList.toggle('playing', slideshow.running);
+    document.documentElement.dataset.slideshow = slideshow.running ? 'running' : 'stopped';
+}
+
+async function startSlideshow()
+{
+    if (!shown)
         return;
-    const ms = performance.now() - start;
-    Object.assign(galleryList.dataset, { complete: 'true', ms: ms.toFixed(1), workers: galleryEngines.size });
-    galleryStatus.textContent += ` (${onPage.length} thumbnails in ${Math.round(ms)} ms on ${galleryEngines.size} ` +
-                                 'workers)';
+    if (!document.fullscreenElement) {
+        try {
+            await stage.requestFullscreen({ navigationUI: 'hide' });
+        } catch {
+            // Refused: the slideshow runs in the window.
+        }
+    }
+    slideshow.start();
+}
+
+function stopSlideshow()
+{
+    slideshow.stop();
 }
 
 // ---- Wiring ----
@@ -347,64 +420,163 @@ function wire()
         event.preventDefault();
         const number = parseNumber(numberBox.value);
         if (number === null)
-            refuse(facts.rangeMessage);
+            refuse(facts.rangeMessage, numberBox);
         else
             openNumber(number);
     });
+    numberBox.addEventListener('input', () => mark(numberBox, false));
+    sizeOther.addEventListener('input', () => mark(sizeOther, false));
+    sizeOther.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') {
+            event.preventDefault();
+            $('picture-form').requestSubmit();
+        }
+    });
     $('random').addEventListener('click', () => openNumber(Math.floor(Math.random() * (largestNumber + 1))));
+    $('today').addEventListener('click', async () => openNumber(await pictureOfTheDay()));
+    $('problem-today').addEventListener('click', async () => {
+        clearMarks();
+        reflectSize(catalogue);
+        openNumber(await pictureOfTheDay());
+    });
     $('previous').addEventListener('click', () => step(-1));
     $('next').addEventListener('click', () => step(1));
     $('save').addEventListener('click', save);
+    $('copy-link').addEventListener('click', copyLink);
+    $('favourite').addEventListener('click', () => {
+        if (!shown)
+            return;
+        const kept = keep.toggleFavourite(shown.number);
+        showFavourite();
+        toast(kept ? `Picture ${shown.number} is in your favourites.` : `Picture ${shown.number} left your favourites.`);
+        if (gallery?.state.collection === 'favourites')
+            gallery.show();
+    });
+    $('fullscreen').addEventListener('click', toggleFullscreen);
+    stage.addEventListener('dblclick', toggleFullscreen);
+    slideshowButton.addEventListener('click', () => (slideshow.running ? stopSlideshow() : startSlideshow()));
+    $('to-gallery').addEventListener('click', () => {
+        $('gallery-view').scrollIntoView({ behavior: 'smooth' });
+        $('gallery-view').focus({ preventScroll: true });
+    });
     sizeChoice.addEventListener('change', () => {
+        mark(sizeChoice, false);
         sizeOther.hidden = sizeChoice.value !== 'other';
         if (sizeChoice.value === 'other')
             sizeOther.focus();
-        else if (shown)
-            openNumber(shown.number);
+        else if (chosen)
+            openNumber(chosen.number);
     });
     document.addEventListener('keydown', (event) => {
-        const typing = event.target.closest('input, select, textarea');
-        if (typing || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey)
+        if (event.altKey || event.ctrlKey || event.metaKey)
             return;
-        if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+        if (event.key === 'Escape' && (slideshow.running || isFullscreen())) {
+            // The browser leaves full screen on Escape itself; this also covers a slideshow in the window.
+            stopSlideshow();
+            if (isFullscreen())
+                document.exitFullscreen();
+            return;
+        }
+        if (event.target.closest('input, select, textarea'))
+            return;
+        const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+        const actions = {
+            ArrowLeft: () => step(-1),
+            ArrowRight: () => step(1),
+            f: toggleFullscreen,
+            s: save,
+        };
+        if (actions[key] && !(event.shiftKey && key.startsWith('Arrow'))) {
             event.preventDefault();
-            step(event.key === 'ArrowLeft' ? -1 : 1);
+            actions[key]();
         }
     });
-    for (const button of document.querySelectorAll('[data-scroll]'))
-        button.addEventListener('click', () => $(button.dataset.scroll).scrollIntoView());
+    document.addEventListener('fullscreenchange', () => {
+        if (!isFullscreen() && slideshow.running)
+            stopSlideshow();
+        // The picture again, at the screen's size or back at the one asked for.
+        if (chosen && shown && !sameSize(shown, paintedSize(chosen)))
+            paint({ ...chosen, number: shown.number }, { remember: false });
+        fit();
+    });
+    new ResizeObserver(fit).observe(stage);
     window.addEventListener('hashchange', route);
+}
 
-    filters.addEventListener('submit', (event) => event.preventDefault());
-    filters.addEventListener('change', () => {
-        pageStart = 0;
-        showPage();
+// The build the worker in charge serves, or null when it does not say.
+function workerBuild(worker)
+{
+    return new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = ({ data }) => resolve(data);
+        worker.postMessage('build', [channel.port2]);
+        setTimeout(() => resolve(null), 2000);
     });
-    $('page-previous').addEventListener('click', () => {
-        pageStart = Math.max(0, pageStart - pageSize);
-        showPage();
-    });
-    $('page-next').addEventListener('click', () => {
-        pageStart += pageSize;
-        showPage();
-    });
+}
+
+// With a service worker from an earlier visit, a newer build may be waiting on the server, or may have taken
+// over just after this page was served: then this page does not paint, but loads again as the new build.
+// Resolves when this page is the build to paint with.
+async function currentBuild()
+{
+    if (!('serviceWorker' in navigator))
+        return;
+    const earlier = navigator.serviceWorker.controller;
+    try {
+        const registration = await navigator.serviceWorker.register('sw.js');
+        if (!earlier)
+            return;
+        await registration.update().catch(() => {}); // offline: the cached build it is
+        const coming = registration.installing || registration.waiting;
+        if (coming) {
+            // Its worker loads this page again once it has taken over; should it fail to install, this build it is.
+            await new Promise((resolve) => coming.addEventListener('statechange', () => {
+                if (coming.state === 'redundant')
+                    resolve();
+            }));
+            return;
+        }
+        const serving = await workerBuild(navigator.serviceWorker.controller);
+        const tried = sessionStorage.getItem('skyvale.reloaded-for');
+        if (serving && serving !== build && tried !== serving) {
+            sessionStorage.setItem('skyvale.reloaded-for', serving);
+            location.reload();
+            await new Promise(() => {});
+        }
+    } catch {
+        // No worker allowed (a private window, say): the network's build it is.
+    }
 }
 
 async function start()
 {
+    const fresh = currentBuild();
     await pictureEngine.ready;
     facts = await pictureEngine.ask({ kind: 'facts' });
+    const updating = setTimeout(() => busy('Updating Skyvale…'), 300);
+    await fresh;
+    clearTimeout(updating);
     document.documentElement.dataset.engine = facts.flavour;
-    const landSelect = filters.elements.land;
-    facts.landKinds.forEach((name, kind) => landSelect.add(new Option(name, String(kind))));
+    busy('Painting the first picture…');
     const screenOption = sizeChoice.querySelector('option[value="screen"]');
     const here = screenSize();
     screenOption.textContent = `This screen (${here.width} x ${here.height})`;
-    screenOption.disabled = !parseSize(sizeText(here));
+    screenOption.disabled = !parseSize(sizeText(here), facts.sizes);
     wire();
-    route();
+    await route();
+    galleryEngines = new EnginePool(workerCount, flavour);
     await galleryEngines.ready;
-    showPage();
+    gallery = new Gallery({
+        engines: galleryEngines,
+        facts,
+        keep,
+        open: (number) => {
+            openNumber(number);
+            window.scrollTo({ top: 0 });
+            canvas.focus({ preventScroll: true });
+        },
+    });
+    gallery.show();
 }
 
 start();

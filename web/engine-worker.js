@@ -17,6 +17,8 @@ function copyOut(pointer, bytes)
     return engine.HEAPU8.slice(pointer, pointer + bytes).buffer;
 }
 
+const digest = () => engine.UTF8ToString(engine._skyvale_digest());
+
 const handlers = {
     render({ number, width, height }) {
         const start = performance.now();
@@ -25,14 +27,19 @@ const handlers = {
         if (!pointer)
             return { ok: false };
         const pixels = copyOut(pointer, width * height * 4);
-        return { ok: true, pixels, ms, summary: engine._skyvale_summary(number, width, height), transfer: [pixels] };
+        return { ok: true, pixels, ms, digest: digest(), summary: engine._skyvale_summary(number, width, height),
+                 transfer: [pixels] };
     },
     thumbnail({ number, width, height }) {
         const pointer = engine._skyvale_thumbnail(number, width, height);
         if (!pointer)
             return { ok: false };
         const pixels = copyOut(pointer, width * height * 4);
-        return { ok: true, pixels, transfer: [pixels] };
+        return { ok: true, pixels, digest: digest(), summary: engine._skyvale_summary(number, 640, 480),
+                 transfer: [pixels] };
+    },
+    pictureOfTheDay({ days }) {
+        return { ok: true, number: engine._skyvale_picture_of_the_day(days) };
     },
     summaries({ first, last }) {
         const summaries = new Int32Array(last - first + 1);

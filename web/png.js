@@ -1,4 +1,6 @@
-// Text chunks for the canvas's PNG, so that a saved picture says what the renderer's PNG says.
+// A picture as the renderer writes it: an 8-bit RGB PNG (no alpha), with its text chunks right after the
+// header. Rows use the Sub filter, which suits the pictures' smooth skies; zlib comes from the browser's
+// CompressionStream.
 
 const crcTable = (() => {
     const table = new Uint32Array(256);
@@ -11,7 +13,7 @@ const crcTable = (() => {
     return table;
 })();
 
-export function crc32(bytes)
+function crc32(bytes)
 {
     let c = 0xffffffff;
     for (const b of bytes)
@@ -19,31 +21,56 @@ export function crc32(bytes)
     return (c ^ 0xffffffff) >>> 0;
 }
 
-// One tEXt chunk: length, type, keyword, a zero byte, the text (Latin-1), and the CRC of type and data.
-function textChunk(keyword, text)
+// Length, type, data and the CRC of type and data.
+function chunk(type, data)
 {
-    const data = new TextEncoder().encode(`tEXt${keyword}\0${text}`); // ASCII only, so UTF-8 is Latin-1
-    const chunk = new Uint8Array(data.length + 8);
-    const view = new DataView(chunk.buffer);
-    view.setUint32(0, data.length - 4);
-    chunk.set(data, 4);
-    view.setUint32(data.length + 4, crc32(data));
-    return chunk;
+    const out = new Uint8Array(data.length + 12);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    out.set(new TextEncoder().encode(type), 4);
+    out.set(data, 8);
+    view.setUint32(data.length + 8, crc32(out.subarray(4, data.length + 8)));
+    return out;
 }
 
-// The PNG with the text chunks placed right after its header chunk (IHDR, always first and 25 bytes long
-// with the signature's 8 before it).
-export function withTextChunks(png, texts)
+// keyword, a zero byte, the text: ASCII only, so UTF-8 is Latin-1.
+const textChunk = (keyword, text) => chunk('tEXt', new TextEncoder().encode(`${keyword}\0${text}`));
+
+// Opaque RGBA rows into filtered RGB scanlines: each byte less the same channel of the pixel to its left.
+function scanlines(rgba, width, height)
 {
-    const headerEnd = 8 + 25;
-    const chunks = Object.entries(texts).map(([keyword, text]) => textChunk(keyword, text));
-    const out = new Uint8Array(png.length + chunks.reduce((sum, c) => sum + c.length, 0));
-    out.set(png.subarray(0, headerEnd), 0);
-    let at = headerEnd;
-    for (const c of chunks) {
-        out.set(c, at);
-        at += c.length;
+    const line = width * 3 + 1;
+    const out = new Uint8Array(line * height);
+    for (let y = 0; y < height; ++y) {
+        let o = y * line;
+        out[o++] = 1; // Sub
+        let i = y * width * 4;
+        let r = 0, g = 0, b = 0;
+        for (let x = 0; x < width; ++x, i += 4) {
+            out[o++] = rgba[i] - r;
+            out[o++] = rgba[i + 1] - g;
+            out[o++] = rgba[i + 2] - b;
+            [r, g, b] = [rgba[i], rgba[i + 1], rgba[i + 2]];
+        }
     }
-    out.set(png.subarray(headerEnd), at);
     return out;
+}
+
+export async function rgbPng(rgba, width, height, texts)
+{
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, width);
+    view.setUint32(4, height);
+    header.set([8, 2, 0, 0, 0], 8); // 8 bits, truecolour, deflate, adaptive filtering, no interlace
+    const zlib = new Blob([scanlines(rgba, width, height)]).stream().pipeThrough(new CompressionStream('deflate'));
+    const data = new Uint8Array(await new Response(zlib).arrayBuffer());
+    const parts = [
+        new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]),
+        chunk('IHDR', header),
+        ...Object.entries(texts).map(([keyword, text]) => textChunk(keyword, text)),
+        chunk('IDAT', data),
+        chunk('IEND', new Uint8Array(0)),
+    ];
+    return new Blob(parts, { type: 'image/png' });
 }

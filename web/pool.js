@@ -1,6 +1,7 @@
 // Engine workers and the queue in front of them. Each worker is its own engine instance and takes one
-// request at a time; a request waits for the first free worker. clear() drops the requests still waiting
-// (a gallery page that is no longer wanted); the ones already running finish and are answered.
+// request at a time; a request waits for the first free worker. clear(kind) drops the requests of that kind
+// still waiting (the thumbnails of a gallery page no longer wanted); the ones already running finish and are
+// answered.
 
 class EngineWorker {
     constructor(flavour)
@@ -56,9 +57,11 @@ export class EnginePool {
         });
     }
 
-    clear()
+    clear(kind)
     {
-        for (const job of this.queue.splice(0))
+        const dropped = this.queue.filter((job) => job.request.kind === kind);
+        this.queue = this.queue.filter((job) => job.request.kind !== kind);
+        for (const job of dropped)
             job.resolve(null);
     }
 

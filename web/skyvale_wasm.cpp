@@ -3,7 +3,9 @@
 // Pixels leave as RGBA rows (what a canvas takes); the page digests what the canvas holds.
 #include <emscripten/emscripten.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <vector>
@@ -17,6 +19,7 @@ struct Instance {
     std::unique_ptr<Scene> scene;
     DibImage thumbnail;
     std::vector<uint8_t> rgba;
+    char digest[17] = {}; // of the last picture or thumbnail handed out, as `skyvale hash` prints it
 };
 
 Instance& instance()
@@ -39,9 +42,11 @@ Scene* sceneOf(int32_t width, int32_t height)
     return in.scene.get();
 }
 
-// Blue-green-red rows, padded, into tightly packed opaque RGBA: nullptr when out of memory.
+// Blue-green-red rows, padded, into tightly packed opaque RGBA, and their digest noted: nullptr when out of
+// memory.
 uint8_t* toRgba(const DibImage& image)
 {
+    std::snprintf(instance().digest, sizeof instance().digest, "%016" PRIx64, pictureDigest(image));
     std::vector<uint8_t>& out = instance().rgba;
     const size_t size = size_t(image.width) * size_t(image.height) * 4;
     if (out.size() != size) {
@@ -122,6 +127,20 @@ EMSCRIPTEN_KEEPALIVE int32_t skyvale_size_limit(int32_t which)
 {
     const int32_t limits[] = {smallestWidth, largestWidth, smallestHeight, largestHeight};
     return which >= 0 && which < 4 ? limits[which] : 0;
+}
+
+// The digest of the pixels the last render or thumbnail gave, 16 hexadecimal digits: the page shows it
+// without reading the pixels back.
+EMSCRIPTEN_KEEPALIVE const char* skyvale_digest()
+{
+    return instance().digest;
+}
+
+// The picture of the day for a local date given as days since 1970-01-01.
+EMSCRIPTEN_KEEPALIVE int32_t skyvale_picture_of_the_day(double days)
+{
+    const int64_t d = ((int64_t(days) % 32768) + 32768) % 32768;
+    return int32_t((d * 9301 + 12345) % 32768);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* skyvale_land_kind_name(int32_t kind)

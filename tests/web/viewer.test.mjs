@@ -1,9 +1,10 @@
 // The browser viewer in headless Chromium, against the native renderer: the pictures, thumbnails and
-// saved PNGs the page makes must be the renderer's bytes. Run by scripts/web-tests, which builds the
-// site and passes SKYVALE_SITE (the site folder) and SKYVALE_RENDERER (the native skyvale).
+// saved PNGs the page makes must be the renderer's bytes, and the page must hold up as an app people use.
+// Run by scripts/web-tests, which builds the site and passes SKYVALE_SITE (the site folder) and
+// SKYVALE_RENDERER (the native skyvale).
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -12,20 +13,22 @@ import { crc32, inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, '..', '..');
 const site = process.env.SKYVALE_SITE;
 const renderer = process.env.SKYVALE_RENDERER;
 // Written by every run into the build folder (SKYVALE_SCREENSHOTS); the README's copies
 // in docs/ are taken from such a run, so that a test run leaves the tree as it was.
-const screenshots = process.env.SKYVALE_SCREENSHOTS || join(here, '..', '..', 'build', 'web-screenshots');
+const screenshots = process.env.SKYVALE_SCREENSHOTS || join(root, 'build', 'web-screenshots');
 const rangeMessage = 'Image number must be in the range of [0,32767].';
 const scratch = mkdtempSync(join(tmpdir(), 'skyvale-web-'));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const native = (...args) => execFileSync(renderer, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
 const nativeDigest = (n, size) => native('hash', String(n), ...(size ? ['--size', size] : [])).trim();
 const findNumbers = (...filters) => native('find', ...filters).trim().split('\n').filter(Boolean).map(Number);
 
 // The test's own FNV-1a 64 over RGBA pixels taken as blue-green-red rows padded to 4 bytes, in BigInt so
-// that it shares nothing with the page's digest. Also sent into the page as source.
+// that it shares nothing with the engine's digest. Also sent into the page as source.
 function fnvOfRgba(rgba, width, height)
 {
     let h = 0xcbf29ce484222325n;
@@ -46,39 +49,43 @@ function fnvOfRgba(rgba, width, height)
     return h.toString(16).padStart(16, '0');
 }
 
-// The digest of a canvas's pixels, read back in the page with getImageData.
+// The digest of a canvas's pixels, read back in the page with getImageData from a copy made for the
+// purpose (so that the page's own canvas is read back only once, as a page that reads it often would say).
 function canvasDigest(page, selector)
 {
     return page.evaluate((selector, source) => {
         const fnv = new Function(`return ${source}`)();
         const c = document.querySelector(selector);
-        return fnv(c.getContext('2d').getImageData(0, 0, c.width, c.height).data, c.width, c.height);
+        const copy = new OffscreenCanvas(c.width, c.height).getContext('2d', { willReadFrequently: true });
+        copy.drawImage(c, 0, 0);
+        return fnv(copy.getImageData(0, 0, c.width, c.height).data, c.width, c.height);
     }, selector, fnvOfRgba.toString());
 }
 
-let server, base, browser;
-
-async function startServer()
+// A static server over folder on a port of its own; kill() cuts the network.
+async function serve(folder)
 {
-    server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
-                   { stdio: ['ignore', 'pipe', 'ignore'] });
+    const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
+                        { stdio: ['ignore', 'pipe', 'ignore'] });
     const port = await new Promise((resolve, reject) => {
         let seen = '';
-        server.stdout.on('data', (chunk) => {
+        child.stdout.on('data', (chunk) => {
             seen += chunk;
             const m = /port (\d+)/.exec(seen);
             if (m)
                 resolve(m[1]);
         });
-        server.on('exit', () => reject(new Error('the web server did not start')));
+        child.on('exit', () => reject(new Error('the web server did not start')));
     });
-    base = `http://127.0.0.1:${port}/`;
+    return { child, base: `http://127.0.0.1:${port}/` };
 }
+
+let server, base, browser;
 
 before(async () => {
     assert.ok(site && existsSync(join(site, 'index.html')), 'SKYVALE_SITE must name the built site');
     assert.ok(renderer && existsSync(renderer), 'SKYVALE_RENDERER must name the native skyvale');
-    await startServer();
+    ({ child: server, base } = await serve(site));
     const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync'];
     if (process.getuid?.() === 0)
@@ -97,24 +104,46 @@ after(async () => {
     rmSync(scratch, { recursive: true, force: true });
 });
 
-async function openViewer(hash = '', { query = '', viewport = { width: 1280, height: 900 } } = {})
+// A page of the viewer; every console warning or error and every failed request is noted in page.problems.
+async function openViewer(hash = '', { query = '', viewport = { width: 1280, height: 900 }, context = browser,
+                                       at = base, scheme = 'dark', before: prepare } = {})
 {
-    const page = await browser.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    page.errors = errors;
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(`error: ${e.message}`));
+    page.on('console', (m) => {
+        if (['warning', 'warn', 'error'].includes(m.type()))
+            problems.push(`console ${m.type()}: ${m.text()}`);
+    });
+    page.on('response', (r) => {
+        if (r.status() >= 400)
+            problems.push(`${r.status()} ${r.url()}`);
+    });
+    page.problems = problems;
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
     await page.setViewport(viewport);
-    await page.goto(`${base}${query}${hash}`);
+    if (prepare)
+        await prepare(page);
+    await page.goto(`${at}${query}${hash}`);
     return page;
 }
 
-// Waits until the canvas shows picture n at size (WxH).
-function shown(page, n, size = '640x480')
+async function closeViewer(page)
+{
+    const problems = [...page.problems];
+    await page.close();
+    assert.deepEqual(problems, [], 'no console warnings or errors, no failed requests');
+}
+
+// Waits until the canvas shows picture n at size (WxH). Polled on a timer: a page whose focus has gone to
+// the browser's own controls (Tab past the last control) may get no animation frames.
+function shown(page, n, size = '640x480', timeout = 20000)
 {
     return page.waitForFunction((n, size) => {
         const c = document.getElementById('picture');
-        return c.dataset.number === String(n) && c.dataset.size === size && c.getAttribute('aria-busy') === null;
-    }, { timeout: 20000 }, n, size);
+        return c.dataset.number === String(n) && c.dataset.size === size && !c.hidden &&
+               document.getElementById('loading').hidden;
+    }, { timeout, polling: 50 }, n, size);
 }
 
 const pictureState = (page) => page.evaluate(() => ({
@@ -122,6 +151,8 @@ const pictureState = (page) => page.evaluate(() => ({
     hash: location.hash,
     message: document.getElementById('message').textContent,
     digestText: document.getElementById('digest').textContent,
+    label: document.getElementById('picture').getAttribute('aria-label'),
+    hidden: document.getElementById('picture').hidden,
 }));
 
 async function typeNumber(page, text)
@@ -138,7 +169,6 @@ async function typeNumber(page, text)
 function fromWorker(page, flavour, first, last)
 {
     return page.evaluate(async (flavour, first, last) => {
-        const { pictureDigest } = await import('./digest.js');
         const worker = new Worker(`./engine-worker.js?engine=${flavour}`, { type: 'module' });
         const lines = [], ms = [];
         let loaded;
@@ -151,7 +181,7 @@ function fromWorker(page, flavour, first, last)
                 } else if (data.id < 0) {
                     loaded = data.flavour;
                 } else {
-                    lines.push(`${data.id} ${pictureDigest(new Uint8Array(data.pixels), 640, 480)}`);
+                    lines.push(`${data.id} ${data.digest}`);
                     ms.push(data.ms);
                     if (data.id === last)
                         resolve();
@@ -163,12 +193,24 @@ function fromWorker(page, flavour, first, last)
     }, flavour, first, last);
 }
 
+// The words a picture's label must hold, from the native renderer's own filters.
+const landWords = { hills: 'Hills', terrain: 'Rolling land', craters: 'A crater field', lake: 'A lake' };
+
 describe('pictures are the renderer\'s bytes', () => {
-    test('a table of numbers at 640 x 480, drawn from the box, and one other size from the address', async () => {
-        const lake = findNumbers('--land', 'lake', '--day')[0];
-        const craters = findNumbers('--land', 'craters', '--night')[0];
-        const giant = findNumbers('--giant', '--suns', '2')[0];
-        const table = [0, 1, 2, 1000, 12345, 32767, lake, craters, giant];
+    test('a table of numbers at 640 x 480, drawn from the box, described in words, and one other size', async () => {
+        const lake = findNumbers('--land', 'lake', '--day', '--galaxy')[0];
+        const giants = new Set(findNumbers('--giant'));
+        const craters = findNumbers('--land', 'craters', '--night', '--no-galaxy', '--suns', '0')
+            .find((n) => !giants.has(n));
+        const giant = findNumbers('--giant', '--suns', '2', '--land', 'hills')[0];
+        const terrain = findNumbers('--land', 'terrain', '--no-planets', '--suns', '1')[0];
+        const words = {
+            [lake]: ['A lake by day under a galaxy'],
+            [craters]: ['A crater field at night,', 'a big planet and its moons'],
+            [giant]: ['Hills', 'a giant body and two suns'],
+            [terrain]: ['Rolling land', 'under a galaxy, with a sun.'],
+        };
+        const table = [0, 1, 2, 1000, 12345, 32767, lake, craters, giant, terrain];
         const page = await openViewer('#0');
         await shown(page, 0);
         for (const n of table) {
@@ -180,6 +222,9 @@ describe('pictures are the renderer\'s bytes', () => {
             assert.equal(state.digestText, expected, 'the digest shown is the renderer\'s line');
             assert.equal(`${n} ${state.digest}`, expected, 'data-digest');
             assert.equal(state.hash, `#${n}`);
+            for (const part of words[n] ?? [])
+                assert.ok(state.label.includes(part), `picture ${n}'s label '${state.label}' says '${part}'`);
+            assert.match(state.label, new RegExp(`^Picture ${n}: (${Object.values(landWords).join('|')}) `));
         }
         // 1366 pixels make rows of 4098 bytes: the padding is in the digest.
         await page.evaluate(() => {
@@ -187,8 +232,7 @@ describe('pictures are the renderer\'s bytes', () => {
         });
         await shown(page, 12345, '1366x768');
         assert.equal(`12345 ${await canvasDigest(page, '#picture')}`, nativeDigest(12345, '1366x768'));
-        assert.deepEqual(page.errors, []);
-        await page.close();
+        await closeViewer(page);
     });
 
     // Both builds of the engine, each on its own: the page picks the SIMD one where it can.
@@ -201,12 +245,12 @@ describe('pictures are the renderer\'s bytes', () => {
             const { loaded, lines } = await fromWorker(page, flavour, 0, 399);
             assert.equal(loaded, flavour);
             assert.equal(lines.join('\n'), native('hash', '0-399').trim());
-            await page.close();
+            await closeViewer(page);
         });
     }
 });
 
-describe('permalinks and refusals', () => {
+describe('permalinks, states and refusals', () => {
     test('#N and #N@WxH open that picture; back and forward move between pictures', async () => {
         const page = await openViewer('#4242');
         await shown(page, 4242);
@@ -221,10 +265,24 @@ describe('permalinks and refusals', () => {
         await shown(page, 4242, '800x600');
         await page.goForward();
         await shown(page, 4243, '800x600');
-        await page.close();
+        await closeViewer(page);
     });
 
-    test('a bad number in the box or the address is refused with the message, and nothing else changes', async () => {
+    test('no address opens today\'s picture, as the wallpaper command picks it; so does Today\'s', async () => {
+        const now = new Date();
+        const days = Math.round(Date.UTC(now.getFullYear(), now.getMonth(), now.getDate()) / 86400000);
+        const today = (days * 9301 + 12345) % 32768;
+        const page = await openViewer('');
+        await shown(page, today);
+        assert.equal((await pictureState(page)).hash, `#${today}`);
+        await typeNumber(page, '5');
+        await shown(page, 5);
+        await page.click('#today');
+        await shown(page, today);
+        await closeViewer(page);
+    });
+
+    test('a bad number or size in the controls is refused and marked, and the picture stays', async () => {
         const page = await openViewer('#100');
         await shown(page, 100);
         const before = await pictureState(page);
@@ -233,60 +291,237 @@ describe('permalinks and refusals', () => {
             const state = await pictureState(page);
             assert.equal(state.message, rangeMessage, `box '${bad}'`);
             assert.deepEqual({ ...state, message: '' }, { ...before, message: '' }, `box '${bad}' changed the page`);
+            assert.equal(await page.$eval('#number', (b) => b.getAttribute('aria-invalid')), 'true', 'marked');
         }
-        for (const bad of ['#32768', '#-3', '#abc', '#12x', '#5@100x100']) {
+        await typeNumber(page, '101');
+        await shown(page, 101);
+        assert.equal(await page.$eval('#number', (b) => b.getAttribute('aria-invalid')), null, 'the mark goes');
+        await page.select('#size-choice', 'other');
+        await page.type('#size-other', '100x100');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.getElementById('message').textContent);
+        assert.match((await pictureState(page)).message, /from 320 to 7680 wide and 240 to 4320 high/);
+        assert.equal(await page.$eval('#size-other', (b) => b.getAttribute('aria-invalid')), 'true');
+        assert.equal((await pictureState(page)).number, '101');
+        await closeViewer(page);
+    });
+
+    test('a bad address says what is allowed in place of the picture, and marks the field', async () => {
+        const page = await openViewer('#100');
+        await shown(page, 100);
+        for (const [bad, field, words] of [['#32768', '#number', rangeMessage], ['#-3', '#number', rangeMessage],
+                                           ['#abc', '#number', rangeMessage],
+                                           ['#5@100x100', '#size-other', 'from 320 to 7680 wide']]) {
             await page.evaluate((bad) => {
                 location.hash = bad;
             }, bad);
-            await page.waitForFunction((bad) => location.hash === bad && document.getElementById('message').textContent,
-                                       {}, bad);
-            const state = await pictureState(page);
-            if (bad.includes('@'))
-                assert.match(state.message, /320\.\.7680.*240\.\.4320/, 'a bad size names the range');
-            else
-                assert.equal(state.message, rangeMessage, `address '${bad}'`);
-            assert.equal(state.number, before.number);
-            assert.equal(state.digest, before.digest);
+            await page.waitForFunction(() => !document.getElementById('problem').hidden);
+            const problem = await page.$eval('#problem-text', (p) => p.textContent);
+            assert.ok(problem.includes(`“${bad}”`) && problem.includes(words), `${bad}: '${problem}'`);
+            assert.equal((await pictureState(page)).hidden, true, `${bad}: the previous picture is not shown`);
+            assert.equal(await page.$eval(field, (b) => b.getAttribute('aria-invalid')), 'true', `${bad} marks ${field}`);
+            await page.evaluate(() => {
+                location.hash = '#100';
+            });
+            await shown(page, 100);
+            assert.equal(await page.$eval('#problem', (p) => p.hidden), true);
         }
-        // A link that is bad from the start paints nothing.
+        // A link that is bad from the start paints nothing, and offers a way on.
         const fresh = await openViewer('#40000');
-        await fresh.waitForFunction((m) => document.getElementById('message').textContent === m, {}, rangeMessage);
+        await fresh.waitForFunction(() => !document.getElementById('problem').hidden);
         assert.equal(await fresh.$eval('#picture', (c) => c.dataset.number), undefined);
-        await fresh.close();
-        await page.close();
+        await fresh.click('#problem-today');
+        await fresh.waitForFunction(() => document.getElementById('picture').dataset.number !== undefined);
+        await closeViewer(fresh);
+        await closeViewer(page);
     });
 
-    test('the keyboard alone: arrows step, Tab reaches a thumbnail and Enter opens it', async () => {
-        const page = await openViewer('#500');
-        await shown(page, 500);
-        await page.focus('#picture');
-        await page.keyboard.press('ArrowRight');
-        await shown(page, 501);
-        await page.keyboard.press('ArrowLeft');
-        await page.keyboard.press('ArrowLeft');
-        await shown(page, 499);
-        await page.waitForSelector('#gallery[data-complete]');
-        await page.focus('#page-next');
-        await page.keyboard.press('Tab');
-        await page.keyboard.press('Tab');
-        const focused = await page.evaluate(() => document.activeElement.querySelector('canvas')?.dataset.number);
-        assert.equal(focused, '1', 'two tabs after Next page reach the second thumbnail');
-        await page.keyboard.press('Enter');
-        await shown(page, 1);
-        await page.close();
-    });
-
-    test('a phone-sized screen needs no sideways scrolling', async () => {
-        const page = await openViewer('#7', { viewport: { width: 390, height: 844, deviceScaleFactor: 3 } });
-        await shown(page, 7);
-        await page.waitForSelector('#gallery[data-complete]');
-        const width = await page.evaluate(() => document.documentElement.scrollWidth);
-        assert.ok(width <= 390, `the page is ${width} pixels wide`);
-        await page.close();
+    test('a picture that takes longer than 300 ms shows that it is being painted', async () => {
+        const page = await openViewer('#3');
+        await shown(page, 3);
+        // The worker's answer held back, as a slow machine would.
+        await page.evaluate(() => {
+            const post = Worker.prototype.postMessage;
+            Worker.prototype.postMessage = function (message, ...rest) {
+                if (message?.kind === 'render')
+                    setTimeout(() => post.call(this, message, ...rest), 900);
+                else
+                    post.call(this, message, ...rest);
+            };
+        });
+        await page.click('#next');
+        await page.waitForFunction(() => !document.getElementById('loading').hidden, { timeout: 800 });
+        assert.match(await page.$eval('#loading-text', (t) => t.textContent), /^Painting picture 4 at 640 x 480/);
+        await shown(page, 4);
+        await closeViewer(page);
     });
 });
 
-// ---- Saving ----
+// ---- Layout ----
+
+// Where the picture is and whether anything scrolls inside the page.
+const layout = (page) => page.evaluate(() => {
+    const box = document.getElementById('picture').getBoundingClientRect();
+    const scrollers = [...document.querySelectorAll('*')].filter((e) => {
+        const s = getComputedStyle(e);
+        return /(auto|scroll)/.test(s.overflow + s.overflowX + s.overflowY) && e.scrollHeight > e.clientHeight + 1;
+    });
+    return {
+        box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom, width: box.width },
+        viewport: { width: innerWidth, height: innerHeight },
+        pageWidth: document.documentElement.scrollWidth,
+        viewHeight: document.getElementById('picture-view').getBoundingClientRect().height,
+        scrollers: scrollers.map((e) => e.id || e.tagName),
+    };
+});
+
+describe('picture first', () => {
+    const cases = [
+        ['1366x768', { width: 1366, height: 768 }, '#12345@1920x1080', 'desktop'],
+        ['a phone', { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, '#7', 'phone'],
+        ['4K', { width: 3840, height: 2160 }, '#12345', null],
+        ['1366x768, light', { width: 1366, height: 768 }, '#31@1366x768', 'light'],
+    ];
+    for (const [name, viewport, hash, shot] of cases) {
+        test(`at ${name}, the picture fits the window, whole and centred, with nothing scrolling inside`, async () => {
+            const scheme = shot === 'light' ? 'light' : 'dark';
+            const page = await openViewer(hash, { viewport, scheme });
+            const [, n, size = '640x480'] = /^#(\d+)(?:@(.*))?$/.exec(hash);
+            await shown(page, n, size);
+            const { box, viewport: v, pageWidth, viewHeight, scrollers } = await layout(page);
+            assert.ok(box.left >= 0 && box.top >= 0 && box.right <= v.width && box.bottom <= v.height,
+                      `the picture ${JSON.stringify(box)} is inside the window ${JSON.stringify(v)}`);
+            assert.ok(box.width >= 0.5 * v.width || box.bottom >= 0.6 * v.height, 'the picture fills its room');
+            assert.ok(Math.abs((box.left + box.right) / 2 - v.width / 2) <= 1, 'centred');
+            assert.ok(pageWidth <= v.width, `no sideways scrolling (${pageWidth})`);
+            assert.ok(viewHeight <= v.height + 0.5, 'the picture view fits the window\'s height');
+            assert.deepEqual(scrollers, [], 'no scroll box inside the page');
+            if (shot) {
+                mkdirSync(screenshots, { recursive: true });
+                await page.screenshot({ path: join(screenshots, `${shot}.png`) });
+            }
+            await closeViewer(page);
+        });
+    }
+});
+
+// ---- Full screen and the slideshow ----
+
+// The screen as the page sees it, for full screen.
+async function setScreen(page, width, height, viewport = { width: 1280, height: 720 })
+{
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setDeviceMetricsOverride', {
+        ...viewport, deviceScaleFactor: 1, mobile: false, screenWidth: width, screenHeight: height,
+    });
+    return session;
+}
+
+// Records each picture the canvas shows, with the time, into window.seen.
+const watchPictures = (page) => page.evaluate(() => {
+    window.seen = [];
+    const c = document.getElementById('picture');
+    new MutationObserver(() => window.seen.push({ number: c.dataset.number, at: performance.now() }))
+        .observe(c, { attributeFilter: ['data-digest'] });
+});
+
+// A stand-in for the Screen Wake Lock that notes every request and release in window.wakeLocks.
+function spyOnWakeLock(page)
+{
+    return page.evaluateOnNewDocument(() => {
+        window.wakeLocks = [];
+        const wakeLock = {
+            request: async (type) => {
+                window.wakeLocks.push(`request ${type} while ${document.documentElement.dataset.slideshow}`);
+                const sentinel = new EventTarget();
+                sentinel.release = async () => {
+                    window.wakeLocks.push('release');
+                };
+                return sentinel;
+            },
+        };
+        Object.defineProperty(Navigator.prototype, 'wakeLock', { get: () => wakeLock });
+    });
+}
+
+describe('full screen and the slideshow', () => {
+    test('F and a double-click enter full screen at the screen\'s size; Escape leaves', async () => {
+        const page = await openViewer('#4242', { before: (p) => setScreen(p, 1920, 1080) });
+        await setScreen(page, 1920, 1080);
+        await shown(page, 4242);
+        await page.focus('#picture');
+        await page.keyboard.press('f');
+        await shown(page, 4242, '1920x1080');
+        assert.equal(await page.evaluate(() => document.fullscreenElement?.id), 'stage');
+        assert.equal(`4242 ${await canvasDigest(page, '#picture')}`, nativeDigest(4242, '1920x1080'));
+        assert.equal((await pictureState(page)).hash, '#4242', 'the address keeps the size asked for');
+        await page.keyboard.press('Escape');
+        await shown(page, 4242);
+        assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+        const box = await page.$eval('#picture', (c) => c.getBoundingClientRect().toJSON());
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { count: 2 });
+        await shown(page, 4242, '1920x1080');
+        assert.equal(await page.evaluate(() => document.fullscreenElement?.id), 'stage');
+        await page.keyboard.press('Escape');
+        await shown(page, 4242);
+        await closeViewer(page);
+    });
+
+    test('the slideshow advances at its interval, keeps the screen on only when asked, and stops on Escape',
+         async () => {
+             const page = await openViewer('#10', { before: spyOnWakeLock });
+             await setScreen(page, 1280, 720, { width: 1280, height: 720 });
+             await shown(page, 10);
+             await page.click('#slideshow-options summary');
+             await page.select('#interval', '3');
+             await page.click('#keep-awake');
+             await watchPictures(page);
+             await page.click('#slideshow');
+             await shown(page, 10, '1280x720');
+             const start = await page.evaluate(() => performance.now());
+             await page.waitForFunction(() => window.seen.length >= 3, { timeout: 12000 });
+             const seen = await page.evaluate(() => window.seen);
+             // The first entry is picture 10 at the screen's size; then one new picture every 3 s.
+             const gaps = seen.slice(1).map((s, i) => s.at - (i ? seen[i].at : start));
+             assert.ok(gaps.every((gap) => gap > 2700 && gap < 4200), `changes every 3 s: ${gaps.map(Math.round)}`);
+             assert.notEqual(seen[1].number, seen[2].number);
+             assert.deepEqual(await page.evaluate(() => window.wakeLocks), ['request screen while running']);
+             mkdirSync(screenshots, { recursive: true });
+             await page.screenshot({ path: join(screenshots, 'fullscreen.png') });
+             await page.keyboard.press('Escape');
+             await page.waitForFunction(() => document.documentElement.dataset.slideshow === 'stopped');
+             assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+             // The picture on show, back at the size asked for; then nothing more.
+             await shown(page, await page.evaluate(() => window.seen.at(-1).number), '640x480');
+             const count = await page.evaluate(() => window.seen.length);
+             await sleep(3500);
+             assert.equal(await page.evaluate(() => window.seen.length), count, 'no picture after Escape');
+             assert.deepEqual(await page.evaluate(() => window.wakeLocks), ['request screen while running', 'release']);
+             await closeViewer(page);
+         });
+
+    test('without the option, no wake lock; within the gallery, only its pictures', async () => {
+        const lakes = findNumbers('--land', 'lake', '--night', '--giant');
+        const page = await openViewer('#10', { query: '?land=lake&time=night&giant=yes', before: spyOnWakeLock });
+        await shown(page, 10);
+        await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
+        await page.click('#slideshow-options summary');
+        await page.select('#interval', '3');
+        await page.click('#within-gallery');
+        await page.click('#cross-fade');
+        await watchPictures(page);
+        await page.click('#slideshow');
+        await page.waitForFunction(() => window.seen.length >= 2, { timeout: 8000 });
+        const number = Number(await page.evaluate(() => window.seen.at(-1).number));
+        assert.ok(lakes.includes(number), `picture ${number} is one of the gallery's`);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => document.documentElement.dataset.slideshow === 'stopped');
+        assert.deepEqual(await page.evaluate(() => window.wakeLocks), []);
+        await closeViewer(page);
+    });
+});
+
+// ---- Saving and sharing ----
 
 function pngChunks(bytes)
 {
@@ -312,13 +547,13 @@ function pngTexts(chunks)
     }));
 }
 
-// The pixels of an 8-bit RGB or RGBA PNG without interlacing, as RGBA.
+// The pixels of an 8-bit RGB PNG without interlacing, as RGBA.
 function pngPixels(chunks)
 {
     const header = chunks[0].data;
     const width = header.readUInt32BE(0), height = header.readUInt32BE(4);
-    const channels = { 2: 3, 6: 4 }[header[9]];
-    assert.ok(header[8] === 8 && channels && header[12] === 0, 'an 8-bit RGB(A) PNG without interlacing');
+    assert.ok(header[8] === 8 && header[9] === 2 && header[12] === 0, 'an 8-bit RGB PNG without interlacing');
+    const channels = 3;
     const raw = inflateSync(Buffer.concat(chunks.filter((c) => c.type === 'IDAT').map((c) => c.data)));
     const line = width * channels;
     const rows = Buffer.alloc(line * height);
@@ -340,27 +575,42 @@ function pngPixels(chunks)
     return { width, height, rgba };
 }
 
-async function saveFrom(page, name)
+async function downloadsTo(page, name)
 {
     const folder = join(scratch, `downloads-${name}`);
     mkdirSync(folder);
     const session = await page.createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-    await page.click('#save');
+    return folder;
+}
+
+async function saved(folder, name)
+{
     const path = join(folder, name);
     for (let i = 0; i < 200 && !existsSync(path); ++i)
-        await new Promise((r) => setTimeout(r, 50));
+        await sleep(50);
     assert.deepEqual(readdirSync(folder), [name], 'the saved file\'s name');
     return readFileSync(path);
 }
 
-describe('saving and the gallery', () => {
-    test('Save as PNG gives the picture\'s pixels and the renderer\'s text chunks', async () => {
-        for (const [hash, n, size, name] of [['#4242@800x600', 4242, '800x600', 'Skyvale4242-800x600.png'],
-                                              ['#31', 31, '640x480', 'Skyvale31.png']]) {
+describe('keep and share', () => {
+    test('Save PNG and S give the picture as RGB with the renderer\'s text chunks; S not while typing', async () => {
+        for (const [hash, n, size, name, how] of [['#4242@800x600', 4242, '800x600', 'Skyvale4242-800x600.png', 'button'],
+                                                   ['#31', 31, '640x480', 'Skyvale31.png', 'key']]) {
             const page = await openViewer(hash);
             await shown(page, n, size);
-            const chunks = pngChunks(await saveFrom(page, name));
+            const folder = await downloadsTo(page, name);
+            if (how === 'key') {
+                await page.focus('#number');
+                await page.keyboard.press('s');
+                await sleep(500);
+                assert.deepEqual(readdirSync(folder), [], 'S typed into the box saves nothing');
+                await page.focus('#picture');
+                await page.keyboard.press('s');
+            } else {
+                await page.click('#save');
+            }
+            const chunks = pngChunks(await saved(folder, name));
             const { width, height, rgba } = pngPixels(chunks);
             assert.equal(`${width}x${height}`, size);
             assert.equal(`${n} ${fnvOfRgba(rgba, width, height)}`, nativeDigest(n, size));
@@ -369,11 +619,80 @@ describe('saving and the gallery', () => {
             const expected = pngTexts(pngChunks(readFileSync(nativePng)));
             assert.deepEqual(pngTexts(chunks), expected);
             assert.equal(expected.Skyvale, `image=${n} size=${size}`);
-            await page.close();
+            await closeViewer(page);
         }
     });
 
-    test('48 thumbnails, each the contact sheet\'s; a click opens the picture', async () => {
+    test('Copy link copies the permalink with its size', async () => {
+        const context = await browser.createBrowserContext();
+        await context.overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+        const page = await openViewer('#4242@800x600', { context, query: '?land=lake' });
+        await shown(page, 4242, '800x600');
+        await page.click('#copy-link');
+        await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Link copied'));
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `${base}#4242@800x600`);
+        await closeViewer(page);
+        await context.close();
+    });
+
+    test('favourites and recent pictures are kept across visits and shown as galleries of their own', async () => {
+        const context = await browser.createBrowserContext();
+        const page = await openViewer('#70', { context });
+        await shown(page, 70);
+        for (const n of [71, 72, 73]) {
+            await page.click('#next');
+            await shown(page, n);
+            if (n !== 72)
+                await page.click('#favourite');
+        }
+        assert.equal(await page.$eval('#favourite', (b) => b.getAttribute('aria-pressed')), 'true');
+        const collection = async (name) => {
+            await page.click(`[data-collection="${name}"]`);
+            await page.waitForFunction((name) => location.search.includes(name) || name === 'all', {}, name);
+            await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
+            return page.$$eval('#gallery canvas', (cs) => cs.map((c) => Number(c.dataset.number)));
+        };
+        await page.reload();
+        await shown(page, 73);
+        await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
+        assert.deepEqual(await collection('favourites'), [73, 71], 'newest first');
+        assert.deepEqual(await collection('recent'), [73, 72, 71, 70]);
+        await page.click('#favourite'); // 73 leaves the favourites
+        assert.deepEqual(await collection('favourites'), [71]);
+        await closeViewer(page);
+        const empty = await openViewer('#1', { context: await browser.createBrowserContext(),
+                                               query: '?collection=favourites' });
+        await empty.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
+        assert.match(await empty.$eval('#gallery-empty-text', (p) => p.textContent), /^No favourites yet/);
+        assert.equal(await empty.$eval('#gallery-empty', (e) => e.hidden), false);
+        const emptyContext = empty.browserContext();
+        await closeViewer(empty);
+        await emptyContext.close();
+        await context.close();
+    });
+});
+
+// ---- The gallery ----
+
+async function setFilters(page, form)
+{
+    await page.evaluate((form) => {
+        const f = document.getElementById('filters');
+        for (const e of f.elements) {
+            if (e.name)
+                e.value = form[e.name] ?? '';
+        }
+        f.dispatchEvent(new Event('change'));
+    }, form);
+}
+
+const onPage = async (page) => {
+    await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
+    return page.$$eval('#gallery canvas', (cs) => cs.map((c) => Number(c.dataset.number)));
+};
+
+describe('the gallery', () => {
+    test('48 thumbnails, each the contact sheet\'s, labelled in words; a click opens the picture', async () => {
         const page = await openViewer('#9');
         await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
         const numbers = await page.$$eval('#gallery canvas', (cs) => cs.map((c) => [c.dataset.number, c.dataset.digest]));
@@ -398,66 +717,199 @@ describe('saving and the gallery', () => {
             const digest = await canvasDigest(page, `#gallery canvas[data-number="${n}"]`);
             assert.equal(digest, fnvOfRgba(rgba, 160, 120), `thumbnail ${n}`);
         }
-        await page.click('#gallery canvas[data-number="23"]');
-        await shown(page, 23);
-        assert.equal((await pictureState(page)).hash, '#23');
-        await page.close();
+        const label = await page.$eval('#gallery canvas[data-number="23"]', (c) => c.parentElement.getAttribute('aria-label'));
+        assert.equal(label, (await page.evaluate(() => {
+            location.hash = '#23';
+        }), await shown(page, 23), (await pictureState(page)).label), 'the thumbnail says what the picture says');
+        await page.click('#gallery canvas[data-number="24"]');
+        await shown(page, 24);
+        assert.equal((await pictureState(page)).hash, '#24');
+        await closeViewer(page);
     });
 
-    test('filters show just the numbers skyvale find gives, page by page', async () => {
+    test('filters show just the numbers skyvale find gives, page by page, and survive a reload', async () => {
         const page = await openViewer('#0');
         await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
         const cases = [
-            [{ land: '3', day: '0' }, ['--land', 'lake', '--night']],
-            [{ giant: true, suns: '2', galaxy: '0' }, ['--giant', '--suns', '2', '--no-galaxy']],
-            [{ planets: '0', day: '1', land: '0' }, ['--no-planets', '--day', '--land', 'hills']],
+            [{ land: 'lake', time: 'night' }, ['--land', 'lake', '--night'], 'land=lake&time=night'],
+            [{ giant: 'yes', suns: '2', galaxy: 'no' }, ['--giant', '--suns', '2', '--no-galaxy'],
+             'galaxy=no&giant=yes&suns=2'],
+            [{ planets: 'no', time: 'day', land: 'hills', from: '1000' }, ['--no-planets', '--day', '--land', 'hills'],
+             'land=hills&time=day&planets=no&from=1000'],
         ];
-        for (const [form, flags] of cases) {
-            await page.evaluate((form) => {
-                const f = document.getElementById('filters');
-                f.reset();
-                for (const [name, value] of Object.entries(form)) {
-                    if (typeof value === 'boolean')
-                        f.elements[name].checked = value;
-                    else
-                        f.elements[name].value = value;
-                }
-                f.dispatchEvent(new Event('change'));
-            }, form);
-            const expected = findNumbers(...flags);
-            const onPage = async () => {
-                await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
-                return page.$$eval('#gallery canvas', (cs) => cs.map((c) => Number(c.dataset.number)));
-            };
-            assert.deepEqual(await onPage(), expected.slice(0, 48), flags.join(' '));
+        for (const [form, flags, search] of cases) {
+            await setFilters(page, form);
+            const expected = findNumbers(...flags).filter((n) => n >= Number(form.from ?? 0));
+            assert.deepEqual(await onPage(page), expected.slice(0, 48), flags.join(' '));
             assert.match(await page.$eval('#gallery-status', (s) => s.textContent),
-                         new RegExp(`^${expected.length} matching`));
-            if (expected.length > 48) {
-                await page.click('#page-next');
-                assert.deepEqual(await onPage(), expected.slice(48, 96), `${flags.join(' ')}, second page`);
-            }
+                         new RegExp(`^${expected.length.toLocaleString('en-US')} pictures match: 1–48, page 1 of`));
+            assert.equal(await page.evaluate(() => location.search), `?${search}`);
+            await page.click('#page-next');
+            assert.deepEqual(await onPage(page), expected.slice(48, 96), `${flags.join(' ')}, second page`);
+            assert.equal(await page.evaluate(() => location.search), `?${search}&page=2`);
         }
-        await page.close();
+        await page.reload();
+        assert.deepEqual(await onPage(page), findNumbers('--no-planets', '--day', '--land', 'hills')
+            .filter((n) => n >= 1000).slice(48, 96), 'the same page after a reload');
+        assert.deepEqual(await page.evaluate(() => Object.fromEntries(new FormData(document.getElementById('filters')))),
+                         { land: 'hills', time: 'day', galaxy: '', planets: 'no', giant: '', suns: '', from: '1000' });
+        await closeViewer(page);
+    });
+
+    test('contradictory filters cannot be chosen; an empty result says so and offers a reset', async () => {
+        const page = await openViewer('#0', { query: '?giant=yes' });
+        await onPage(page);
+        const disabled = () => page.$$eval('#filters option:disabled', (os) => os.map((o) => `${o.parentElement.name}=${o.value}`));
+        await page.waitForFunction(() => document.querySelectorAll('#filters option:disabled').length > 0);
+        assert.deepEqual(await disabled(), ['planets=no'], 'a giant body is a planet');
+        assert.equal(await page.$eval('#filter-note', (n) => n.hidden), false);
+        await setFilters(page, { galaxy: 'no' });
+        await onPage(page);
+        await page.waitForFunction(() => document.querySelector('#filters [name=planets] option[value=no]').disabled);
+        assert.ok((await disabled()).includes('planets=no'), 'every picture has a galaxy or planets');
+        // From past the last lake by night with two suns: nothing.
+        const last = findNumbers('--land', 'lake', '--night', '--suns', '2').at(-1);
+        await setFilters(page, { land: 'lake', time: 'night', suns: '2', from: String(last + 1) });
+        assert.deepEqual(await onPage(page), []);
+        assert.equal(await page.$eval('#gallery-empty', (e) => e.hidden), false);
+        assert.match(await page.$eval('#gallery-status', (s) => s.textContent), /^0 pictures match$/);
+        await page.click('#gallery-reset');
+        assert.deepEqual(await onPage(page), Array.from({ length: 48 }, (_, i) => i));
+        assert.equal(await page.$eval('#gallery-empty', (e) => e.hidden), true);
+        // A bad From is marked and explained, and changes nothing.
+        await page.$eval('[name=from]', (b) => {
+            b.value = '40000';
+            b.dispatchEvent(new Event('input', { bubbles: true }));
+            b.dispatchEvent(new Event('change', { bubbles: true }));
+        });
+        assert.equal(await page.$eval('#filter-message', (m) => m.textContent), 'From takes a picture number, 0 to 32767.');
+        assert.equal(await page.$eval('[name=from]', (b) => b.getAttribute('aria-invalid')), 'true');
+        assert.deepEqual(await onPage(page), Array.from({ length: 48 }, (_, i) => i));
+        await closeViewer(page);
+    });
+});
+
+// ---- Keyboard and accessibility ----
+
+describe('keyboard and accessibility', () => {
+    test('the keyboard alone reaches every control, with a focus ring that shows', async () => {
+        const page = await openViewer('#500');
+        await shown(page, 500);
+        await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
+        const wanted = ['number', 'draw', 'previous', 'next', 'random', 'today', 'size-choice', 'fullscreen', 'slideshow',
+                        'picture', 'favourite', 'copy-link', 'save', 'Slideshow options', 'Details', 'to-gallery',
+                        'all', 'favourites', 'recent', 'land', 'time', 'galaxy', 'planets', 'giant', 'suns', 'from',
+                        'clear-filters', 'page-next'];
+        const firstThumbnail = `Picture 0: ${await page.$eval('#gallery canvas[data-number="0"]',
+                                                              (c) => c.parentElement.getAttribute('aria-label').slice(11))}`;
+        // Tab from the top to the first thumbnail (not past the page's end, where focus leaves for the browser).
+        const reached = new Map();
+        for (let i = 0; i < 80 && !reached.has(firstThumbnail); ++i) {
+            await page.keyboard.press('Tab');
+            const at = await page.evaluate(() => {
+                const e = document.activeElement;
+                const s = getComputedStyle(e);
+                const key = e.id || e.dataset.collection || e.name || (e.tagName === 'SUMMARY' ? e.textContent : '') ||
+                            e.getAttribute('aria-label');
+                return { key, ring: s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2 };
+            });
+            reached.set(at.key, at.ring);
+        }
+        for (const key of [...wanted, firstThumbnail])
+            assert.ok(reached.has(key), `Tab reaches ${key} (reached: ${[...reached.keys()].join(', ')})`);
+        assert.deepEqual([...reached].filter(([, ring]) => !ring).map(([key]) => key), [], 'every focus shows a ring');
+        // The canvas's ring is whole: inside the stage, not clipped by it.
+        await page.focus('#picture');
+        const [canvasBox, stageBox] = await page.evaluate(() => ['picture', 'stage']
+            .map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+        assert.ok(canvasBox.left - stageBox.left >= 5 && stageBox.right - canvasBox.right >= 5 &&
+                  canvasBox.top - stageBox.top >= 5 && stageBox.bottom - canvasBox.bottom >= 5,
+                  'room for the ring around the canvas');
+        // Arrows step; Enter on a thumbnail opens it.
+        await page.keyboard.press('ArrowRight');
+        await shown(page, 501);
+        await page.keyboard.press('ArrowLeft');
+        await page.keyboard.press('ArrowLeft');
+        await shown(page, 499);
+        await page.focus('#gallery button');
+        await page.keyboard.press('Tab');
+        await page.keyboard.press('Enter');
+        await shown(page, 1);
+        await closeViewer(page);
+    });
+
+    test('axe finds no accessibility violations, in dark and light, on a phone and with an error', async () => {
+        const axe = readFileSync(join(here, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+        for (const [hash, scheme, viewport] of [['#12345', 'dark', undefined], ['#12345', 'light', undefined],
+                                                ['#7', 'dark', { width: 390, height: 844 }],
+                                                ['#40000', 'light', undefined]]) {
+            const page = await openViewer(hash, { scheme, viewport });
+            await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
+            await page.click('#slideshow-options summary');
+            await page.evaluate(axe);
+            const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
+                .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+            assert.deepEqual(violations, [], `${hash} ${scheme}`);
+            await closeViewer(page);
+        }
+    });
+});
+
+// ---- An app that works offline ----
+
+describe('an app that works offline', () => {
+    test('installable; after one visit it loads and paints with no network; a new build replaces the old', async () => {
+        const copy = join(scratch, 'site-copy');
+        cpSync(site, copy, { recursive: true });
+        const own = await serve(copy);
+        // The default context: Chromium installs no app from an incognito one.
+        const start = Date.now();
+        const page = await openViewer('#4242', { at: own.base });
+        await shown(page, 4242);
+        const firstMs = Date.now() - start;
+        const firstPicture = await page.evaluate(() => Number(document.documentElement.dataset.firstPictureMs));
+        console.log(`# first load: picture on screen ${firstPicture} ms after the page started (${firstMs} ms ` +
+                    'from the test\'s navigation)');
+        const session = await page.createCDPSession();
+        assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, [],
+                         'Chromium can install it as an app');
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.waitForFunction(() => navigator.serviceWorker.controller);
+        const firstCaches = await page.evaluate(() => caches.keys());
+        assert.equal(firstCaches.length, 1);
+
+        // A new build on the server: the next visit paints with it, and only its cache is left.
+        writeFileSync(join(copy, 'app.js'), `${readFileSync(join(copy, 'app.js'), 'utf8')}\n` +
+                                          'document.documentElement.dataset.build = \'second\';\n');
+        execFileSync(join(root, 'scripts', 'serve-web'), ['--stamp', copy]);
+        await page.reload();
+        await page.waitForFunction(() => document.documentElement.dataset.build === 'second', { timeout: 20000 });
+        await shown(page, 4242);
+        const caches = await page.evaluate(() => caches.keys());
+        assert.equal(caches.length, 1);
+        assert.notEqual(caches[0], firstCaches[0], 'the cache is named by the build');
+
+        // No network at all: the page still loads, and paints the picture, the gallery too.
+        own.child.kill();
+        await page.setOfflineMode(true);
+        await page.goto(`${own.base}?land=lake#777`);
+        await shown(page, 777);
+        assert.equal(`777 ${await canvasDigest(page, '#picture')}`, nativeDigest(777));
+        assert.deepEqual(await onPage(page), findNumbers('--land', 'lake').slice(0, 48));
+        await closeViewer(page);
     });
 });
 
 describe('for the README', () => {
-    test('screenshots of the picture view and the gallery', async () => {
+    test('a screenshot of the gallery', async () => {
         mkdirSync(screenshots, { recursive: true });
-        const page = await openViewer('#12345', { viewport: { width: 1100, height: 760 } });
+        const page = await openViewer('#12345', { viewport: { width: 1366, height: 768 } });
         await shown(page, 12345);
         await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
-        // The timing moves from run to run and says nothing about the page.
-        await page.evaluate(() => {
-            const status = document.getElementById('gallery-status');
-            status.textContent = status.textContent.replace(/ \(.*\)$/, '');
-        });
-        await page.screenshot({ path: join(screenshots, 'picture.png') });
-        const gallery = await page.$('#gallery-view');
-        await gallery.evaluate((g) => g.scrollIntoView());
+        await page.evaluate(() => document.getElementById('gallery-view').scrollIntoView());
         await page.screenshot({ path: join(screenshots, 'gallery.png') });
         assert.ok(readFileSync(join(screenshots, 'gallery.png')).length > 10000);
-        await page.close();
+        await closeViewer(page);
     });
 
     test('speed, measured (not asserted): one picture against native, a gallery page on four workers', async () => {
@@ -469,7 +921,7 @@ describe('for the README', () => {
         await shown(viewer, 0);
         for (const flavour of ['simd', 'portable'])
             pictureMs[flavour] = mean((await fromWorker(viewer, flavour, 1, 200)).ms);
-        await viewer.close();
+        await closeViewer(viewer);
         const start = process.hrtime.bigint();
         native('hash', '1-200', '--jobs', '1');
         const nativeMs = Number(process.hrtime.bigint() - start) / 1e6 / 200;
@@ -481,7 +933,7 @@ describe('for the README', () => {
                 pageMs.push(Number(await page.$eval('#gallery', (g) => g.dataset.ms)));
             await page.click('#page-next');
         }
-        await page.close();
+        await closeViewer(page);
         console.log(`# speed: a 640 x 480 picture, mean of pictures 1-200: wasm with SIMD ${pictureMs.simd.toFixed(2)} ` +
                     `ms, portable wasm ${pictureMs.portable.toFixed(2)} ms, native single-core ${nativeMs.toFixed(2)} ` +
                     `ms; a gallery page of 48 on 4 workers ${median(pageMs).toFixed(0)} ms (median of 4 pages)`);
