@@ -96,8 +96,8 @@ export function writeGallery(search, { collection, filters, from, page })
     return text ? `?${text}` : '';
 }
 
-// The local date as days since 1970-01-01, for the picture of the day.
-export function localDays(date = new Date())
+// The local date, for the picture of the day.
+export function localDate(date = new Date())
 {
-    return Math.round(Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) / 86400000);
+    return { year: date.getFullYear(), month: date.getMonth() + 1, day: date.getDate() };
 }

@@ -1,7 +1,7 @@
 // The viewer: one picture, fitted to the window, with its permalink; full screen and a slideshow; the
 // gallery below. The address (#N or #N@WxH) is the source of truth for the picture shown: every way of
 // choosing a picture sets it, and the hashchange that follows paints it, so back and forward just work.
-import { catalogue, largestNumber, localDays, parseNumber, parsePicture, parseSize, permalink, sameSize,
+import { catalogue, largestNumber, localDate, parseNumber, parsePicture, parseSize, permalink, sameSize,
          sizeText } from './address.js';
 import { build } from './build.js';
 import { describe } from './describe.js';
@@ -205,7 +205,7 @@ function present(job, answer, { remember = false, crossFade = false } = {})
     canvas.getContext('2d').putImageData(image, 0, 0);
     canvas.hidden = false;
     fit();
-    shown = { number, width, height, image };
+    shown = { number, width, height, image, recipe: answer.recipe };
     const words = describe(answer.summary, facts.landKinds);
     Object.assign(canvas.dataset, { number, size: sizeText(job), digest: answer.digest, renderMs: answer.ms.toFixed(2) });
     canvas.setAttribute('aria-label', `Picture ${number}: ${words}`);
@@ -287,7 +287,7 @@ function step(delta)
 
 async function pictureOfTheDay()
 {
-    return (await pictureEngine.ask({ kind: 'pictureOfTheDay', days: localDays() })).number;
+    return (await pictureEngine.ask({ kind: 'pictureOfTheDay', ...localDate() })).number;
 }
 
 async function route()
@@ -312,11 +312,11 @@ async function save()
 {
     if (!shown)
         return;
-    const { number, width, height, image } = shown;
+    const { number, width, height, image, recipe } = shown;
     const png = await rgbPng(image.data, width, height, {
         Title: `Skyvale ${number}`,
         Software: `Skyvale ${facts.version}`,
-        Skyvale: `image=${number} size=${width}x${height}`,
+        Skyvale: recipe,
     });
     const link = document.createElement('a');
     link.href = URL.createObjectURL(png);

@@ -28,7 +28,7 @@ const handlers = {
             return { ok: false };
         const pixels = copyOut(pointer, width * height * 4);
         return { ok: true, pixels, ms, digest: digest(), summary: engine._skyvale_summary(number, width, height),
-                 transfer: [pixels] };
+                 recipe: engine.UTF8ToString(engine._skyvale_recipe(number, width, height)), transfer: [pixels] };
     },
     thumbnail({ number, width, height }) {
         const pointer = engine._skyvale_thumbnail(number, width, height);
@@ -38,8 +38,8 @@ const handlers = {
         return { ok: true, pixels, digest: digest(), summary: engine._skyvale_summary(number, 640, 480),
                  transfer: [pixels] };
     },
-    pictureOfTheDay({ days }) {
-        return { ok: true, number: engine._skyvale_picture_of_the_day(days) };
+    pictureOfTheDay({ year, month, day }) {
+        return { ok: true, number: engine._skyvale_picture_of_the_day(year, month, day) };
     },
     summaries({ first, last }) {
         const summaries = new Int32Array(last - first + 1);

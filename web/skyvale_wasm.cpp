@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "frontend/contact_sheet.h"
+#include "frontend/picture_recipe.h"
 #include "skyvale/skyvale.h"
 
 namespace {
@@ -20,6 +22,7 @@ struct Instance {
     DibImage thumbnail;
     std::vector<uint8_t> rgba;
     char digest[17] = {}; // of the last picture or thumbnail handed out, as `skyvale hash` prints it
+    std::string recipe;
 };
 
 Instance& instance()
@@ -136,11 +139,17 @@ EMSCRIPTEN_KEEPALIVE const char* skyvale_digest()
     return instance().digest;
 }
 
-// The picture of the day for a local date given as days since 1970-01-01.
-EMSCRIPTEN_KEEPALIVE int32_t skyvale_picture_of_the_day(double days)
+// How to make picture n at width x height again, as painted here: the `Skyvale` text of a saved PNG.
+EMSCRIPTEN_KEEPALIVE const char* skyvale_recipe(int32_t n, int32_t width, int32_t height)
 {
-    const int64_t d = ((int64_t(days) % 32768) + 32768) % 32768;
-    return int32_t((d * 9301 + 12345) % 32768);
+    instance().recipe = pictureRecipe(n, width, height, RenderOptions{}.rendering);
+    return instance().recipe.c_str();
+}
+
+// The picture of the day for a local date (year, month 1..12, day 1..31), as the wallpaper command picks it.
+EMSCRIPTEN_KEEPALIVE int32_t skyvale_picture_of_the_day(int32_t year, int32_t month, int32_t day)
+{
+    return dailyPictureNumber(daysSince1970(year, month, day));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* skyvale_land_kind_name(int32_t kind)

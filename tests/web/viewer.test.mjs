@@ -377,14 +377,14 @@ const layout = (page) => page.evaluate(() => {
 
 describe('picture first', () => {
     const cases = [
-        ['1366x768', { width: 1366, height: 768 }, '#12345@1920x1080', 'desktop'],
-        ['a phone', { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, '#7', 'phone'],
+        ['1366x768', { width: 1366, height: 768 }, '#12345@1920x1080', 'web-picture'],
+        ['a phone', { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, '#7', 'web-phone'],
         ['4K', { width: 3840, height: 2160 }, '#12345', null],
-        ['1366x768, light', { width: 1366, height: 768 }, '#31@1366x768', 'light'],
+        ['1366x768, light', { width: 1366, height: 768 }, '#31@1366x768', 'web-light'],
     ];
     for (const [name, viewport, hash, shot] of cases) {
         test(`at ${name}, the picture fits the window, whole and centred, with nothing scrolling inside`, async () => {
-            const scheme = shot === 'light' ? 'light' : 'dark';
+            const scheme = shot === 'web-light' ? 'light' : 'dark';
             const page = await openViewer(hash, { viewport, scheme });
             const [, n, size = '640x480'] = /^#(\d+)(?:@(.*))?$/.exec(hash);
             await shown(page, n, size);
@@ -469,7 +469,7 @@ describe('full screen and the slideshow', () => {
 
     test('the slideshow advances at its interval, keeps the screen on only when asked, and stops on Escape',
          async () => {
-             const page = await openViewer('#10', { before: spyOnWakeLock });
+             const page = await openViewer('#10', { viewport: { width: 1280, height: 720 }, before: spyOnWakeLock });
              await setScreen(page, 1280, 720, { width: 1280, height: 720 });
              await shown(page, 10);
              await page.click('#slideshow-options summary');
@@ -487,7 +487,7 @@ describe('full screen and the slideshow', () => {
              assert.notEqual(seen[1].number, seen[2].number);
              assert.deepEqual(await page.evaluate(() => window.wakeLocks), ['request screen while running']);
              mkdirSync(screenshots, { recursive: true });
-             await page.screenshot({ path: join(screenshots, 'fullscreen.png') });
+             await page.screenshot({ path: join(screenshots, 'web-fullscreen.png') });
              await page.keyboard.press('Escape');
              await page.waitForFunction(() => document.documentElement.dataset.slideshow === 'stopped');
              assert.equal(await page.evaluate(() => document.fullscreenElement), null);
@@ -618,7 +618,7 @@ describe('keep and share', () => {
             native('render', String(n), '--size', size, '-o', nativePng);
             const expected = pngTexts(pngChunks(readFileSync(nativePng)));
             assert.deepEqual(pngTexts(chunks), expected);
-            assert.equal(expected.Skyvale, `image=${n} size=${size}`);
+            assert.match(expected.Skyvale, new RegExp(`^image=${n} size=${size}( |$)`));
             await closeViewer(page);
         }
     });
@@ -907,8 +907,8 @@ describe('for the README', () => {
         await shown(page, 12345);
         await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
         await page.evaluate(() => document.getElementById('gallery-view').scrollIntoView());
-        await page.screenshot({ path: join(screenshots, 'gallery.png') });
-        assert.ok(readFileSync(join(screenshots, 'gallery.png')).length > 10000);
+        await page.screenshot({ path: join(screenshots, 'web-gallery.png') });
+        assert.ok(readFileSync(join(screenshots, 'web-gallery.png')).length > 10000);
         await closeViewer(page);
     });
 
