@@ -86,7 +86,7 @@ TEST_F(RendererOutput, OutputPathsTable)
         {"\"$S\" render 7 -o /dev/stdout", 0, "P", "", {}},
         {"\"$S\" render 7 -o /dev/stdout | cat", 0, "P", "", {}},
         {"\"$S\" render 7 -o - --format bmp | cat", 0, "P", "", {}},
-        {"mkfifo f && (cat f &) && \"$S\" render 7 -o f && wait", 0, "P", "", {"f"}},
+        {"mkfifo f && { cat f & } && \"$S\" render 7 -o f && wait", 0, "P", "", {"f"}},
         {"\"$S\" render 7 -o x.jpg", 2, "",
          "skyvale: cannot write '.jpg' files: the formats are bmp and png (a .bmp or .png path, or --format)\n"
          "Run 'skyvale render --help' for more.\n",
