@@ -2,6 +2,7 @@
 
 #include "engine/scene.h"
 #include "engine/ellipse.h"
+#include "landscape/crater_field_scaled.h"
 
 namespace {
 
@@ -32,8 +33,11 @@ void drawCraterField(Scene& scene)
         b = 2 * b;
         const int32_t y = scene.state.horizonY + (i * b) / 3;
         const int32_t k = scene.poolNext() & 7;
-        if (k == 0)
+        if (k == 0) {
+            if (scene.record)
+                recordCraterRow(scene, {i, y, b, 0, 0, scene.state.horizonY, i == n - 1});
             continue;
+        }
         const int32_t spacing = scene.state.xMax / k;
         for (int32_t j = 0; j < k; ++j) {
             const int32_t x = scene.poolNext() % spacing + j * spacing;
@@ -41,5 +45,7 @@ void drawCraterField(Scene& scene)
             const int32_t withInnerRing = (scene.poolNext() & 7) == 0 ? 1 : 0;
             drawCrater(scene, radius, x, y, withInnerRing);
         }
+        if (scene.record)
+            recordCraterRow(scene, {i, y, b, k, spacing, scene.state.horizonY, i == n - 1});
     }
 }

@@ -1,6 +1,7 @@
 #include "landscape/rock_field.h"
 
 #include "engine/scene.h"
+#include "landscape/rock_field_scaled.h"
 #include "landscape/rocks.h"
 
 void drawRockCluster(Scene& scene, int32_t x, int32_t y, int32_t widthRange, int32_t heightRange, int32_t spread,
@@ -67,6 +68,8 @@ void drawRockField(Scene& scene)
             drawRockCluster(scene, x, y, widthRange, heightRange, spread, 128, lightIndex);
             x += (scene.poolNext() % d + d) / 2 + widthRange;
         }
+        if (scene.record)
+            recordRockFieldRow(scene, {i, rowY, d, heightRange, widthRange, lightIndex, scene.state.xMin, x, i == c + 1});
         rowY += d;
         lightIndex -= 2;
     }

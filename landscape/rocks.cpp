@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/scene.h"
 #include "engine/ellipse.h"
+#include "landscape/rocks_scaled.h"
 
 void shadePixel(Scene& scene, int32_t x, int32_t y, int32_t index, int32_t weight)
 {
@@ -73,9 +75,14 @@ void drawGroundSpan(Scene& scene, int32_t fromX, int32_t toX, int32_t y, int32_t
 void drawPebble(Scene& scene, int32_t x, int32_t y, int32_t width, int32_t height, int32_t leftIndex,
                 int32_t rightIndex)
 {
-    if (y > scene.state.yMax)
+    if (y > scene.state.yMax) {
+        if (scene.record)
+            recordPebble(scene, {x, y, width, height, -1, leftIndex, rightIndex});
         return;
+    }
     const int32_t l = scene.poolNext() & 7;
+    if (scene.record)
+        recordPebble(scene, {x, y, width, height, l, leftIndex, rightIndex});
     shadePixel(scene, x - 1, y, leftIndex, 58 - l);
     shadePixel(scene, x, y, leftIndex, 83 - l);
     shadePixel(scene, x + 1, y, rightIndex, 83 - l);
@@ -107,8 +114,11 @@ void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32
               int32_t lightIndex)
 {
     const int32_t half = width / 2;
-    if (centerX + half <= scene.state.xMin || centerX - half >= scene.state.xMax || baseY - height >= scene.state.yMax)
+    if (centerX + half <= scene.state.xMin || centerX - half >= scene.state.xMax || baseY - height >= scene.state.yMax) {
+        if (scene.record)
+            recordAbsentRock(scene, {centerX, baseY, width, height, darkIndex, lightIndex});
         return;
+    }
     const int32_t top = baseY - height;
 
     int32_t leftIndex = darkIndex + 32 / ((scene.poolNext() & 1) + 2 + (width < 8 ? 1 : 0));
@@ -145,6 +155,8 @@ void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32
     bool painted = false;
     int32_t paintedLeft = 0, paintedRight = 0, paintedLo = 0, paintedHi = 0;
     int32_t y = top;
+    RockRecord recorded;
+    RockWalk& last = recorded.walk;
     for (; y < bottom; ++y) {
         if (curLeft >= curRight)
             break;
@@ -172,6 +184,15 @@ void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32
 
         const int32_t newLeft = leftPos >> 4;
         const int32_t newRight = rightPos >> 4;
+        if (scene.record) {
+            // Every row, also those the frame's sides leave out: a wider frame shows them.
+            recorded.rows.push_back(rockRow(y, curLeft, curRight, leftPos, rightPos, leftIndex, rightIndex));
+            last.anyRow = true;
+            last.lastLeft = curLeft;
+            last.lastRight = curRight;
+            last.lastLo = std::min({newLeft, prevLeft, curLeft});
+            last.lastHi = std::max({newRight, prevRight, curRight});
+        }
 
         if (curLeft < curRight && curRight >= scene.state.xMin && curLeft <= scene.state.xMax) {
             // Soft edges reach to the outermost edge of this row and its neighbours,
@@ -194,6 +215,27 @@ void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32
         prevRight = curRight;
         curLeft = newLeft;
         curRight = newRight;
+    }
+
+    if (scene.record) {
+        recorded.grain = grain;
+        last.y = y;
+        last.baseY = baseY;
+        last.darkIndex = darkIndex;
+        last.lightIndex = lightIndex;
+        last.leftIndex = leftIndex;
+        last.rightIndex = rightIndex;
+        last.leftStep = leftStep;
+        last.rightStep = rightStep;
+        last.leftPos = leftPos;
+        last.rightPos = rightPos;
+        last.leftTurn = leftTurn;
+        last.rightTurn = rightTurn;
+        last.prevLeft = prevLeft;
+        last.prevRight = prevRight;
+        last.curLeft = curLeft;
+        last.curRight = curRight;
+        recordRock(scene, std::move(recorded));
     }
 
     if (y > scene.state.yMax || !painted)

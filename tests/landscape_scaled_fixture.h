@@ -156,3 +156,54 @@ inline bool seamAt(const DibImage& image, int32_t x, int32_t from, int32_t to, i
     const double step = columnStep(image, x, y0, y1, band);
     return step > 1.5 * p95 && step > p95 + 2;
 }
+
+// One painter's record alone: the picture's set-up and ground as drawLandscape leaves them
+// for it, then `painter` recording.
+template <typename Painter>
+bool recordOnly(RecordedLand& land, int32_t number, int kind, Painter painter)
+{
+    if (!land.scene || !prepareRealScene(*land.scene, number))
+        return false;
+    land.scene->state.landKind = LandKind(kind);
+    drawGroundGradient(*land.scene, 155, 132, land.scene->state.noiseLevel, 0);
+    land.scene->record = &land.record;
+    painter(*land.scene);
+    land.scene->record = nullptr;
+    return true;
+}
+
+// The record painted on a frame of one grey: whatever changes is the record's.
+inline std::unique_ptr<DibImage> greyFrame(const RecordedLand& land, int32_t width, int32_t height)
+{
+    auto image = std::make_unique<DibImage>();
+    if (image->create(width, height) != ImageError::none)
+        return nullptr;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image->putPixel(x, y, 0x808080);
+    const Frame f = frameFor(width, height);
+    const GrainSource grain = GrainSource::forPicture(1, width, height);
+    ScaledCanvas canvas{*image, f, grain, land.scene->state, land.scene->palette, nullptr};
+    for (const PaintRecord::Operation& op : land.record.operations)
+        if (op.paint)
+            op.paint(canvas);
+    return image;
+}
+
+// The share of the frame's pixels over catalogue rectangle [u0, u1) x [v0, v1) that are
+// not the grey.
+inline double changedShare(const DibImage& image, const Frame& f, double u0, double u1, double v0, double v1)
+{
+    int32_t changed = 0, all = 0;
+    const int32_t x0 = std::max(0, int32_t(std::floor(f.frameX(u0)))), x1 = std::min(image.width, int32_t(std::ceil(f.frameX(u1))));
+    const int32_t y0 = std::max(0, int32_t(std::floor(f.frameY(v0)))), y1 = std::min(image.height, int32_t(std::ceil(f.frameY(v1))));
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const double u = f.catalogueX(x), v = f.catalogueY(y);
+            if (u < u0 || u >= u1 || v < v0 || v >= v1)
+                continue;
+            ++all;
+            changed += image.getPixel(x, y) != 0x808080;
+        }
+    return all > 0 ? double(changed) / all : 0;
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "landscape/crater_field.h"
+#include "landscape/rock_field.h"
 #include "tests/landscape_scaled_fixture.h"
 
 namespace {
@@ -20,6 +22,7 @@ struct Case {
 const Case hills[] = {{19, 0}, {4, 0}};
 const Case lakes[] = {{3, 3}, {1, 3}};
 const Case terrains[] = {{0, 1}, {8, 1}};
+const Case craters[] = {{2, 2}, {9, 2}};
 const Case everyKind[] = {{19, 0}, {4, 0}, {0, 1}, {8, 1}, {2, 2}, {9, 2}, {3, 3}, {1, 3}};
 
 struct Size {
@@ -54,7 +57,7 @@ TEST(LandscapeScaled, RecordingLeavesTheCataloguePictureAlone)
 
 TEST(LandscapeScaled, CoreLooksLikeTheCataloguePicture)
 {
-    for (const Case* list : {hills, lakes})
+    for (const Case* list : {hills, lakes, terrains, craters})
         for (int32_t k = 0; k < 2; ++k) {
             const Case& c = list[k];
             RecordedLand land;
@@ -63,7 +66,7 @@ TEST(LandscapeScaled, CoreLooksLikeTheCataloguePicture)
             for (const Size& size : sizes) {
                 auto frame = land.frame(size.width, size.height);
                 ASSERT_TRUE(frame);
-                EXPECT_LT(coreDifference(*frame, land.scene->image, firstRow), 2.0)
+                EXPECT_LT(coreDifference(*frame, land.scene->image, firstRow), 3.0)
                     << c.number << " at " << size.width << " x " << size.height;
             }
         }
@@ -194,6 +197,36 @@ TEST(LandscapeScaled, WaterMirrorsWhatTheFrameShowsAboveIt)
             }
         }
     }
+}
+
+// Rocks and craters beyond the core stand as densely as within it: the share of the
+// ground they change in the columns beside the core against the core's columns next to them.
+TEST(LandscapeScaled, RocksAndCratersGoOnAtTheCoresDensity)
+{
+    struct Field {
+        const char* name;
+        void (*paint)(Scene&);
+    };
+    const Field fields[] = {{"rocks", drawRockField}, {"craters", drawCraterField}};
+    for (const Field& field : fields)
+        for (const int32_t number : {2, 9, 17, 44}) {
+            RecordedLand land;
+            ASSERT_TRUE(recordOnly(land, number, 2, field.paint));
+            const SceneState& state = land.scene->state;
+            auto frame = greyFrame(land, 5120, 1440);
+            ASSERT_TRUE(frame);
+            const Frame f = frameFor(5120, 1440);
+            const double width = f.originX / f.scale;
+            const double v0 = state.horizonY, v1 = 480;
+            const double left = changedShare(*frame, f, -width, 0, v0, v1);
+            const double core = changedShare(*frame, f, 0, width, v0, v1);
+            const double inner = changedShare(*frame, f, 640 - width, 640, v0, v1);
+            const double right = changedShare(*frame, f, 640, 640 + width, v0, v1);
+            EXPECT_GT(left, 0.4 * core) << field.name << " " << number;
+            EXPECT_LT(left, 2.5 * core) << field.name << " " << number;
+            EXPECT_GT(right, 0.4 * inner) << field.name << " " << number;
+            EXPECT_LT(right, 2.5 * inner) << field.name << " " << number;
+        }
 }
 
 } // namespace

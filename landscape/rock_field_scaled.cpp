@@ -1,0 +1,134 @@
+#include "landscape/rock_field_scaled.h"
+
+#include "engine/grain.h"
+#include "engine/scaled_canvas.h"
+#include "engine/scene.h"
+#include "landscape/land_paint.h"
+#include "landscape/rocks_scaled.h"
+
+namespace {
+
+constexpr int32_t darkIndex = 128;
+
+void paintRock(ScaledCanvas& c, int32_t x, int32_t y, int32_t width, int32_t height, int32_t lightIndex)
+{
+    // Each rock walks with draws of its own, so that the ones out of sight cost nothing.
+    GrainStream random(c.grain, land::rockSalt ^ GrainSource::mix(uint32_t(x) * 7919u ^ uint32_t(y) * 65599u ^
+                                                                   uint32_t(width) * 31u ^ uint32_t(height)));
+    paintRockFrom(c, random, {x, y, width, height, darkIndex, lightIndex});
+}
+
+// drawRockCluster's pairs of boulders closing in row by row, each with its satellites,
+// from `random`.
+void paintCluster(ScaledCanvas& c, GrainStream& random, int32_t x, int32_t y, int32_t widthRange, int32_t heightRange,
+                  int32_t spread, int32_t lightIndex)
+{
+    int32_t o = random.below(3) + 3;
+    if (spread < 8)
+        o = random.below(2) + 1;
+    const int32_t rowStep = (spread / o) / 8 + 1;
+    const int32_t t = spread / (2 * o - 1);
+    if (widthRange == 0)
+        widthRange = 1;
+    if (heightRange == 0)
+        heightRange = 1;
+    int32_t e = spread;
+    int32_t left = x - spread / 2;
+    if (e == 0)
+        return;
+    for (int32_t ry = y + rowStep; ry < y + o; ry += rowStep) {
+        if (e > 0) {
+            for (int32_t side = 0; side < 2; ++side) {
+                const int32_t offset = side == 0 ? 0 : e;
+                const int32_t rx = random.below(t + 1) + offset + left;
+                const int32_t rw = random.below((3 * widthRange) / 4 + 1) + widthRange / 8 + 1;
+                const int32_t rh = random.below((3 * heightRange) / 4 + 1) + heightRange / 8 + 1;
+                paintRock(c, rx, ry, rw, rh, lightIndex);
+                const int32_t m = random.below(4) + 3;
+                for (int32_t i = 0; i < m; ++i) {
+                    int32_t s = random.below(rw) + 1;
+                    if (side == 0)
+                        s = -s;
+                    const int32_t sw = random.below(rw / 2 + 1) + rw / 8;
+                    const int32_t sh = random.below(rh / 2 + 1) + rh / 8;
+                    paintRock(c, rx + s, ry + 1, sw, sh, lightIndex);
+                }
+            }
+        }
+        left += t + 1;
+        e -= 2 * (t + 1);
+        if (e == 0)
+            return;
+    }
+}
+
+// One cluster at x of a row: its spread and place as drawRockField draws them.
+void paintClusterAt(ScaledCanvas& c, GrainStream& random, const RockFieldRow& r, int32_t x)
+{
+    const int32_t d = r.size;
+    const int32_t spread = random.below(d + 1) + d / 8 + 1;
+    const int32_t y = r.y + 2 * (random.below(2 * r.row) - r.row);
+    paintCluster(c, random, x, y, r.widthRange, r.heightRange, spread, r.lightIndex);
+}
+
+int32_t clusterStep(GrainStream& random, const RockFieldRow& r)
+{
+    return (random.below(r.size) + r.size) / 2 + r.widthRange;
+}
+
+// The clusters of a row over catalogue columns [from, to): leftward from the row's first
+// cluster and rightward from where its last one left off; or, for a row the catalogue
+// never had, all across.
+void paintRowBeyond(ScaledCanvas& c, const RockFieldRow& r, bool whole, double from, double to, uint32_t salt)
+{
+    if (r.size < 1)
+        return;
+    // Clusters, their rocks and shadows reach about twice the row's size from their place.
+    const double reach = 2.0 * r.size + 24;
+    GrainStream left(c.grain, salt);
+    if (whole || from < r.xMin)
+        for (int32_t x = r.xMin - clusterStep(left, r); x + reach > from; x -= clusterStep(left, r)) {
+            if (c.cancelled())
+                return;
+            paintClusterAt(c, left, r, x);
+        }
+    GrainStream right(c.grain, salt ^ 0x5A5A5A5Au);
+    if (whole || to > r.xEnd)
+        for (int32_t x = whole ? r.xMin : r.xEnd; x - reach < to; x += clusterStep(right, r)) {
+            if (c.cancelled())
+                return;
+            paintClusterAt(c, right, r, x);
+        }
+}
+
+void paintFieldRow(ScaledCanvas& c, const RockFieldRow& r)
+{
+    const Frame& f = c.frame;
+    const double from = -f.originX / f.scale, to = (f.width - f.originX) / f.scale;
+    const double bottom = (f.height - f.originY) / f.scale;
+    paintRowBeyond(c, r, false, from, to, land::rockSalt + 0x10 + uint32_t(r.row));
+    if (!r.last)
+        return;
+    // Below the catalogue's last row: the rows that follow, doubling in size, until
+    // their rocks no longer reach up into the frame.
+    RockFieldRow next = r;
+    GrainStream random(c.grain, land::rockSalt + 0x80);
+    for (;;) {
+        next.y += next.size;
+        next.size *= 2;
+        next.row += 1;
+        next.lightIndex = next.lightIndex - 2 > darkIndex + 4 ? next.lightIndex - 2 : darkIndex + 4;
+        if (next.y - next.size / 2 - 2 * next.row > bottom || next.size > 1 << 20)
+            return;
+        next.heightRange = next.size / (random.below(5) + 3);
+        next.widthRange = next.size / (random.below(4) + 1);
+        paintRowBeyond(c, next, true, from, to, land::rockSalt + 0x40 + uint32_t(next.row));
+    }
+}
+
+} // namespace
+
+void recordRockFieldRow(Scene& scene, const RockFieldRow& row)
+{
+    scene.record->add([row](ScaledCanvas& c) { paintFieldRow(c, row); });
+}

@@ -1,0 +1,325 @@
+#include "landscape/rocks_scaled.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/ellipse_scaled.h"
+#include "engine/random.h"
+#include "engine/scaled_canvas.h"
+#include "engine/scene.h"
+#include "landscape/land_paint.h"
+
+namespace {
+
+constexpr int32_t firstGroundIndex = 128;
+constexpr int32_t lastGroundIndex = 159;
+constexpr int32_t groundBand = 4;
+constexpr int32_t shadowAngle = 2020; // as drawRock's
+
+// A rock's outline as smooth curves through its rows: knots at the rows' centres, a cap
+// at the top edge closing over the first row's middle, and the last row's span held to
+// the bottom edge, where the rock stands on the ground. Cubic Hermite pieces with
+// tangents from the neighbouring knots, so the catalogue's row-to-row steps become a
+// rounded outline.
+class RockOutline {
+public:
+    explicit RockOutline(const std::vector<RockRow>& rows)
+    {
+        const RockRow& first = rows.front();
+        const double middle = (double(first.left) + first.right) / 2;
+        add(first.y, middle, middle, first.leftIndex, first.rightIndex);
+        for (const RockRow& r : rows)
+            add(r.y + 0.5, r.left, r.right, r.leftIndex, r.rightIndex);
+        const RockRow& last = rows.back();
+        add(last.y + 1.0, last.left, last.right, last.leftIndex, last.rightIndex);
+    }
+
+    double top() const { return knots_.front().v; }
+    double bottom() const { return knots_.back().v; }
+
+    // Left and right edge, left and right colour index at catalogue row position v.
+    void at(double v, double* out) const
+    {
+        size_t k = 0;
+        while (k + 2 < knots_.size() && knots_[k + 1].v <= v)
+            ++k;
+        const Knot& a = knots_[k];
+        const Knot& b = knots_[k + 1];
+        const double h = b.v - a.v;
+        const double t = scaled::clampUnit((v - a.v) / h);
+        const double t2 = t * t, t3 = t2 * t;
+        const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+        for (int32_t i = 0; i < 4; ++i) {
+            if (i < 2)
+                out[i] = h00 * a.value[i] + h10 * h * tangent(k, i) + h01 * b.value[i] + h11 * h * tangent(k + 1, i);
+            else // the colour ramps straight
+                out[i] = a.value[i] + (b.value[i] - a.value[i]) * t;
+        }
+    }
+
+private:
+    struct Knot {
+        double v;
+        double value[4];
+    };
+    void add(double v, double left, double right, double leftIndex, double rightIndex)
+    {
+        knots_.push_back({v, {left, right, leftIndex, rightIndex}});
+    }
+    double tangent(size_t k, int32_t i) const
+    {
+        const size_t lo = k > 0 ? k - 1 : k, hi = k + 1 < knots_.size() ? k + 1 : k;
+        if (hi == lo)
+            return 0;
+        return (knots_[hi].value[i] - knots_[lo].value[i]) / (knots_[hi].v - knots_[lo].v);
+    }
+    std::vector<Knot> knots_;
+};
+
+// A rock's rows (consecutive from rows[0].y) painted as one outline, every pixel covered
+// by its exact share (each edge taken straight within a frame row), the colour ramped
+// across each row and dithered by up to grain steps.
+void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain)
+{
+    if (rows.empty())
+        return;
+    const Frame& f = c.frame;
+    const RockOutline outline(rows);
+    const double top = outline.top(), bottom = outline.bottom();
+    const int32_t y0 = std::max(0, scaled::floorInt(f.frameY(top)));
+    const int32_t y1 = std::min(c.image.height - 1, scaled::floorInt(f.frameY(bottom)));
+    double upper[4], lower[4], middle[4];
+    for (int32_t y = y0; y <= y1; ++y) {
+        const double vt = std::max(top, (y - f.originY) / f.scale);
+        const double vb = std::min(bottom, (y + 1 - f.originY) / f.scale);
+        if (vb <= vt)
+            continue;
+        const double rowCover = (vb - vt) * f.scale;
+        outline.at(vt, upper);
+        outline.at(vb, lower);
+        outline.at((vt + vb) / 2, middle);
+        const double lt = f.frameX(upper[0]), lb = f.frameX(lower[0]);
+        const double rt = f.frameX(upper[1]), rb = f.frameX(lower[1]);
+        const double lm = middle[0], rm = middle[1], li = middle[2], ri = middle[3];
+        const double span = rm - lm > 1e-6 ? rm - lm : 1e-6;
+        const int32_t cap = scaled::floorInt(ri + 0.5);
+        const int32_t x0 = std::max(0, scaled::floorInt(std::min(lt, lb)));
+        const int32_t x1 = std::min(c.image.width - 1, scaled::floorInt(std::max(rt, rb)));
+        for (int32_t x = x0; x <= x1; ++x) {
+            const double inside = land::coverageBelow(lt - x, lb - x) - land::coverageBelow(rt - x, rb - x);
+            const double alpha = rowCover * inside;
+            if (alpha <= 0)
+                continue;
+            const double t = scaled::clampUnit((f.catalogueX(x) - lm) / span);
+            int32_t index = scaled::floorInt(li + (ri - li) * t + grain * c.grain.unit(land::rockGrainSalt, x, y));
+            index = scaled::clampInt(std::min(index, cap), firstGroundIndex, lastGroundIndex);
+            scaled::blend(c.image, x, y, c.palette.colour(index), alpha);
+        }
+    }
+}
+
+void paintRock(ScaledCanvas& c, RockRecord rock, GrainStream* random)
+{
+    // The walk a taller frame shows past the catalogue's bottom row.
+    RockRow row;
+    if (random)
+        while (rock.walk.next(*random, row))
+            rock.rows.push_back(row);
+    if (rock.walk.baseRow(row) && (rock.rows.empty() || row.y == rock.rows.back().y + 1))
+        rock.rows.push_back(row);
+    paintRows(c, rock.rows, rock.grain);
+}
+
+// Three to seven catalogue pixels mixed toward the pebble's colours: at the frame's
+// resolution a soft blob, each pixel a smooth bump of the same area and weight, their
+// sum the blob's opacity and their shares its colour.
+void paintPebble(ScaledCanvas& c, const PebbleRecord& p, int32_t lighter)
+{
+    struct Dot {
+        int32_t dx, dy;
+        bool right; // mixed toward the right index, else the left
+        int32_t weight;
+    };
+    Dot dots[7];
+    int32_t n = 0;
+    const int32_t l = lighter;
+    dots[n++] = {-1, 0, false, 58 - l};
+    dots[n++] = {0, 0, false, 83 - l};
+    dots[n++] = {1, 0, true, 83 - l};
+    if (p.height > 1) {
+        dots[n++] = {-2, 0, false, 51 - l};
+        dots[n++] = {0, -1, true, 77 - l};
+        dots[n++] = {1, -1, true, 51 - l};
+    }
+    if (p.width > 2)
+        dots[n++] = {2, 0, true, 51 - l};
+    // (1 - r^2/R^2)^2 holds pi R^2 / 3 of area: one pixel's for R = sqrt(3 / pi).
+    constexpr double radius = 0.9772050238058398;
+    const Frame& f = c.frame;
+    const int32_t x0 = std::max(0, scaled::floorInt(f.frameX(p.x - 3)));
+    const int32_t x1 = std::min(c.image.width - 1, scaled::floorInt(f.frameX(p.x + 4)));
+    const int32_t y0 = std::max(0, scaled::floorInt(f.frameY(p.y - 2)));
+    const int32_t y1 = std::min(c.image.height - 1, scaled::floorInt(f.frameY(p.y + 2)));
+    const uint32_t leftColour = c.palette.colour(p.leftIndex), rightColour = c.palette.colour(p.rightIndex);
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const double u = f.catalogueX(x), v = f.catalogueY(y);
+            double alpha = 0, right = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                const double dx = u - (p.x + dots[i].dx + 0.5), dy = v - (p.y + dots[i].dy + 0.5);
+                const double q = 1 - (dx * dx + dy * dy) / (radius * radius);
+                if (q <= 0)
+                    continue;
+                const double a = q * q * 2 * dots[i].weight / 256;
+                alpha += a;
+                if (dots[i].right)
+                    right += a;
+            }
+            if (alpha <= 0)
+                continue;
+            const uint32_t colour = scaled::mix(leftColour, rightColour, right / alpha);
+            scaled::blend(c.image, x, y, colour, alpha < 1 ? alpha : 1);
+        }
+}
+
+// Whether catalogue rectangle [u0, u1) x [v0, v1) reaches into the frame.
+bool inFrame(const Frame& f, double u0, double u1, double v0, double v1)
+{
+    return f.frameX(u1) > 0 && f.frameX(u0) < f.width && f.frameY(v1) > 0 && f.frameY(v0) < f.height;
+}
+
+} // namespace
+
+bool RockWalk::next(GrainStream& random, RockRow& out)
+{
+    if (y >= baseY || curLeft >= curRight)
+        return false;
+    if (leftIndex > darkIndex)
+        leftIndex -= 1;
+    if (leftStep > 16)
+        leftStep -= 16;
+    int32_t d = random.below(leftStep);
+    leftPos += y >= leftTurn ? d : -d;
+    if (rightIndex < lightIndex && y <= rightTurn)
+        rightIndex += 1;
+    if (rightIndex > darkIndex && y > rightTurn)
+        rightIndex -= 1;
+    if (rightStep > 16)
+        rightStep -= 16;
+    d = random.below(rightStep);
+    rightPos += y <= rightTurn ? d : -d;
+    const int32_t newLeft = leftPos >> 4;
+    const int32_t newRight = rightPos >> 4;
+    out = rockRow(y, curLeft, curRight, leftPos, rightPos, leftIndex, rightIndex);
+    anyRow = true;
+    lastLeft = curLeft;
+    lastRight = curRight;
+    lastLo = std::min({newLeft, prevLeft, curLeft});
+    lastHi = std::max({newRight, prevRight, curRight});
+    prevLeft = curLeft;
+    prevRight = curRight;
+    curLeft = newLeft;
+    curRight = newRight;
+    ++y;
+    return true;
+}
+
+bool RockWalk::baseRow(RockRow& out) const
+{
+    if (!anyRow || lastRight - lastLeft <= 8)
+        return false;
+    const int32_t m = (lastRight - lastLeft) / 8;
+    int32_t finalIndex = rightIndex - 2;
+    if (finalIndex <= leftIndex)
+        finalIndex = leftIndex + 1;
+    // Soft ends over m pixels each side, solid between: the edges halfway through them.
+    out = {y, float(lastLo + 1.5 * m + 0.5), float(lastHi - 1.5 * m + 0.5), int16_t(leftIndex), int16_t(finalIndex)};
+    return true;
+}
+
+void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
+{
+    const int32_t width = rock.width, height = rock.height, baseY = rock.baseY, centerX = rock.centerX;
+    const Frame& f = c.frame;
+    // Its outline, shadow and pebble stay within a few widths of its place.
+    const double reach = 2.0 * height + width + 12;
+    if (!inFrame(f, centerX - reach, centerX + reach, baseY - height - 3, baseY + reach))
+        return;
+    int32_t leftIndex = rock.darkIndex + 32 / (int32_t(random.next() & 1) + 2 + (width < 8 ? 1 : 0));
+    const int32_t rightIndex = rock.lightIndex - 4;
+    const int32_t grain = random.below(5) + 2;
+    const int32_t n = int32_t(std::sqrt(double(width + 1))) + 1;
+    const int32_t left = centerX - (random.below(n) + n) / 2;
+    const int32_t right = centerX + 1 + (random.below(n) + n) / 2;
+    if (height < 3 || width < 4) {
+        paintPebble(c, {centerX, baseY, width, height, 0, leftIndex, rightIndex}, int32_t(random.next() & 7));
+        return;
+    }
+    // The cast shadow, as drawRock's.
+    const int32_t s = 2 * height + 5;
+    const int32_t g = s / 8 + width / 8 + 1;
+    EllipseMark shadow;
+    shadow.centerX = right - ((cosine(shadowAngle) * s) >> 15);
+    shadow.centerY = baseY - ((sine(shadowAngle) * s) >> 15);
+    shadow.radiusX = s;
+    shadow.radiusYFirst = g;
+    shadow.radiusYSecond = g;
+    shadow.rotation = shadowAngle;
+    shadow.band = groundBand;
+    shadow.factor = (random.next() & 1) == 0 ? 0 : ellipseFillFactor(int32_t(random.next() & 31), -6);
+    paintEllipseMark(c, shadow);
+
+    RockRecord r;
+    r.grain = grain;
+    RockWalk& w = r.walk;
+    int32_t k = random.below(3) + 2;
+    w.leftTurn = (k * baseY - height) / k;
+    k = random.below(3) + 2;
+    w.rightTurn = (k * baseY - height) / k;
+    w.y = baseY - height;
+    w.baseY = baseY;
+    w.darkIndex = rock.darkIndex;
+    w.lightIndex = rock.lightIndex;
+    w.leftIndex = leftIndex;
+    w.rightIndex = rightIndex;
+    w.leftStep = w.rightStep = 16 * n;
+    w.leftPos = 16 * left;
+    w.rightPos = 16 * right;
+    w.prevLeft = centerX;
+    w.prevRight = centerX + 1;
+    w.curLeft = left;
+    w.curRight = right;
+    paintRock(c, std::move(r), &random);
+}
+
+void recordRock(Scene& scene, RockRecord rock)
+{
+    scene.record->add([rock = std::move(rock)](ScaledCanvas& c) {
+        // A cut rock walks on with draws of its own.
+        GrainStream random(c.grain, land::rockSalt ^ GrainSource::mix(uint32_t(rock.walk.baseY) * 65599u ^
+                                                                       uint32_t(rock.walk.curLeft)));
+        paintRock(c, rock, &random);
+    });
+}
+
+void recordPebble(Scene& scene, const PebbleRecord& pebble)
+{
+    scene.record->add([pebble](ScaledCanvas& c) {
+        // A pebble below the catalogue's frame made no draw: its own grain stands in.
+        const int32_t lighter = pebble.lighter >= 0 ? pebble.lighter
+                                                    : int32_t(c.grain.at(land::rockSalt, pebble.x, pebble.y) & 7);
+        paintPebble(c, pebble, lighter);
+    });
+}
+
+void recordAbsentRock(Scene& scene, const AbsentRock& rock)
+{
+    scene.record->add([rock](ScaledCanvas& c) {
+        GrainStream random(c.grain, land::rockSalt ^ GrainSource::mix(uint32_t(rock.centerX) * 7919u ^
+                                                                       uint32_t(rock.baseY) * 65599u ^
+                                                                       uint32_t(rock.width) * 31u ^
+                                                                       uint32_t(rock.height)));
+        paintRockFrom(c, random, rock);
+    });
+}
