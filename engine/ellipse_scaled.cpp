@@ -297,8 +297,9 @@ void paintEllipseMark(ScaledCanvas& c, const EllipseMark& m)
     const int32_t stride = c.image.stride;
     const int32_t width = c.image.width;
 
-    // Each frame row is the mean of four sub-rows; on each, the form (or the ring) is a
-    // span of columns, and a pixel's coverage is its share of the spans.
+    // Each frame row is the mean of four sub-rows (two where the edges are steep); on each,
+    // the form (or the ring) is a span of columns, and a pixel's coverage is its share of
+    // the spans.
     constexpr int32_t subRows = 4;
     for (int32_t y = y0; y <= y1; ++y) {
         if ((y & 31) == 0 && c.cancelled())
@@ -309,10 +310,30 @@ void paintEllipseMark(ScaledCanvas& c, const EllipseMark& m)
         double fullFrom = -1e300, fullTo = 1e300; // the columns every filled span covers
         double holeFrom = -1e300, holeTo = 1e300; // the columns inside every outline's ring
         bool any = false;
-        for (int32_t k = 0; k < subRows; ++k) {
+        auto sample = [&](int32_t k) {
             const double v = f.catalogueY(y) + (k - 1.5) / (subRows * s);
             hasOuter[k] = v >= limits.top && v < limits.bottom && eggChord(e, f, half, v, outerL[k], outerR[k]);
             hasInner[k] = !filled && hasOuter[k] && eggChord(e, f, -half, v, innerL[k], innerR[k]);
+        };
+        // Where the edges are steep the outer two sub-rows tell the whole story.
+        sample(0);
+        sample(subRows - 1);
+        const int32_t last = subRows - 1;
+        auto near = [](double a, double b) { return a - b < 0.25 && b - a < 0.25; };
+        const bool steep = hasOuter[0] == hasOuter[last] && hasInner[0] == hasInner[last] &&
+                           (!hasOuter[0] || (near(outerL[0], outerL[last]) && near(outerR[0], outerR[last]))) &&
+                           (!hasInner[0] || (near(innerL[0], innerL[last]) && near(innerR[0], innerR[last])));
+        int32_t used[subRows];
+        int32_t usedCount = 0;
+        used[usedCount++] = 0;
+        if (!steep)
+            for (int32_t k = 1; k < last; ++k) {
+                sample(k);
+                used[usedCount++] = k;
+            }
+        used[usedCount++] = last;
+        for (int32_t n = 0; n < usedCount; ++n) {
+            const int32_t k = used[n];
             if (!hasOuter[k]) {
                 fullFrom = 1e300;
                 continue;
@@ -369,7 +390,8 @@ void paintEllipseMark(ScaledCanvas& c, const EllipseMark& m)
                 continue;
             }
             double coverage = 0;
-            for (int32_t k = 0; k < subRows; ++k) {
+            for (int32_t n = 0; n < usedCount; ++n) {
+                const int32_t k = used[n];
                 if (!hasOuter[k])
                     continue;
                 double share = overlap(x, outerL[k], outerR[k]);
@@ -377,7 +399,7 @@ void paintEllipseMark(ScaledCanvas& c, const EllipseMark& m)
                     share -= overlap(x, innerL[k], innerR[k]);
                 coverage += share;
             }
-            coverage /= subRows;
+            coverage /= usedCount;
             if (!filled)
                 coverage *= x + 0.5 < middle ? weightLeft : weightRight;
             if (coverage <= 0)

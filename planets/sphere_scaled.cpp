@@ -10,7 +10,6 @@
 namespace {
 
 constexpr uint32_t rampSalt = 0x201;
-constexpr uint32_t backdropSalt = 0x202;
 
 // The catalogue's blend of two palette entries, weight 0..128 towards `to`, here with a
 // fractional weight.
@@ -57,6 +56,7 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
     const bool day = state.isDay != 0;
     const int32_t backdropRange = 4 * state.noiseLevel;
     const int32_t rows = int32_t(sphere.rows.size());
+    const double invScale = 1 / s;
 
     for (int32_t y = y0; y <= y1; ++y) {
         if ((y & 15) == 0 && c.cancelled())
@@ -85,6 +85,7 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
         const double chord = chord2 > 0 ? std::sqrt(chord2) : 0;
         const double rampHalf = chord - 1 > 0.5 ? chord - 1 : 0.5;
         const double perUnit = (to - from) / (2 * rampHalf); // index steps per catalogue pixel
+        const double invRamp = 1 / (2 * rampHalf);
         const double inner = fEdge - 0.5;
         const double fInnerHalf = inner * inner > fdy * fdy ? std::sqrt(inner * inner - fdy * fdy) : -1;
 
@@ -97,10 +98,12 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
                 if (coverage <= 0)
                     continue;
             }
-            const double du = fdx / s;
-            const double t = scaled::clampUnit((du + rampHalf) / (2 * rampHalf));
+            const double du = fdx * invScale;
+            const double t = scaled::clampUnit((du + rampHalf) * invRamp);
             const double ramp = from + (to - from) * t;
-            int32_t index = scaled::floorInt(ramp + c.grain.unit(rampSalt, x, y) * sphere.grain);
+            // One hash gives the ramp's grain (high bits) and the backdrop's (low bits).
+            const uint32_t h = c.grain.at(rampSalt, x, y);
+            int32_t index = scaled::floorInt(ramp + (h >> 8) * (1.0 / 16777216.0) * sphere.grain);
             if (index > toIndex)
                 index = toIndex;
             uint32_t colour;
@@ -108,8 +111,7 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
                 colour = palette.colour(index);
             } else {
                 const int32_t backdrop =
-                    day ? backdropAt(state, v, backdropRange > 0 ? c.grain.below(backdropSalt, x, y, backdropRange) : 0)
-                        : 0;
+                    day ? backdropAt(state, v, int32_t(((h & 0xFF) * uint32_t(backdropRange)) >> 8)) : 0;
                 if (ramp < terminator) {
                     colour = palette.colour(backdrop);
                 } else {

@@ -101,6 +101,7 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
     // The swirls come in below the catalogue's texel: a warp of a third of a texel at the
     // size of a catalogue pixel, and a grain of half that size.
     const double warpAmount = 0.35;
+    std::vector<float> values;
 
     for (int32_t y = y0; y <= y1; ++y) {
         if ((y & 15) == 0 && c.cancelled())
@@ -118,6 +119,24 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
         const double ty = (v - top - 0.5) / 2;
         const DetailTile::Row rowX = warpX.row(v), rowY = warpY.row(v), rowGrain = grain.row(2 * v);
         uint8_t* p = c.image.at(x0, y);
+        if (x1 < x0)
+            continue;
+        // The texture's value along the row: at every pixel, or where a catalogue pixel
+        // spans six or more, at every other one and halfway between them (still a third of
+        // a catalogue pixel or finer).
+        const int32_t stride = s >= 6 ? 2 : 1;
+        values.resize(size_t(x1 - x0 + 2));
+        const double u0 = f.catalogueX(x0), du = 1 / s;
+        for (int32_t x = x0; x <= x1 + stride - 1; x += stride) {
+            const double u = u0 + (x - x0) * du;
+            const double tx = (u - left - 0.5) / 2;
+            const double wx = DetailTile::at(rowX, u) * warpAmount, wy = DetailTile::at(rowY, u) * warpAmount;
+            const double value = noise.at(tx + wx, ty + wy) * (1 + 0.25 * DetailTile::at(rowGrain, 2 * u));
+            values[size_t(x - x0)] = float(value);
+        }
+        if (stride == 2)
+            for (int32_t i = 1; i + 1 < int32_t(values.size()) && x0 + i <= x1; i += 2)
+                values[size_t(i)] = (values[size_t(i - 1)] + values[size_t(i + 1)]) / 2;
         for (int32_t x = x0; x <= x1; ++x, p += 3) {
             const double fdx = x + 0.5 - fx;
             double coverage = 1;
@@ -126,12 +145,7 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
                 if (coverage <= 0)
                     continue;
             }
-            const double u = f.catalogueX(x);
-            const double tx = (u - left - 0.5) / 2;
-            const double wx = DetailTile::at(rowX, u) * warpAmount, wy = DetailTile::at(rowY, u) * warpAmount;
-            double value = noise.at(tx + wx, ty + wy);
-            value *= 1 + 0.25 * DetailTile::at(rowGrain, 2 * u);
-            const int32_t a = scaled::clampInt(int32_t(value * coverage + 0.5), 0, 255);
+            const int32_t a = scaled::clampInt(int32_t(values[size_t(x - x0)] * coverage + 0.5), 0, 255);
             if (a == 0)
                 continue;
             for (int32_t ch = 0; ch < 3; ++ch)
