@@ -33,7 +33,8 @@ DisplayHandle openDisplay(std::string& error)
     const char* name = std::getenv("DISPLAY");
     DisplayHandle display(XOpenDisplay(nullptr));
     if (!display)
-        error = std::string("cannot open the X display '") + (name ? name : "") + "'";
+        error = name && *name ? std::string("cannot open the X display '") + name + "'"
+                              : std::string("no X display: DISPLAY is not set");
     return display;
 }
 

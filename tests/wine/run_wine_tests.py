@@ -971,10 +971,11 @@ def main():
         dialog_tests(s)
         saver_tests(s)
         preview_tests(s)
-        if s.two_boot:
-            two_monitor_tests(s)
+        # Before the two-monitor saver tests, which leave the second head at another mode.
         wallpaper_checks.wallpaper_tests(s, check, s.wine_envs[0], s.two_env if s.two_boot else None,
                                          [(x0, y0, x1 - x0, y1 - y0) for x0, y0, x1, y1 in (PRIMARY, SECOND)])
+        if s.two_boot:
+            two_monitor_tests(s)
     except Fatal as e:
         failures.append(str(e))
         print(f"FAIL  {e}")

@@ -4,6 +4,7 @@ registry's wallpaper value must name the file written, and the file must hold ea
 monitor's picture at that monitor's size, as the native renderer paints it."""
 import os
 import subprocess
+import time
 
 import x_pictures
 
@@ -68,13 +69,15 @@ def run_checks(s, check, env, monitors, number):
     for i, (x, y, w, h) in enumerate(monitors):
         if not wrong and region(picture, x, y, w, h) != native(s, number + i, w, h)[2]:
             wrong.append(f"monitor {i + 1} is not picture {number + i} at {w}x{h}")
+    said = [line for line in r.stdout.splitlines() if line.startswith("monitor ")]
     check(not wrong, f"skyvale.exe wallpaper on {name}: a {width} x {height} BMP, each monitor's part its picture",
-          "; ".join(wrong))
+          "; ".join(wrong + said))
     return path
 
 
 def wallpaper_tests(s, check, one_env, two_env, two_monitors):
     print("== skyvale.exe wallpaper (the spanning path)")
+    started = time.time()
     first = run_checks(s, check, one_env, [(0, 0, 1024, 768)], 21)
     again = run_checks(s, check, one_env, [(0, 0, 1024, 768)], 22)
     if first and again:
@@ -101,3 +104,4 @@ def wallpaper_tests(s, check, one_env, two_env, two_monitors):
           f"exit {unwritable.returncode}: {unwritable.stderr.strip()[-300:]}")
     if two_env:
         run_checks(s, check, two_env, two_monitors, 30)
+    print(f"-- skyvale.exe wallpaper checks took {time.time() - started:.1f} s")
