@@ -1,6 +1,7 @@
 #include "landscape/river.h"
 
 #include "engine/scene.h"
+#include "landscape/river_scaled.h"
 
 // Operands are widened to double explicitly and results rounded to float only where
 // they are stored; the build forbids fused multiply-adds and excess precision.
@@ -116,6 +117,16 @@ void drawRiver(Scene& scene)
     drawRiverSpan(scene, firstX, firstY, minWidth, riverColour);
 
     const double freq = riverFrequency(scene.nextRandom());
+    if (scene.record)
+        recordRiver(scene, {{meander.a, meander.b, meander.c, meander.d},
+                            {course.a, course.b, course.c, course.d},
+                            {depth.a, depth.b, depth.c, depth.d},
+                            minWidth,
+                            maxWidth,
+                            freq,
+                            horizon,
+                            bottom,
+                            uint32_t(riverColour)});
 
     // A river that starts on the bottom row has no further rows to find.
     if (firstY == bottom)

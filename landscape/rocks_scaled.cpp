@@ -29,8 +29,16 @@ public:
         const RockRow& first = rows.front();
         const double middle = (double(first.left) + first.right) / 2;
         add(first.y, middle, middle, first.leftIndex, first.rightIndex);
-        for (const RockRow& r : rows)
-            add(r.y + 0.5, r.left, r.right, r.leftIndex, r.rightIndex);
+        // The walk's row-to-row jitter, a pixel's roughness at the catalogue's size,
+        // would become ribs: each edge knot is eased toward its neighbours.
+        const size_t n = rows.size();
+        for (size_t k = 0; k < n; ++k) {
+            const RockRow& r = rows[k];
+            const RockRow& above = rows[k > 0 ? k - 1 : k];
+            const RockRow& below = rows[k + 1 < n ? k + 1 : k];
+            add(r.y + 0.5, (double(above.left) + 2.0 * r.left + below.left) / 4,
+                (double(above.right) + 2.0 * r.right + below.right) / 4, r.leftIndex, r.rightIndex);
+        }
         const RockRow& last = rows.back();
         add(last.y + 1.0, last.left, last.right, last.leftIndex, last.rightIndex);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "landscape/crater_field.h"
+#include "landscape/river.h"
 #include "landscape/rock_field.h"
 #include "tests/landscape_scaled_fixture.h"
 
@@ -227,6 +228,67 @@ TEST(LandscapeScaled, RocksAndCratersGoOnAtTheCoresDensity)
             EXPECT_GT(right, 0.4 * inner) << field.name << " " << number;
             EXPECT_LT(right, 2.5 * inner) << field.name << " " << number;
         }
+}
+
+// The river at 4K has edges a pixel or two wide (its speckle keeps the river's own red
+// below 80; a pixel mixed with the grey lies between), and in a tall frame it goes on
+// below the core.
+TEST(LandscapeScaled, RiverIsSharpAndGoesOnBelowTheCore)
+{
+    for (const int32_t number : {2, 9, 17, 44}) {
+        RecordedLand land;
+        ASSERT_TRUE(recordOnly(land, number, 2, drawRiver));
+        const SceneState& state = land.scene->state;
+        {
+            auto frame = greyFrame(land, 3840, 2160);
+            ASSERT_TRUE(frame);
+            const Frame f = frameFor(3840, 2160);
+            // Mixed pixels per row beyond what a slanting edge must cross: where the river
+            // moves sideways by k pixels from one row to the next, an edge of any width
+            // crosses k of them.
+            std::vector<int32_t> excess;
+            int32_t lastLeft = -1, lastRight = -1;
+            for (int32_t y = int32_t(f.frameY(state.horizonY + 4)); y < frame->height; ++y) {
+                int32_t mixed = 0, left = -1, right = -1;
+                for (int32_t x = 0; x < frame->width; ++x) {
+                    const int32_t red = (frame->getPixel(x, y) >> 16) & 255;
+                    mixed += red > 78 && red < 124;
+                    if (red <= 78) {
+                        right = x;
+                        left = left < 0 ? x : left;
+                    }
+                }
+                if (left >= 0 && lastLeft >= 0)
+                    excess.push_back(mixed - std::abs(left - lastLeft) - std::abs(right - lastRight));
+                lastLeft = left;
+                lastRight = right;
+            }
+            ASSERT_GT(excess.size(), 100u) << number;
+            std::sort(excess.begin(), excess.end());
+            EXPECT_LE(excess[excess.size() / 2], 4) << number;
+            EXPECT_LE(excess[excess.size() * 9 / 10], 4) << number;
+        }
+        auto tall = greyFrame(land, 1080, 1920);
+        ASSERT_TRUE(tall);
+        const Frame f = frameFor(1080, 1920);
+        auto riverIn = [&](double v) {
+            int32_t first = -1, last = -1;
+            const int32_t y = int32_t(f.frameY(v));
+            for (int32_t x = 0; x < tall->width; ++x)
+                if (((tall->getPixel(x, y) >> 16) & 255) <= 78) {
+                    last = x;
+                    first = first < 0 ? x : first;
+                }
+            return std::pair<int32_t, int32_t>{first, last};
+        };
+        const auto bottom = riverIn(479.5);
+        ASSERT_GE(bottom.first, 0) << number;
+        if (bottom.first > 100 && bottom.second < tall->width - 100) {
+            const auto below = riverIn(482.5);
+            EXPECT_GE(below.first, 0) << number;
+            EXPECT_NEAR(below.first, bottom.first, 60) << number;
+        }
+    }
 }
 
 } // namespace
