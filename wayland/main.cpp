@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,13 @@ struct Output {
     int64_t markNs = 0; // when a frame not yet presented was put on show
 };
 
+// A round trip or a frame the program waits for, and what to do when it comes.
+struct Pending {
+    App* app = nullptr;
+    wl_callback* callback = nullptr;
+    std::function<void()> done;
+};
+
 struct App {
     WaylandOptions options;
     wl_display* display = nullptr;
@@ -92,7 +100,26 @@ struct App {
     double pointerX = 0;
     double pointerY = 0;
     bool reportedMemory = false;
+    std::list<Pending> pending;
 };
+
+void onPendingDone(void* data, wl_callback*, uint32_t)
+{
+    auto* pending = static_cast<Pending*>(data);
+    App& app = *pending->app;
+    const std::function<void()> done = std::move(pending->done);
+    wl_callback_destroy(pending->callback);
+    app.pending.remove_if([&](const Pending& p) { return &p == pending; });
+    done();
+}
+
+const wl_callback_listener pendingListener = {onPendingDone};
+
+void whenDone(App& app, wl_callback* callback, std::function<void()> done)
+{
+    app.pending.push_back({&app, callback, std::move(done)});
+    wl_callback_add_listener(callback, &pendingListener, &app.pending.back());
+}
 
 void endWith(App& app, int code)
 {
@@ -118,24 +145,6 @@ int64_t monotonicNs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
-
-// With --verbose, when the compositor has painted a picture: the time from its mark.
-struct Painted {
-    std::string output;
-    int64_t markNs = 0;
-};
-
-void onPainted(void* data, wl_callback* callback, uint32_t)
-{
-    auto* painted = static_cast<Painted*>(data);
-    std::printf("%s: on screen %.1f ms after its mark\n", painted->output.c_str(),
-                double(monotonicNs() - painted->markNs) / 1e6);
-    std::fflush(stdout);
-    wl_callback_destroy(callback);
-    delete painted;
-}
-
-const wl_callback_listener paintedListener = {onPainted};
 
 void attachBuffer(Output& output, ShmBuffer& buffer)
 {
@@ -164,9 +173,14 @@ void present(Output& output, int64_t markNs)
         return;
     std::memcpy(buffer->pixels, frame->pixels.data(), frame->pixels.size() * sizeof(uint32_t));
     attachBuffer(output, *buffer);
-    if (app.options.verbose)
-        wl_callback_add_listener(wl_surface_frame(output.surface), &paintedListener,
-                                 new Painted{output.name, output.markNs ? output.markNs : markNs});
+    if (app.options.verbose) {
+        // When the compositor has painted it: the time from its mark.
+        const int64_t mark = output.markNs ? output.markNs : markNs;
+        whenDone(app, wl_surface_frame(output.surface), [name = output.name, mark] {
+            std::printf("%s: on screen %.1f ms after its mark\n", name.c_str(), double(monotonicNs() - mark) / 1e6);
+            std::fflush(stdout);
+        });
+    }
     wl_surface_commit(output.surface);
     output.presented = frame;
     output.markNs = 0;
@@ -264,18 +278,14 @@ void onLayerClosed(void* data, zwlr_layer_surface_v1*)
     updateMonitors(app);
     // The compositor closes the surfaces of an output that goes away, before or after
     // telling us it has gone; any other close means the compositor ends the program.
-    auto* check = wl_display_sync(app.display);
-    static const wl_callback_listener listener = {[](void* data, wl_callback* callback, uint32_t) {
-        auto* output = static_cast<Output*>(data);
-        wl_callback_destroy(callback);
+    whenDone(app, wl_display_sync(app.display), [output] {
         if (output->output && !output->surface) {
             App& app = *output->app;
             if (app.options.verbose)
                 std::printf("%s: the compositor closed the surface\n", output->name.c_str());
             endWith(app, 0);
         }
-    }};
-    wl_callback_add_listener(check, &listener, output);
+    });
 }
 
 const zwlr_layer_surface_v1_listener layerListener = {onLayerConfigure, onLayerClosed};
@@ -691,6 +701,38 @@ int run(App& app)
     return app.exitCode;
 }
 
+// Lets go of everything the connection holds, then the connection.
+void disconnect(App& app)
+{
+    if (!app.display)
+        return;
+    for (const Pending& pending : app.pending)
+        wl_callback_destroy(pending.callback);
+    app.pending.clear();
+    for (auto& output : app.outputs) {
+        destroySurface(*output);
+        if (output->output)
+            output->version >= 3 ? wl_output_release(output->output) : wl_output_destroy(output->output);
+    }
+    app.outputs.clear();
+    if (app.seat) {
+        onCapabilities(&app, app.seat, 0); // the devices' objects
+        wl_seat_get_version(app.seat) >= 5 ? wl_seat_release(app.seat) : wl_seat_destroy(app.seat);
+    }
+    if (app.layerShell) // version 1 has no destroy request
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(app.layerShell));
+    if (app.viewporter)
+        wp_viewporter_destroy(app.viewporter);
+    if (app.shm)
+        wl_shm_destroy(app.shm);
+    if (app.compositor)
+        wl_compositor_destroy(app.compositor);
+    if (app.registry)
+        wl_registry_destroy(app.registry);
+    wl_display_disconnect(app.display);
+    app.display = nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -711,8 +753,6 @@ int main(int argc, char** argv)
     App app;
     app.options = parsed.options;
     const int code = run(app);
-    app.outputs.clear(); // their buffers go while the connection is still open
-    if (app.display)
-        wl_display_disconnect(app.display);
+    disconnect(app);
     return code;
 }

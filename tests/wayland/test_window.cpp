@@ -131,6 +131,15 @@ int main(int argc, char** argv)
                 break;
         }
     }
+    xdg_toplevel_destroy(toplevel);
+    xdg_surface_destroy(xdgSurface);
+    wl_surface_destroy(surface);
+    if (buffer)
+        wl_buffer_destroy(buffer);
+    xdg_wm_base_destroy(wmBase);
+    wl_shm_destroy(shm);
+    wl_compositor_destroy(compositor);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }
