@@ -1,6 +1,8 @@
 #include "planets/surface_bands_scaled.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "engine/scaled_canvas.h"
@@ -69,12 +71,37 @@ void paintSurfaceBands(ScaledCanvas& c, const SurfaceBandsRecord& bands)
             owed += perStep;
             const int32_t dots = int32_t(owed);
             owed -= dots;
-            // Windows wholly outside the disc or the frame take their draws all the same,
-            // so that the rest of the bands keep their grain.
+            // Windows wholly outside the disc or the frame pass over their draws, so that the
+            // rest of the bands keep their grain.
+            const double wx1 = fx + span, wy1 = fy + span;
+            const double far = std::max(std::fabs(fx - clipX), std::fabs(wx1 - clipX)),
+                         farY = std::max(std::fabs(fy - clipY), std::fabs(wy1 - clipY));
+            const double nearX = fx > clipX ? fx - clipX : wx1 < clipX ? clipX - wx1 : 0;
+            const double nearY = fy > clipY ? fy - clipY : wy1 < clipY ? clipY - wy1 : 0;
+            if (nearX * nearX + nearY * nearY > clipR2 || wx1 < 0 || wy1 < 0 || fx >= c.image.width ||
+                fy >= c.image.height || wy1 < top || fy >= bottom) {
+                random.state += uint64_t(dots) * 0x9E3779B97F4A7C15ull;
+                continue;
+            }
+            // Inside everything: no test per pixel.
+            const bool inside = far * far + farY * farY <= clipR2 && fx >= 0 && fy >= 0 &&
+                                wx1 < c.image.width && wy1 < c.image.height && fy >= top && wy1 < bottom;
             for (int32_t i = 0; i < dots; ++i) {
                 const uint32_t r = random.next();
                 const double x = fx + (span - dot) * ((r & 0xFFFF) * (1.0 / 65536));
                 const double y = fy + (span - dot) * ((r >> 16) * (1.0 / 65536));
+                if (inside) {
+                    const int32_t x0 = int32_t(x), y0 = int32_t(y);
+                    for (int32_t py = y0; py < y0 + dot; ++py) {
+                        uint8_t* px = pixels + int64_t(py) * stride + 3 * int64_t(x0);
+                        for (int32_t qx = 0; qx < dot; ++qx, px += 3) {
+                            px[0] = brighter[px[0]];
+                            px[1] = brighter[px[1]];
+                            px[2] = brighter[px[2]];
+                        }
+                    }
+                    continue;
+                }
                 if (x < 0 || y < 0 || x + dot > c.image.width || y + dot > c.image.height)
                     continue;
                 const int32_t x0 = int32_t(x), y0 = int32_t(y);
