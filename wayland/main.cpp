@@ -37,7 +37,7 @@
 #include "frontend/saver_core.h"
 #include "wayland/options.h"
 #include "wayland/output_size.h"
-#include "wayland/pointer_moves.h"
+#include "wayland/saver_input.h"
 #include "wayland/shm_surface.h"
 
 namespace {
@@ -85,20 +85,13 @@ struct App {
     wl_shm* shm = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     wp_viewporter* viewporter = nullptr;
-    wl_seat* seat = nullptr;
-    wl_keyboard* keyboard = nullptr;
-    wl_pointer* pointer = nullptr;
-    wl_touch* touch = nullptr;
+    std::unique_ptr<SaverInput> input; // the saver's only: the background takes no input
     std::list<std::unique_ptr<Output>> outputs;
     uint32_t nextOutputId = 1;
     bool ready = false; // the first round trips are done: outputs may get surfaces
     SaverCore* core = nullptr;
     bool running = true;
     int exitCode = 0;
-    // Where the pointer first was, on which surface.
-    wl_surface* pointerSurface = nullptr;
-    double pointerX = 0;
-    double pointerY = 0;
     bool reportedMemory = false;
     std::list<Pending> pending;
 };
@@ -242,6 +235,8 @@ void replan(Output& output)
 
 void destroySurface(Output& output)
 {
+    if (output.app->input && output.surface)
+        output.app->input->forgetSurface(output.surface);
     if (output.viewport)
         wp_viewport_destroy(output.viewport);
     if (output.layer)
@@ -364,111 +359,6 @@ void onOutputDone(void* data, wl_output*)
 
 const wl_output_listener outputListener = {onGeometry, onMode, onOutputDone, onScale, onName, onDescription};
 
-void onKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t)
-{
-    close(fd);
-}
-void onKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void onKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state)
-{
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
-        endWith(*static_cast<App*>(data), 0);
-}
-void onModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void onRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
-const wl_keyboard_listener keyboardListener = {onKeymap, onKeyboardEnter, onKeyboardLeave,
-                                               onKey,    onModifiers,     onRepeatInfo};
-
-void onPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x,
-                    wl_fixed_t y)
-{
-    App& app = *static_cast<App*>(data);
-    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0); // hidden
-    const double px = wl_fixed_to_double(x);
-    const double py = wl_fixed_to_double(y);
-    if (!app.pointerSurface) {
-        app.pointerSurface = surface;
-        app.pointerX = px;
-        app.pointerY = py;
-    } else if (surface != app.pointerSurface || pointerMovedFar(app.pointerX, app.pointerY, px, py)) {
-        endWith(app, 0); // it crossed to another output
-    }
-}
-void onPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
-void onMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y)
-{
-    App& app = *static_cast<App*>(data);
-    const double px = wl_fixed_to_double(x);
-    const double py = wl_fixed_to_double(y);
-    if (!app.pointerSurface) {
-        app.pointerX = px;
-        app.pointerY = py;
-        return;
-    }
-    if (pointerMovedFar(app.pointerX, app.pointerY, px, py))
-        endWith(app, 0);
-}
-void onButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state)
-{
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED)
-        endWith(*static_cast<App*>(data), 0);
-}
-void onAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-void onPointerFrame(void*, wl_pointer*) {}
-void onAxisSource(void*, wl_pointer*, uint32_t) {}
-void onAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
-void onAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
-void onAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
-const wl_pointer_listener pointerListener = {onPointerEnter, onPointerLeave, onMotion,       onButton,
-                                             onAxis,         onPointerFrame, onAxisSource,   onAxisStop,
-                                             onAxisDiscrete, onAxisValue120};
-
-void onTouchDown(void* data, wl_touch*, uint32_t, uint32_t, wl_surface*, int32_t, wl_fixed_t, wl_fixed_t)
-{
-    endWith(*static_cast<App*>(data), 0);
-}
-void onTouchUp(void*, wl_touch*, uint32_t, uint32_t, int32_t) {}
-void onTouchMotion(void*, wl_touch*, uint32_t, int32_t, wl_fixed_t, wl_fixed_t) {}
-void onTouchFrame(void*, wl_touch*) {}
-void onTouchCancel(void*, wl_touch*) {}
-void onTouchShape(void*, wl_touch*, int32_t, wl_fixed_t, wl_fixed_t) {}
-void onTouchOrientation(void*, wl_touch*, int32_t, wl_fixed_t) {}
-const wl_touch_listener touchListener = {onTouchDown,   onTouchUp,    onTouchMotion,     onTouchFrame,
-                                         onTouchCancel, onTouchShape, onTouchOrientation};
-
-// A device class that goes (the last keyboard unplugged) makes its object inert: it is
-// let go, and a new one taken when such a device comes back.
-void onCapabilities(void* data, wl_seat* seat, uint32_t capabilities)
-{
-    App& app = *static_cast<App*>(data);
-    const bool releasable = wl_seat_get_version(seat) >= 3;
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !app.keyboard) {
-        app.keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(app.keyboard, &keyboardListener, &app);
-    } else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && app.keyboard) {
-        releasable ? wl_keyboard_release(app.keyboard) : wl_keyboard_destroy(app.keyboard);
-        app.keyboard = nullptr;
-    }
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !app.pointer) {
-        app.pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(app.pointer, &pointerListener, &app);
-    } else if (!(capabilities & WL_SEAT_CAPABILITY_POINTER) && app.pointer) {
-        releasable ? wl_pointer_release(app.pointer) : wl_pointer_destroy(app.pointer);
-        app.pointer = nullptr;
-        app.pointerSurface = nullptr; // a new pointer starts from where it enters
-    }
-    if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) && !app.touch) {
-        app.touch = wl_seat_get_touch(seat);
-        wl_touch_add_listener(app.touch, &touchListener, &app);
-    } else if (!(capabilities & WL_SEAT_CAPABILITY_TOUCH) && app.touch) {
-        releasable ? wl_touch_release(app.touch) : wl_touch_destroy(app.touch);
-        app.touch = nullptr;
-    }
-}
-void onSeatName(void*, wl_seat*, const char*) {}
-const wl_seat_listener seatListener = {onCapabilities, onSeatName};
-
 void addOutput(App& app, uint32_t name, uint32_t version)
 {
     auto output = std::make_unique<Output>();
@@ -498,19 +388,17 @@ void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
             wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min<uint32_t>(version, 1)));
     } else if (kind == wp_viewporter_interface.name) {
         app.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
-    } else if (kind == wl_seat_interface.name && !app.seat && !app.options.background) {
-        app.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min<uint32_t>(version, 5)));
-        wl_seat_add_listener(app.seat, &seatListener, &app);
+    } else if (kind == wl_seat_interface.name && !app.input && !app.options.background) {
+        auto* seat =
+            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min<uint32_t>(version, 5)));
+        app.input = std::make_unique<SaverInput>(seat, [&app] { endWith(app, 0); });
     } else if (kind == wl_output_interface.name) {
         addOutput(app, name, version);
     }
 }
 
-void removeOutput(App& app, std::list<std::unique_ptr<Output>>::iterator it)
+void removeOutput(Output& output)
 {
-    Output& output = **it;
-    if (app.pointerSurface && app.pointerSurface == output.surface)
-        app.pointerSurface = nullptr;
     destroySurface(output);
     if (output.version >= 3)
         wl_output_release(output.output);
@@ -529,7 +417,7 @@ void onGlobalRemove(void* data, wl_registry*, uint32_t name)
                 std::printf("%s: removed\n", (*it)->name.c_str());
                 std::fflush(stdout);
             }
-            removeOutput(app, it);
+            removeOutput(**it);
             updateMonitors(app);
             return;
         }
@@ -715,10 +603,7 @@ void disconnect(App& app)
             output->version >= 3 ? wl_output_release(output->output) : wl_output_destroy(output->output);
     }
     app.outputs.clear();
-    if (app.seat) {
-        onCapabilities(&app, app.seat, 0); // the devices' objects
-        wl_seat_get_version(app.seat) >= 5 ? wl_seat_release(app.seat) : wl_seat_destroy(app.seat);
-    }
+    app.input.reset();
     if (app.layerShell) // version 1 has no destroy request
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(app.layerShell));
     if (app.viewporter)
