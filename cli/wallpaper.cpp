@@ -2,8 +2,6 @@
 // over them all), saves them in the wallpaper folder and has the desktop show them.
 #include "cli/wallpaper.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <thread>
 
 #include "cli/command_line.h"
+#include "cli/wallpaper_command_line.h"
 #include "cli/wallpaper_desktops.h"
 #include "frontend/picture_recipe.h"
 #include "frontend/safe_file.h"
@@ -30,91 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct WallpaperOptions {
-    std::optional<int32_t> number; // N
-    bool random = false;
-    bool daily = false;
-    std::optional<int64_t> day; // --date, as days since 1970-01-01
-    std::string date;           // --date as given
-    bool span = false;
-    std::string desktop = "auto";
-    bool dryRun = false;
-};
-
-#ifdef _WIN32
-const char* const desktopChoices = "auto or windows";
-#else
-const char* const desktopChoices = "auto, gnome, sway or x11";
-#endif
-
-std::string knownDesktopList()
-{
-    std::string list = "auto";
-    for (const char* d : knownDesktops)
-        list += std::string(", ") + d;
-    return list;
-}
-
-// 0 with options filled, 2 after saying what is wrong, or -1 after printing the help.
-int parseOptions(const std::vector<std::string>& args, WallpaperOptions& options)
-{
-    CLI::App app{"Sets Skyvale pictures as the desktop background: on each monitor a picture at its size, or one "
-                 "over them all.",
-                 "skyvale wallpaper"};
-    std::string number, date;
-    app.add_option("N", number, "an image number 0..32767 for the first monitor; the others get the numbers after it")
-        ->type_name("");
-    app.add_flag("--random", options.random, "a number made from a millisecond clock");
-    app.add_flag("--daily", options.daily, "the picture of the day, from the local date");
-    app.add_option("--date", date, "the picture of the day of another date (with --daily)")->type_name("YYYY-MM-DD");
-    app.add_flag("--span", options.span, "one picture over the whole desktop");
-    app.add_option("--desktop", options.desktop, std::string(desktopChoices) + " (default auto: from the session)")
-        ->type_name("DESKTOP");
-    app.add_flag("--dry-run", options.dryRun, "say what would be painted, written and set, and change nothing");
-    app.footer("Pictures go to $XDG_DATA_HOME/skyvale/wallpapers (%LOCALAPPDATA%\\Skyvale\\Wallpapers on Windows);\n"
-               "earlier wallpapers of skyvale's there are removed once the new ones are set.\n"
-               "The picture of the day is (d x 9301 + 12345) mod 32768, d the days since 1970-01-01.");
-    auto fail = [&](const std::string& message) {
-        std::fprintf(stderr, "skyvale wallpaper: %s\n%s\n", printable(message).c_str(), helpPointer("wallpaper").c_str());
-        return 2;
-    };
-    try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return -1;
-    } catch (const CLI::ParseError& e) {
-        return fail(e.what());
-    }
-    if (!date.empty() || app.get_option("--date")->count() > 0) {
-        options.day = parseDate(date);
-        options.date = date;
-        if (!options.day)
-            return fail("--date needs a date YYYY-MM-DD: '" + date + "'");
-        if (!options.daily)
-            return fail("--date goes with --daily");
-    }
-    if (int(!number.empty()) + int(options.random) + int(options.daily) != 1)
-        return fail("give one of an image number, --random or --daily");
-    if (!number.empty()) {
-        options.number = parseImageNumber(number);
-        if (!options.number) {
-            std::fprintf(stderr, "%s\n", imageRangeMessage);
-            return 2;
-        }
-    }
-    bool known = options.desktop == "auto";
-    for (const char* d : knownDesktops)
-        known = known || options.desktop == d;
-    if (!known) {
-        std::fprintf(stderr, "skyvale wallpaper: unknown desktop '%s': the desktops are %s\n", options.desktop.c_str(),
-                     knownDesktopList().c_str());
-        return 2;
-    }
-    return 0;
-}
 
 // Today's local date as days since 1970-01-01, and as YYYY-MM-DD.
 int64_t today(std::string& text)
@@ -259,6 +173,12 @@ void removeFiles(const std::string& folder, const std::vector<std::string>& name
     }
 }
 
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "skyvale wallpaper: %s\n%s\n", printable(message).c_str(), helpPointer("wallpaper").c_str());
+    return 2;
+}
+
 int failed(const std::string& message)
 {
     std::fprintf(stderr, "skyvale wallpaper: %s\n", message.c_str());
@@ -270,8 +190,22 @@ int failed(const std::string& message)
 int runWallpaper(const std::vector<std::string>& args)
 {
     WallpaperOptions options;
-    if (const int status = parseOptions(args, options))
+    if (const int status = parseWallpaperOptions(args, options))
         return status < 0 ? 0 : status;
+    std::optional<int64_t> day;
+    if (options.dateGiven) {
+        day = parseDate(options.date);
+        if (!day)
+            return usageError("--date needs a date YYYY-MM-DD: '" + options.date + "'");
+    }
+    bool known = options.desktop == "auto";
+    std::string desktops = "auto";
+    for (const char* d : knownDesktops) {
+        known = known || options.desktop == d;
+        desktops += std::string(", ") + d;
+    }
+    if (!known)
+        return usageError("unknown desktop '" + options.desktop + "': the desktops are " + desktops);
 
     std::string desktop = options.desktop;
 #ifdef _WIN32
@@ -303,7 +237,7 @@ int runWallpaper(const std::vector<std::string>& args)
         first = clockImageNumber();
     } else {
         std::string date = options.date;
-        first = dailyPictureNumber(options.day ? *options.day : today(date));
+        first = dailyPictureNumber(day ? *day : today(date));
         std::printf("picture of the day %s: %d\n", date.c_str(), first);
         std::fflush(stdout);
     }

@@ -1,0 +1,22 @@
+#pragma once
+// The wallpaper command's arguments, read into what to do.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct WallpaperOptions {
+    std::optional<int32_t> number; // N
+    bool random = false;
+    bool daily = false;
+    bool dateGiven = false;
+    std::string date; // --date as given, checked by the command
+    bool span = false;
+    std::string desktop = "auto"; // checked by the command
+    bool dryRun = false;
+};
+
+// Reads the arguments after "wallpaper": 0 with options filled, 2 after saying what is
+// wrong, or -1 after printing the help. The date and the desktop's name are left to
+// the command, which knows dates and desktops.
+int parseWallpaperOptions(const std::vector<std::string>& args, WallpaperOptions& options);
