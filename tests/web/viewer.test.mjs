@@ -446,7 +446,7 @@ function spyOnWakeLock(page)
 
 describe('full screen and the slideshow', () => {
     test('F and a double-click enter full screen at the screen\'s size; Escape leaves', async () => {
-        const page = await openViewer('#4242', { before: (p) => setScreen(p, 1920, 1080) });
+        const page = await openViewer('#4242', { viewport: { width: 1280, height: 720 } });
         await setScreen(page, 1920, 1080);
         await shown(page, 4242);
         await page.focus('#picture');
@@ -455,6 +455,8 @@ describe('full screen and the slideshow', () => {
         assert.equal(await page.evaluate(() => document.fullscreenElement?.id), 'stage');
         assert.equal(`4242 ${await canvasDigest(page, '#picture')}`, nativeDigest(4242, '1920x1080'));
         assert.equal((await pictureState(page)).hash, '#4242', 'the address keeps the size asked for');
+        mkdirSync(screenshots, { recursive: true });
+        await page.screenshot({ path: join(screenshots, 'web-fullscreen.png') });
         await page.keyboard.press('Escape');
         await shown(page, 4242);
         assert.equal(await page.evaluate(() => document.fullscreenElement), null);
@@ -486,8 +488,6 @@ describe('full screen and the slideshow', () => {
              assert.ok(gaps.every((gap) => gap > 2700 && gap < 4200), `changes every 3 s: ${gaps.map(Math.round)}`);
              assert.notEqual(seen[1].number, seen[2].number);
              assert.deepEqual(await page.evaluate(() => window.wakeLocks), ['request screen while running']);
-             mkdirSync(screenshots, { recursive: true });
-             await page.screenshot({ path: join(screenshots, 'web-fullscreen.png') });
              await page.keyboard.press('Escape');
              await page.waitForFunction(() => document.documentElement.dataset.slideshow === 'stopped');
              assert.equal(await page.evaluate(() => document.fullscreenElement), null);
