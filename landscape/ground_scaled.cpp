@@ -37,15 +37,15 @@ void paintGround(ScaledCanvas& c, const GroundRecord& g)
         // Row horizonY + r of the catalogue at its centre; below the catalogue's frame the
         // ramp and its grain go on, held to the ground's band.
         const double r = f.catalogueY(y) - 0.5 - g.horizonY;
-        const double base = g.base + g.slope * r;
+        const int32_t base = scaled::floorInt(g.base + g.slope * r + 0.5);
         const int32_t range = scaled::floorInt(g.range + g.growth * r + 0.5);
         // The horizon's row only as far as the ground covers it.
         const double cover = scaled::clampUnit(y + 1 - horizon);
+        const land::RowNoise noise(c.grain, land::groundSalt, y);
         uint8_t* p = c.image.at(0, y);
         for (int32_t x = 0; x < c.image.width; ++x, p += 3) {
-            const int32_t grain = range > 0 ? c.grain.below(land::groundSalt, x, y, range) : 0;
-            const int32_t index =
-                scaled::clampInt(scaled::floorInt((base + grain) / 256), firstGroundIndex, lastGroundIndex);
+            const int32_t grain = range > 0 ? noise.below(x, range) : 0;
+            const int32_t index = scaled::clampInt((base + grain) >> 8, firstGroundIndex, lastGroundIndex);
             const auto& e = c.palette.entries[uint32_t(index)];
             if (cover >= 1) {
                 p[0] = e[0];

@@ -27,6 +27,18 @@ enum Salt : uint32_t {
     riverSalt = 0x360,
 };
 
+// Per-pixel noise along one frame row of a stream: one hash per pixel from a key drawn
+// once for the row.
+struct RowNoise {
+    uint32_t key;
+    RowNoise(const GrainSource& grain, uint32_t salt, int32_t y) : key(grain.at(salt, -1, y)) {}
+    uint32_t at(int32_t x) const { return GrainSource::mix(key + uint32_t(x) * 0x9E3779B9u); }
+    // 0 .. range - 1 (range >= 1)
+    int32_t below(int32_t x, int32_t range) const { return int32_t((uint64_t(at(x)) * uint32_t(range)) >> 32); }
+    // [0, 1)
+    double unit(int32_t x) const { return (at(x) >> 8) * (1.0 / 16777216.0); }
+};
+
 // The antiderivative of clamp(d, 0, 1).
 inline double clampIntegral(double d)
 {

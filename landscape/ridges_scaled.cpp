@@ -96,6 +96,7 @@ void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
         const double row = v - 0.5;
         const double band = scaled::clampUnit((r.baseLine + 1.5 - row) / 2);
         const double n = band * 256 + (1 - band) * (row > r.baseLine ? (row - r.baseLine) * M : 0);
+        const land::RowNoise noise(c.grain, colourSalt, y);
         uint8_t* p = c.image.at(0, y);
         for (int32_t x = 0; x < width; ++x, p += 3) {
             const double a = edge[size_t(x)] - y, b = edge[size_t(x) + 1] - y;
@@ -111,7 +112,7 @@ void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
                 continue;
             // The body lightens toward the foot, dithered by up to grain steps.
             const int32_t index = scaled::clampInt(
-                r.crestIndex + scaled::floorInt((n - c.grain.below(colourSalt, x, y, dither)) / 256), firstGroundIndex,
+                r.crestIndex + scaled::floorInt((n - noise.below(x, dither)) / 256), firstGroundIndex,
                 lastGroundIndex);
             const auto& e = c.palette.entries[uint32_t(index)];
             if (alpha >= 1) {

@@ -165,10 +165,11 @@ void paintPebble(ScaledCanvas& c, const PebbleRecord& p, int32_t lighter)
     // (1 - r^2/R^2)^2 holds pi R^2 / 3 of area: one pixel's for R = sqrt(3 / pi).
     constexpr double radius = 0.9772050238058398;
     const Frame& f = c.frame;
-    const int32_t x0 = std::max(0, scaled::floorInt(f.frameX(p.x - 3)));
-    const int32_t x1 = std::min(c.image.width - 1, scaled::floorInt(f.frameX(p.x + 4)));
-    const int32_t y0 = std::max(0, scaled::floorInt(f.frameY(p.y - 2)));
-    const int32_t y1 = std::min(c.image.height - 1, scaled::floorInt(f.frameY(p.y + 2)));
+    // The dots' centres lie within x - 1.5 .. x + 2.5 and y - 0.5 .. y + 0.5.
+    const int32_t x0 = std::max(0, scaled::floorInt(f.frameX(p.x - 1.5 - radius)));
+    const int32_t x1 = std::min(c.image.width - 1, scaled::floorInt(f.frameX(p.x + 2.5 + radius)));
+    const int32_t y0 = std::max(0, scaled::floorInt(f.frameY(p.y - 0.5 - radius)));
+    const int32_t y1 = std::min(c.image.height - 1, scaled::floorInt(f.frameY(p.y + 0.5 + radius)));
     const uint32_t leftColour = c.palette.colour(p.leftIndex), rightColour = c.palette.colour(p.rightIndex);
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x) {

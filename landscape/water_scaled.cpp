@@ -45,20 +45,18 @@ void paintWater(ScaledCanvas& c, const WaterRecord& w)
     const int32_t lastAbove = first - 1;
     if (first >= height || lastAbove < 0)
         return;
-    const double keep = smoothingPerRow(f.scale);
+    // The running average in 1/65536 of a byte: each row keeps `keep` of the one above.
+    const int64_t keep = int64_t(smoothingPerRow(f.scale) * 65536 + 0.5);
     const int32_t jitterRange = scaled::floorInt(8 * f.scale + 0.5);
     const int32_t jitterLow = scaled::floorInt(4 * f.scale + 0.5);
     const uint8_t floorByte[3] = {w.floor.blue, w.floor.green, w.floor.red};
 
-    // The running average down each column, from the row above the water.
-    std::vector<double> smooth(size_t(width) * 3);
-    const uint8_t* above = c.image.at(0, lastAbove);
-    for (size_t k = 0; k < smooth.size(); ++k)
-        smooth[k] = above[k];
-
+    // The running average down each column, from the row above the water. In strips of
+    // columns, so that the rows the jitter reads from stay at hand.
+    constexpr int32_t strip = 192;
+    std::vector<int32_t> smooth(size_t(strip) * 3);
+    std::vector<int32_t> bases(size_t(height - first));
     for (int32_t y = first; y < height; ++y) {
-        if ((y & 31) == 0 && c.cancelled())
-            return;
         // Water row i of the catalogue, continuous; deeper than the catalogue's water the
         // wave goes on growing as it does toward the catalogue's bottom row.
         const double i = f.catalogueY(y) - 0.5 - w.horizonY;
@@ -66,18 +64,30 @@ void paintWater(ScaledCanvas& c, const WaterRecord& w)
         const double amplitude = w.wave.amplitude * (i + 1) / w.rows;
         const double shift = smoothSine(angle) * amplitude / 32768;
         // The mirror row, moved by the wave; the jitter of -4..+3 rows is taken in frame rows.
-        const double source = f.frameY(2.0 * w.horizonY - (f.catalogueY(y)) - shift);
-        const int32_t base = scaled::floorInt(source) - jitterLow;
-        uint8_t* out = c.image.at(0, y);
-        double* s = smooth.data();
-        for (int32_t x = 0; x < width; ++x, out += 3, s += 3) {
-            int32_t row = base + c.grain.below(land::waterJitterSalt, x, y, jitterRange);
-            row = row > lastAbove ? lastAbove : row < 0 ? 0 : row;
-            const uint8_t* in = c.image.at(x, row);
-            for (int32_t k = 0; k < 3; ++k) {
-                const uint8_t b = in[k] < floorByte[k] ? floorByte[k] : in[k];
-                s[k] = b + (s[k] - b) * keep;
-                out[k] = scaled::toByte(s[k]);
+        const double source = f.frameY(2.0 * w.horizonY - f.catalogueY(y) - shift);
+        bases[size_t(y - first)] = scaled::floorInt(source) - jitterLow;
+    }
+    for (int32_t x0 = 0; x0 < width; x0 += strip) {
+        if (c.cancelled())
+            return;
+        const int32_t columns = x0 + strip < width ? strip : width - x0;
+        const uint8_t* above = c.image.at(x0, lastAbove);
+        for (int32_t k = 0; k < 3 * columns; ++k)
+            smooth[size_t(k)] = int32_t(above[k]) << 16;
+        for (int32_t y = first; y < height; ++y) {
+            const int32_t base = bases[size_t(y - first)];
+            const land::RowNoise noise(c.grain, land::waterJitterSalt, y);
+            uint8_t* out = c.image.at(x0, y);
+            int32_t* s = smooth.data();
+            for (int32_t x = x0; x < x0 + columns; ++x, out += 3, s += 3) {
+                int32_t row = base + noise.below(x, jitterRange);
+                row = row > lastAbove ? lastAbove : row < 0 ? 0 : row;
+                const uint8_t* in = c.image.at(x, row);
+                for (int32_t k = 0; k < 3; ++k) {
+                    const int32_t b = int32_t(in[k] < floorByte[k] ? floorByte[k] : in[k]) << 16;
+                    s[k] = b + int32_t(((int64_t(s[k]) - b) * keep) >> 16);
+                    out[k] = uint8_t((s[k] + 32768) >> 16);
+                }
             }
         }
     }
