@@ -18,14 +18,19 @@ uint32_t blendEntries(const Palette& palette, int32_t fromIndex, int32_t toIndex
     return scaled::mix(palette.colour(fromIndex), palette.colour(toIndex), weight / 128);
 }
 
-// The backdrop's palette index on catalogue row v (continuous), dithered by `draw` in
-// 0..4 * noiseLevel - 1 as the catalogue dithers it.
-int32_t backdropAt(const SceneState& state, double v, int32_t draw)
+// The backdrop's palette index on a row whose sky position is scaledRow (96 steps from
+// the top row to the horizon), dithered by `draw` in 0..4 * noiseLevel - 1 as the
+// catalogue dithers it.
+int32_t backdropAt(int32_t scaledRow, int32_t draw)
 {
-    const double row = v - 0.5;
-    const int32_t scaledRow = int32_t((96 * (row - state.yMin)) / (state.horizonY - state.yMin + 1));
     const int32_t index = (scaledRow - draw) / 4 + 32;
     return index < 32 ? 32 : index;
+}
+
+// The sky position of catalogue row v (continuous).
+int32_t backdropRow(const SceneState& state, double v)
+{
+    return int32_t((96 * (v - 0.5 - state.yMin)) / (state.horizonY - state.yMin + 1));
 }
 
 void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
@@ -86,6 +91,7 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
         const double rampHalf = chord - 1 > 0.5 ? chord - 1 : 0.5;
         const double perUnit = (to - from) / (2 * rampHalf); // index steps per catalogue pixel
         const double invRamp = 1 / (2 * rampHalf);
+        const int32_t skyRow = backdropRow(state, v);
         const double inner = fEdge - 0.5;
         const double fInnerHalf = inner * inner > fdy * fdy ? std::sqrt(inner * inner - fdy * fdy) : -1;
 
@@ -111,7 +117,7 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
                 colour = palette.colour(index);
             } else {
                 const int32_t backdrop =
-                    day ? backdropAt(state, v, int32_t(((h & 0xFF) * uint32_t(backdropRange)) >> 8)) : 0;
+                    day ? backdropAt(skyRow, int32_t(((h & 0xFF) * uint32_t(backdropRange)) >> 8)) : 0;
                 if (ramp < terminator) {
                     colour = palette.colour(backdrop);
                 } else {
