@@ -416,6 +416,20 @@ def test_ending(ctx, checks):
     finally:
         bare.kill()
         bare.wait()
+    # The compositor closes the surface of an output that stays: the program ends, exit 0.
+    bare = subprocess.Popen([ctx.bare_compositor, "--closing"], env={"XDG_RUNTIME_DIR": ctx.folder},
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        socket = bare.stdout.readline().strip()
+        closed = subprocess.run([ctx.program, "--verbose"], env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": ctx.folder,
+                                                                 "WAYLAND_DISPLAY": socket},
+                                capture_output=True, text=True, timeout=10)
+        checks.check("the compositor's closed event ends it, exit 0",
+                     closed.returncode == 0 and "BARE-1: the compositor closed the surface" in closed.stdout,
+                     f"{closed.returncode}: {closed.stdout} {closed.stderr}")
+    finally:
+        bare.kill()
+        bare.wait()
     nowhere = subprocess.run([ctx.program], env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": ctx.folder,
                                                   "WAYLAND_DISPLAY": "skyvale-nothing-here"},
                              capture_output=True, text=True, timeout=10)
