@@ -71,7 +71,7 @@ void paintSurfaceBands(ScaledCanvas& c, const SurfaceBandsRecord& bands)
             owed += perStep;
             const int32_t dots = int32_t(owed);
             owed -= dots;
-            // Windows wholly outside the disc or the frame pass over their draws, so that the
+            // Windows wholly outside the disc or the frame pass over their draw, so that the
             // rest of the bands keep their grain.
             const double wx1 = fx + span, wy1 = fy + span;
             const double far = std::max(std::fabs(fx - clipX), std::fabs(wx1 - clipX)),
@@ -80,14 +80,19 @@ void paintSurfaceBands(ScaledCanvas& c, const SurfaceBandsRecord& bands)
             const double nearY = fy > clipY ? fy - clipY : wy1 < clipY ? clipY - wy1 : 0;
             if (nearX * nearX + nearY * nearY > clipR2 || wx1 < 0 || wy1 < 0 || fx >= c.image.width ||
                 fy >= c.image.height || wy1 < top || fy >= bottom) {
-                random.state += uint64_t(dots) * 0x9E3779B97F4A7C15ull;
+                random.next();
                 continue;
             }
             // Inside everything: no test per pixel.
             const bool inside = far * far + farY * farY <= clipR2 && fx >= 0 && fy >= 0 &&
                                 wx1 < c.image.width && wy1 < c.image.height && fy >= top && wy1 < bottom;
+            // The window's dots from a short generator of its own, seeded from the stream.
+            uint32_t dotState = random.next() | 1u;
             for (int32_t i = 0; i < dots; ++i) {
-                const uint32_t r = random.next();
+                dotState ^= dotState << 13;
+                dotState ^= dotState >> 17;
+                dotState ^= dotState << 5;
+                const uint32_t r = dotState;
                 const double x = fx + (span - dot) * ((r & 0xFFFF) * (1.0 / 65536));
                 const double y = fy + (span - dot) * ((r >> 16) * (1.0 / 65536));
                 if (inside) {

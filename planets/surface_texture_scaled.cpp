@@ -122,9 +122,9 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
         if (x1 < x0)
             continue;
         // The texture's value along the row: at every pixel, or where a catalogue pixel
-        // spans six or more, at every other one and halfway between them (still a third of
-        // a catalogue pixel or finer).
-        const int32_t stride = s >= 6 ? 2 : 1;
+        // spans four or more, at every other one and halfway between them (still half a
+        // catalogue pixel or finer).
+        const int32_t stride = s >= 4 ? 2 : 1;
         values.resize(size_t(x1 - x0 + 2));
         const double u0 = f.catalogueX(x0), du = 1 / s;
         for (int32_t x = x0; x <= x1 + stride - 1; x += stride) {
