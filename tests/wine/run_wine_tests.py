@@ -242,6 +242,16 @@ class Session:
     def xdo(self, *args):
         subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env, check=True, timeout=30)
 
+    def active_title(self):
+        """The title of the window that has the focus, as the X server sees it."""
+        r = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.env, capture_output=True,
+                           text=True, timeout=30)
+        return r.stdout.strip() if r.returncode == 0 else None
+
+    def wait_active(self, title, timeout=10.0):
+        """True once the window titled title has the focus."""
+        return bool(wait_for(lambda: self.active_title() == title, timeout))
+
     def client(self, title):
         text = self.helper("client", title)
         return tuple(int(v) for v in text.split()) if text else None
@@ -368,11 +378,13 @@ def wait_caption(s, number, timeout=20.0):
     return False
 
 
-def compare_dialog_picture(s, number, name):
-    time.sleep(0.4)  # let the dialog repaint
+def compare_dialog_picture(s, number, name, timeout=5.0):
+    """The dialog shows the renderer's picture number within timeout (it repaints after its
+    caption changes)."""
     client = s.client(s.current_dialog_title)
     rows = bmp_rows(s.render(number))
-    bad = picture_mismatch(s.screenshot(), client, rows)
+    bad = wait_for(lambda: picture_mismatch(s.screenshot(), client, rows) if client else -1,
+                   timeout, 0.1, until=lambda b: b == 0)
     check(bad == 0, name, f"{bad} pixels differ from the renderer's picture {number}")
 
 
@@ -445,8 +457,8 @@ def dialog_tests(s):
                 save_over_read_only(s, saved)
 
     # Back in the dialog (a click on the picture), Escape means About.
-    time.sleep(0.5)
-    client = s.client(s.current_dialog_title)
+    client = s.wait_window(s.current_dialog_title, 10)
+    s.wait_active(s.current_dialog_title)
     s.xdo("mousemove", client[0] + 320, client[1] + 300)
     s.xdo("click", 1)
     s.xdo("key", "Escape")
@@ -481,7 +493,7 @@ def dialog_tests(s):
             check(s.wait_gone("About Skyvale"), "the About box closes")
     check(s.client(s.current_dialog_title) is not None, "Escape did not close the settings dialog")
 
-    time.sleep(0.5)
+    s.wait_active(s.current_dialog_title)
     where = s.helper("control", s.current_dialog_title, ID_ABOUT).split()
     s.xdo("mousemove", *where)
     s.xdo("keydown", "ctrl")
@@ -494,7 +506,7 @@ def dialog_tests(s):
         s.xdo("key", "alt+F4")
         check(s.wait_gone("About Skyvale"), "the About box closes again")
 
-    time.sleep(0.3)
+    s.wait_active(s.current_dialog_title)
     s.xdo("key", "alt+F4")
     try:
         code = proc.wait(timeout=15)
@@ -503,31 +515,39 @@ def dialog_tests(s):
         check(False, "closing the dialog ends the program")
 
 
-def wait_for(condition, timeout, step=0.2):
-    """The first true value of condition() within timeout seconds, else the last one."""
+def wait_for(condition, timeout, step=0.2, until=bool):
+    """The first value of condition() that until() accepts (by default a true one) within
+    timeout seconds, else the last one."""
     deadline = time.time() + timeout
     value = condition()
-    while not value and time.time() < deadline:
+    while not until(value) and time.time() < deadline:
         time.sleep(step)
         value = condition()
     return value
 
 
-def check_about_text(s, about):
-    time.sleep(0.5)
-    screen = s.screenshot()
+def check_about_text(s, about, timeout=5.0):
+    """Within timeout the About window shows light text on black."""
     x0, y0, w, h = about
-    black = light = 0
-    for y in range(y0 + 2, y0 + h - 2, 2):
-        for x in range(x0 + 2, x0 + w - 20, 2):
-            r, g, b = screen.rgb(x, y)
-            if r + g + b < 30:
-                black += 1
-            elif r > 200 and g > 200 and b > 200:
-                light += 1
-    total = black + light
-    check(total > 0 and black > 0.6 * total and light > 0.01 * total,
-          "the About text is light on a black background", f"black {black} light {light}")
+
+    def counts():
+        screen = s.screenshot()
+        black = light = 0
+        for y in range(y0 + 2, y0 + h - 2, 2):
+            for x in range(x0 + 2, x0 + w - 20, 2):
+                r, g, b = screen.rgb(x, y)
+                if r + g + b < 30:
+                    black += 1
+                elif r > 200 and g > 200 and b > 200:
+                    light += 1
+        return black, light
+
+    def readable(c):
+        black, light = c
+        total = black + light
+        return total > 0 and black > 0.6 * total and light > 0.01 * total
+    black, light = wait_for(counts, timeout, 0.2, until=readable)
+    check(readable((black, light)), "the About text is light on a black background", f"black {black} light {light}")
 
 
 def picture_is_shown(screen, rect):
@@ -591,6 +611,7 @@ def start_full_screen(s, name):
     """Starts /s: the process, and the first screenshot with a picture centred on it (None
     when none shows within 20 seconds, a failed check named name)."""
     proc = s.saver("/s")
+    proc.started_at = time.time()
 
     def shown():
         screen = s.screenshot()
@@ -603,9 +624,10 @@ def start_full_screen(s, name):
 def ends_on(s, proc, action, name, rect=CENTRED):
     """After action, the picture leaves the screen within a second and the program ends.
 
-    The window hides at once; the program ends once the render thread has stopped, which
-    may be after the picture it holds has waited for its three-second mark."""
-    time.sleep(1.2)  # past the quiet time after start
+    The window hides at once; the program ends once the render thread has stopped, within
+    the layer it paints."""
+    # Mouse moves count only once the quiet time after start (0.5 s) is well past.
+    time.sleep(max(0.0, proc.started_at + 1.2 - time.time()))
     action()
     t0 = time.time()
     gone = False
@@ -618,7 +640,6 @@ def ends_on(s, proc, action, name, rect=CENTRED):
     check(gone, f"{name}: the saver leaves the screen within a second")
     print(f"      (the picture was gone {time.time() - t0:.2f} s after the input)")
     try:
-        # A picture waiting for its three-second mark is still shown before the thread ends.
         code = proc.wait(timeout=6)
         check(code == 0, f"{name}: the program ends with 0", str(code))
         print(f"      (the program ended {time.time() - t0:.1f} s after the input)")
@@ -691,9 +712,8 @@ def preview_tests(s):
           str(child))
     check(s.saver_windows() == 0, "the preview is a child window, not a full-screen saver")
     if area:
-        time.sleep(1.5)
         x0, y0, w, h = area
-        if picture_is_shown(s.screenshot(), (x0, y0, x0 + w, y0 + h)):
+        if wait_for(lambda: picture_is_shown(s.screenshot(), (x0, y0, x0 + w, y0 + h)), 3):
             print("      (the picture shows in the parent window)")
         else:
             # Wine 8 gives a child window of another process no surface of its own, so
@@ -703,8 +723,12 @@ def preview_tests(s):
         s.xdo("mousemove", x0 + 20, y0 + 20)
         s.xdo("mousemove", x0 + 200, y0 + 150)
         s.xdo("click", 1)
-        time.sleep(0.8)
-        check(proc.poll() is None, "mouse moves and clicks do not end the preview")
+        try:
+            proc.wait(timeout=0.8)  # the preview would end at once if they did
+            ended = True
+        except subprocess.TimeoutExpired:
+            ended = False
+        check(not ended, "mouse moves and clicks do not end the preview")
     try:
         parent.wait(timeout=15)
         code = proc.wait(timeout=8)
