@@ -33,7 +33,7 @@ struct BatchWork {
     std::vector<int32_t> numbers;
     int32_t width = catalogueWidth;
     int32_t height = catalogueHeight;
-    SizedRendering rendering = SizedRendering::recipe;
+    SizedRendering rendering = SizedRendering::composition;
 };
 
 // The numbers first..last.

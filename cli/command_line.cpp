@@ -123,7 +123,7 @@ CLI::Option* addSize(CLI::App* command, Values& v)
     command
         ->add_option("--rendering", v.rendering,
                      "at another size: composition (picture N's composition at that resolution) or recipe "
-                     "(the recipe run at that size, as version 1.1 painted it)")
+                     "(the recipe run at that size, as version 1.1 painted it); default composition")
         ->type_name("HOW");
     return command->add_option("--size", v.size, "paint at WxH instead of 640x480 (" + sizeRangeText() + ")")
         ->type_name("WxH");

@@ -50,7 +50,7 @@ struct CommandLine {
     bool json = false;
     int32_t width = 640; // --size WxH
     int32_t height = 480;
-    SizedRendering rendering = SizedRendering::recipe; // --rendering
+    SizedRendering rendering = SizedRendering::composition; // --rendering
     FindFilter find;
     std::vector<int32_t> numbers; // sheet LIST, hash LIST
     bool numbersFromInput = false; // sheet -

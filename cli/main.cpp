@@ -356,8 +356,7 @@ int find(const CommandLine& line)
 BatchWork sheetWork(const std::vector<int32_t>& numbers, const CommandLine& line)
 {
     BatchWork work{numbers, catalogueWidth, catalogueHeight, SizedRendering::composition};
-    if (RenderOptions{}.rendering == SizedRendering::composition)
-        thumbnailPaintSize(line.thumbWidth, line.thumbHeight, work.width, work.height);
+    thumbnailPaintSize(line.thumbWidth, line.thumbHeight, work.width, work.height);
     return work;
 }
 

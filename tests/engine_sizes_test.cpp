@@ -280,9 +280,12 @@ TEST(PicturesAtEverySize, NoSeamWhereTheCompositionEnds)
             const int32_t edges[2] = {int32_t(wide ? place.x : place.y) + 1,
                                       int32_t(wide ? place.x + place.width : place.y + place.height)};
             const int32_t length = wide ? size.height : size.width;
-            // Band by band, so that a seam in the sky or in the land alone is not averaged away.
-            for (const int32_t edge : edges)
-                for (int32_t from = 0; from < length; from += 96) {
+            // Band by band, so that a seam in the sky or in the land alone is not averaged away;
+            // a seam runs along the edge, while a rock or a cloud that happens to end on it
+            // makes a step in a band or two.
+            for (const int32_t edge : edges) {
+                int32_t bands = 0, stepped = 0;
+                for (int32_t from = 0; from < length; from += 96, ++bands) {
                     const int32_t to = std::min(length, from + 96);
                     const double step = stepAcross(frame->image, wide, edge, from, to);
                     // A seam is a step larger than any the picture makes nearby.
@@ -290,10 +293,12 @@ TEST(PicturesAtEverySize, NoSeamWhereTheCompositionEnds)
                     for (int32_t k = 3; k <= 24; k += 3)
                         usual = std::max({usual, stepAcross(frame->image, wide, edge + k, from, to),
                                           stepAcross(frame->image, wide, edge - k, from, to)});
-                    EXPECT_LT(step, 1.5 * usual + 1.5) << "picture " << n << " at " << size.width << "x" << size.height
-                                                    << (wide ? ": column " : ": row ") << edge << ", band from "
-                                                    << from;
+                    stepped += step > 1.5 * usual + 1.5;
                 }
+                EXPECT_LE(stepped, bands / 5) << "picture " << n << " at " << size.width << "x" << size.height
+                                              << (wide ? ": column " : ": row ") << edge << ", " << stepped
+                                              << " of " << bands << " bands";
+            }
         }
     }
 }

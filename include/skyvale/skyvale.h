@@ -66,7 +66,7 @@ struct RenderOptions {
     // catalogue picture's composition painted at the frame's resolution (the same picture
     // at every size); `recipe`, the recipe run at that size, as 1.1 painted it (another
     // picture; kept so that files made by 1.1 can be made again).
-    SizedRendering rendering = SizedRendering::recipe;
+    SizedRendering rendering = SizedRendering::composition;
 };
 
 // The number image number -1 stands for, read from ticks now (nullptr: the steady
