@@ -280,6 +280,11 @@ def gnome_tests(s):
         check(not wrong and [m[5] for m in run.monitors] == [40, 41],
               "gnome: in the file each monitor's region is its picture at its size", "; ".join(wrong))
     shown = run.files[0] if run.files else ""
+    names = s.folder_names()
+    dry = s.wallpaper(45, "--dry-run", "--desktop", "gnome", env=env)
+    check(dry.status == 0 and "set org.gnome.desktop.background picture-options 'spanned'" in dry.out
+          and background(env) == [uri, uri, "'spanned'"] and s.folder_names() == names,
+          "gnome: --dry-run says the settings it would make and changes nothing", str(dry))
 
     # A failed setting keeps the wallpaper on show and its file.
     no_tool = s.wallpaper(50, "--desktop", "gnome", env=dict(env, PATH="/nonexistent"))
