@@ -74,15 +74,13 @@ std::vector<Step> raySteps(const Frame& f, const TerrainRecord& t, std::vector<u
 }
 
 // A colour shaded by map value m: 128 keeps it, lower darkens toward half, higher
-// lightens toward white; as channel x gain + lift, both in 1/65536.
+// lightens toward white; as channel x gain + lift, both in 1/65536. m256 is m in 1/256.
 struct Shade {
     int32_t gain, lift;
-    explicit Shade(double m)
+    explicit Shade(int32_t m256)
     {
-        const double a = m <= 128 ? (m + 128) / 256 : 1 - (m - 128) / 256;
-        const double b = m <= 128 ? 0 : 255 * (m - 128) / 256;
-        gain = int32_t(a * 65536 + 0.5);
-        lift = int32_t(b * 65536 + 0.5);
+        gain = m256 <= 32768 ? m256 + 32768 : 98304 - m256;
+        lift = m256 <= 32768 ? 0 : 255 * (m256 - 32768);
     }
     int32_t operator()(int32_t channel) const { return (channel * gain + lift + 32768) >> 16; }
 };
@@ -97,10 +95,11 @@ public:
     {
     }
 
-    // Terrain of map value m from frame row top (continuous) down to where the last ended.
-    void stretch(double top, double m)
+    // Terrain of map value m256 / 256 from frame row top (continuous) down to where the
+    // last ended.
+    void stretch(double top, int32_t m256)
     {
-        const Shade shade(m);
+        const Shade shade(m256);
         // The pixel left partly covered by the stretches before.
         if (covered_ > 0) {
             if (!cover(top, shade))
@@ -232,15 +231,16 @@ void paintTerrain(ScaledCanvas& c, const TerrainRecord& t)
             // in 1/2^32 of a map column
             const int64_t position = across * st.sampleZ;
             const int32_t cell = int32_t((position >> 32) & (mapSize - 1));
-            const double fx = double((position >> 16) & 65535) * (1.0 / 65536);
+            const int32_t fx = int32_t((position >> 16) & 65535);
             const uint16_t* row = &rows[k * rowLength];
-            const double m = row[cell] + (row[cell + 1] - row[cell]) * fx; // 1/256 of a map value
-            double top = st.groundTop - st.rise * m;
+            // in 1/2^24 of a map value
+            const int64_t m = (int64_t(row[cell]) << 16) + int64_t(row[cell + 1] - row[cell]) * fx;
+            double top = st.groundTop - st.rise * (double(m) * (1.0 / 65536));
             if (top >= reached)
                 continue;
             if (top < 0)
                 top = 0;
-            column.stretch(top, m * (1.0 / 256));
+            column.stretch(top, int32_t(m >> 16));
             reached = top;
             if (top <= 0)
                 break;
