@@ -230,6 +230,42 @@ TEST(LandscapeScaled, RocksAndCratersGoOnAtTheCoresDensity)
         }
 }
 
+// Rock outlines at 4K are a pixel or two wide: along each row, the run of pixels mixed
+// with the ground (neither a shade of the grey nor a palette colour) between the ground
+// and a rock's solid colour. An enlarged picture's would be five or more.
+TEST(LandscapeScaled, RockEdgesAreAPixelOrTwoWideAt4K)
+{
+    for (const int32_t number : {0, 8, 2}) {
+        RecordedLand land;
+        ASSERT_TRUE(recordOnly(land, number, 1, drawRockField));
+        auto frame = greyFrame(land, 3840, 2160);
+        ASSERT_TRUE(frame);
+        // 0: ground, 1: mixed, 2: solid
+        auto kind = [&](uint32_t c) {
+            if (((c >> 16) & 255) == ((c >> 8) & 255) && ((c >> 8) & 255) == (c & 255))
+                return 0;
+            return isGroundColour(land.scene->palette, c) ? 2 : 1;
+        };
+        std::vector<int32_t> runs;
+        for (int32_t y = 0; y < frame->height; ++y) {
+            int32_t last = -1, lastAt = 0; // the last pixel that was ground or solid
+            for (int32_t x = 0; x < frame->width; ++x) {
+                const int32_t k = kind(frame->getPixel(x, y));
+                if (k == 1)
+                    continue;
+                if (last >= 0 && last != k)
+                    runs.push_back(x - lastAt - 1);
+                last = k;
+                lastAt = x;
+            }
+        }
+        ASSERT_GT(runs.size(), 200u) << number;
+        std::sort(runs.begin(), runs.end());
+        // (the upper quarter holds pebbles lying against their rocks, soft all through)
+        EXPECT_LE(runs[runs.size() / 2], 2) << number;
+    }
+}
+
 // The river at 4K has edges a pixel or two wide (its speckle keeps the river's own red
 // below 80; a pixel mixed with the grey lies between), and in a tall frame it goes on
 // below the core.
