@@ -674,16 +674,21 @@ describe('keep and share', () => {
 
 // ---- The gallery ----
 
+// Sets the filter form as a user would, and checks that the old page is marked stale at once.
 async function setFilters(page, form)
 {
-    await page.evaluate((form) => {
+    const at = await page.evaluate((form) => {
         const f = document.getElementById('filters');
         for (const e of f.elements) {
             if (e.name)
                 e.value = form[e.name] ?? '';
         }
         f.dispatchEvent(new Event('change'));
+        const list = document.getElementById('gallery');
+        return { stale: list.classList.contains('stale') || list.children.length === 0,
+                 status: document.getElementById('gallery-status').textContent };
     }, form);
+    assert.deepEqual(at, { stale: true, status: 'Finding the pictures…' }, 'the old thumbnails are marked at once');
 }
 
 const onPage = async (page) => {
