@@ -326,9 +326,21 @@ TEST_F(RendererOutput, LongNamesAreSaved)
     EXPECT_EQ(std::distance(fs::directory_iterator(deep), {}), 1);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SKYVALE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKYVALE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Under an address-space limit a batch falls back to fewer workers rather than fail.
 TEST_F(RendererOutput, BatchBacksOffWhenMemoryRunsShort)
 {
+#ifdef SKYVALE_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit can be set "
+                    "under it (the release build's run of this test covers it)";
+#endif
     const Outcome alone = sh("\"$S\" hash 1,5,8 --size 7680x4320 --jobs 1");
     ASSERT_EQ(alone.status, 0) << alone.err;
     const Outcome limited = sh("ulimit -v 250000 && \"$S\" hash 1,5,8 --size 7680x4320 --jobs 2");

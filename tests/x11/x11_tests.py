@@ -349,7 +349,8 @@ def test_stop_at_8k(build, checks):
     try:
         window = TestWindow(build, xvfb, 7680, 4320)
         hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "0")
-        shot = picture_in(xvfb, window.id, 20)
+        # About 2 s on 15 cores, 11 s on two busy ones.
+        shot = picture_in(xvfb, window.id, 60)
         checks.figure(f"time to first picture at 7680 x 4320: {time.monotonic() - hack.started:.2f} s")
         checks.check("7680 x 4320 window gets a 7680 x 4320 picture", shot is not None and shot[:2] == (7680, 4320))
         # With no delay it paints one picture after another: a signal now lands in a render.
@@ -391,7 +392,7 @@ def test_huge_and_argb_windows(build, renderer, checks):
     try:
         window = TestWindow(build, xvfb, 32767, 32767)
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
-        shot = picture_in(xvfb, "root", 20)
+        shot = picture_in(xvfb, "root", 60)
         peak = peak_memory_kb(hack.process.pid)
         checks.check("a 32767 x 32767 window gets a picture, scaled from the largest size", shot is not None,
                      "the screen stayed black")
