@@ -235,7 +235,9 @@ void paintTerrain(ScaledCanvas& c, const TerrainRecord& t)
             const uint16_t* row = &rows[k * rowLength];
             // in 1/2^24 of a map value
             const int64_t m = (int64_t(row[cell]) << 16) + int64_t(row[cell + 1] - row[cell]) * fx;
-            double top = st.groundTop - st.rise * (double(m) * (1.0 / 65536));
+            // The catalogue paints a stretch up to the top of the row its projection falls
+            // in: half a row higher than the projection, on average.
+            double top = st.groundTop - st.rise * (double(m) * (1.0 / 65536)) - 0.5 * f.scale;
             if (top >= reached)
                 continue;
             if (top < 0)

@@ -140,55 +140,44 @@ void paintRock(ScaledCanvas& c, RockRecord rock, GrainStream* random)
 }
 
 // Three to seven catalogue pixels mixed toward the pebble's colours: at the frame's
-// resolution a soft blob, each pixel a smooth bump of the same area and weight, their
-// sum the blob's opacity and their shares its colour.
+// resolution one small stone, an ellipse over the pixels' extent with an antialiased
+// edge, shaded from the left colour to the right one, as opaque as the pixels' mixes
+// are on average over it (so that it darkens and lightens the ground as much).
 void paintPebble(ScaledCanvas& c, const PebbleRecord& p, int32_t lighter)
 {
-    struct Dot {
-        int32_t dx, dy;
-        bool right; // mixed toward the right index, else the left
-        int32_t weight;
-    };
-    Dot dots[7];
-    int32_t n = 0;
     const int32_t l = lighter;
-    dots[n++] = {-1, 0, false, 58 - l};
-    dots[n++] = {0, 0, false, 83 - l};
-    dots[n++] = {1, 0, true, 83 - l};
+    int32_t total = (58 - l) + (83 - l) + (83 - l);
+    double left = p.x - 1, right = p.x + 2, top = p.y, bottom = p.y + 1;
     if (p.height > 1) {
-        dots[n++] = {-2, 0, false, 51 - l};
-        dots[n++] = {0, -1, true, 77 - l};
-        dots[n++] = {1, -1, true, 51 - l};
+        total += (51 - l) + (77 - l) + (51 - l);
+        left = p.x - 2;
+        top = p.y - 1;
     }
-    if (p.width > 2)
-        dots[n++] = {2, 0, true, 51 - l};
-    // (1 - r^2/R^2)^2 holds pi R^2 / 3 of area: one pixel's for R = sqrt(3 / pi).
-    constexpr double radius = 0.9772050238058398;
+    if (p.width > 2) {
+        total += 51 - l;
+        right = p.x + 3;
+    }
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double rx = (right - left) / 2, ry = (bottom - top) / 2;
+    const double opacity = scaled::clampUnit(2.0 * total / 256 / (3.141592653589793 * rx * ry));
     const Frame& f = c.frame;
-    // The dots' centres lie within x - 1.5 .. x + 2.5 and y - 0.5 .. y + 0.5.
-    const int32_t x0 = std::max(0, scaled::floorInt(f.frameX(p.x - 1.5 - radius)));
-    const int32_t x1 = std::min(c.image.width - 1, scaled::floorInt(f.frameX(p.x + 2.5 + radius)));
-    const int32_t y0 = std::max(0, scaled::floorInt(f.frameY(p.y - 0.5 - radius)));
-    const int32_t y1 = std::min(c.image.height - 1, scaled::floorInt(f.frameY(p.y + 0.5 + radius)));
+    const double fx = f.frameX(cx), fy = f.frameY(cy), frx = rx * f.scale, fry = ry * f.scale;
+    const int32_t x0 = std::max(0, scaled::floorInt(fx - frx - 1));
+    const int32_t x1 = std::min(c.image.width - 1, scaled::floorInt(fx + frx + 1));
+    const int32_t y0 = std::max(0, scaled::floorInt(fy - fry - 1));
+    const int32_t y1 = std::min(c.image.height - 1, scaled::floorInt(fy + fry + 1));
     const uint32_t leftColour = c.palette.colour(p.leftIndex), rightColour = c.palette.colour(p.rightIndex);
+    const double shortest = frx < fry ? frx : fry;
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x) {
-            const double u = f.catalogueX(x), v = f.catalogueY(y);
-            double alpha = 0, right = 0;
-            for (int32_t i = 0; i < n; ++i) {
-                const double dx = u - (p.x + dots[i].dx + 0.5), dy = v - (p.y + dots[i].dy + 0.5);
-                const double q = 1 - (dx * dx + dy * dy) / (radius * radius);
-                if (q <= 0)
-                    continue;
-                const double a = q * q * 2 * dots[i].weight / 256;
-                alpha += a;
-                if (dots[i].right)
-                    right += a;
-            }
-            if (alpha <= 0)
+            const double dx = (x + 0.5 - fx) / frx, dy = (y + 0.5 - fy) / fry;
+            // The distance to the edge in frame pixels, near enough for a small ellipse.
+            const double d = (std::sqrt(dx * dx + dy * dy) - 1) * shortest;
+            const double cover = scaled::clampUnit(0.5 - d);
+            if (cover <= 0)
                 continue;
-            const uint32_t colour = scaled::mix(leftColour, rightColour, right / alpha);
-            scaled::blend(c.image, x, y, colour, alpha < 1 ? alpha : 1);
+            const uint32_t colour = scaled::mix(leftColour, rightColour, scaled::clampUnit((dx + 1) / 2));
+            scaled::blend(c.image, x, y, colour, cover * opacity);
         }
 }
 
