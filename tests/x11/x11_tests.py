@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 
 PICTURE = 4242
+DAY_PICTURE = 19  # hills by day
 
 
 class Checks:
@@ -391,7 +392,9 @@ def test_huge_and_argb_windows(build, renderer, checks):
     xvfb = Xvfb(1024, 768)
     try:
         window = TestWindow(build, xvfb, 32767, 32767)
-        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
+        # The screen shows the picture's top-left corner, enlarged: a day sky, which is never black
+        # (a night sky's corner can be).
+        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(DAY_PICTURE))
         shot = picture_in(xvfb, "root", 60)
         peak = peak_memory_kb(hack.process.pid)
         checks.check("a 32767 x 32767 window gets a picture, scaled from the largest size", shot is not None,
