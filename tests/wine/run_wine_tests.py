@@ -226,6 +226,7 @@ class Session:
     def saver(self, *switches, cwd=None):
         p = subprocess.Popen(["wine", self.scr, *switches], env=self.env, cwd=cwd or self.out,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.started_at = time.time()
         self.started.append(p)
         return p
 
@@ -611,7 +612,6 @@ def start_full_screen(s, name):
     """Starts /s: the process, and the first screenshot with a picture centred on it (None
     when none shows within 20 seconds, a failed check named name)."""
     proc = s.saver("/s")
-    proc.started_at = time.time()
 
     def shown():
         screen = s.screenshot()
