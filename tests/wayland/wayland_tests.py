@@ -23,6 +23,8 @@ import x_pictures  # noqa: E402  (tests/x_pictures.py)
 from sway_session import SwaySession  # noqa: E402
 
 PICTURE = 4242
+# One of the slowest pictures at 7680 x 4320 (about half a second on one core).
+SLOW_8K_PICTURE = 2745
 LINE = re.compile(r"^(\S+) (\d+)x(\d+) picture (\d+)$")
 PAINTED = re.compile(r"^(\S+): on screen ([\d.]+) ms after its mark$")
 
@@ -369,21 +371,26 @@ def test_outputs(ctx, checks):
 
 
 def test_ending(ctx, checks):
-    with SwaySession("wl-ending", [(7680, 4320)]) as sway:
-        # Picture 2 takes seconds at this size: until it is ready the output shows black,
-        # and SIGTERM in the meantime comes mid-render.
-        empty = sway.screenshot("HEADLESS-1")
-        saver = Saver(sway, ctx.program, "--number", "2")
+    with SwaySession("wl-ending", [(7680, 4320), (7680, 4320)]) as sway:
+        # The render thread paints one 8K picture after the other (about half a second each for
+        # this one), so the output painted second waits for two: until its picture is ready it
+        # shows black, and SIGTERM in the meantime comes mid-render.
+        outputs = ["HEADLESS-1", "HEADLESS-2"]
+        empty = {name: sway.screenshot(name) for name in outputs}
+        saver = Saver(sway, ctx.program, "--number", str(SLOW_8K_PICTURE))
         try:
-            shots = []
-            while saver.lines.empty() and saver.running() and shots.count("black") < 2 and len(shots) < 20:
-                shot = sway.screenshot("HEADLESS-1")
-                if saver.lines.empty():
-                    shots.append("empty" if shot == empty else "black" if shot and shot[2].count(0) == len(shot[2])
-                                 else "other")
+            shots, pending = [], set(outputs)
+            while pending and saver.running() and shots.count("black") < 2 and len(shots) < 20:
+                target = max(pending)
+                shot = sway.screenshot(target)
+                while found := saver.next_line(LINE, 0):
+                    pending.discard(found[1])
+                if target in pending:
+                    shots.append("empty" if shot == empty[target] else
+                                 "black" if shot and shot[2].count(0) == len(shot[2]) else "other")
             checks.check("until the first picture is ready the output is black, never anything else",
                          "black" in shots and "other" not in shots, str(shots))
-            if not saver.lines.empty():
+            if not pending or not saver.lines.empty():
                 # Painted already (a fast machine): the next one, with --delay 0, is being painted.
                 saver.stop()
                 saver = Saver(sway, ctx.program, "--delay", "0")
