@@ -529,14 +529,19 @@ async function currentBuild()
         await registration.update().catch(() => {}); // offline: the cached build it is
         const coming = registration.installing || registration.waiting;
         if (coming) {
-            // Its worker loads this page again once it has taken over; should it fail to install, this build it is.
-            await new Promise((resolve) => coming.addEventListener('statechange', () => {
-                if (coming.state === 'redundant')
-                    resolve();
-            }));
-            return;
+            // Its worker loads this page again once it has taken over, unless this page was not yet open to it;
+            // should it fail to install, this build it is.
+            await new Promise((resolve) => {
+                const settle = () => {
+                    if (coming.state === 'activated' || coming.state === 'redundant')
+                        resolve();
+                };
+                coming.addEventListener('statechange', settle);
+                settle();
+            });
         }
-        const serving = await workerBuild(navigator.serviceWorker.controller);
+        // The new worker itself, once active: the page's controller may not have changed over yet.
+        const serving = await workerBuild(coming?.state === 'activated' ? coming : navigator.serviceWorker.controller);
         const tried = sessionStorage.getItem('skyvale.reloaded-for');
         if (serving && serving !== build && tried !== serving) {
             sessionStorage.setItem('skyvale.reloaded-for', serving);

@@ -20,7 +20,7 @@ self.addEventListener('activate', (event) => {
         await Promise.all(old.map((name) => caches.delete(name)));
         await self.clients.claim();
         if (old.length) {
-            for (const client of await self.clients.matchAll({ type: 'window' }))
+            for (const client of await self.clients.matchAll({ type: 'window', includeUncontrolled: true }))
                 client.navigate(client.url).catch(() => {});
         }
     })());

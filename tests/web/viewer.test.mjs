@@ -4,7 +4,8 @@
 // SKYVALE_RENDERER (the native skyvale).
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, utimesSync,
+         writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -77,10 +78,12 @@ async function serve(folder)
         });
         child.on('exit', () => reject(new Error('the web server did not start')));
     });
+    servers.push(child);
     return { child, base: `http://127.0.0.1:${port}/` };
 }
 
 let server, base, browser;
+const servers = []; // every server started, stopped at the end whatever happened
 
 before(async () => {
     assert.ok(site && existsSync(join(site, 'index.html')), 'SKYVALE_SITE must name the built site');
@@ -100,7 +103,8 @@ before(async () => {
 
 after(async () => {
     await browser?.close();
-    server?.kill();
+    for (const child of servers)
+        child.kill();
     rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -887,6 +891,10 @@ describe('an app that works offline', () => {
         writeFileSync(join(copy, 'app.js'), `${readFileSync(join(copy, 'app.js'), 'utf8')}\n` +
                                           'document.documentElement.dataset.build = \'second\';\n');
         execFileSync(join(root, 'scripts', 'serve-web'), ['--stamp', copy]);
+        // The server's Last-Modified counts whole seconds: the new worker script must not look as old as the
+        // one the browser checked a moment ago, or the server answers "not modified".
+        const later = Date.now() / 1000 + 5;
+        utimesSync(join(copy, 'sw.js'), later, later);
         await page.reload();
         await page.waitForFunction(() => document.documentElement.dataset.build === 'second', { timeout: 20000 });
         await shown(page, 4242);
