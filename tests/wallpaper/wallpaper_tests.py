@@ -24,22 +24,10 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wine"))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 import x_servers  # noqa: E402  (tests/x_servers.py)
+from check_report import check, report  # noqa: E402  (tests/check_report.py)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wayland"))
 from sway_session import SwaySession  # noqa: E402  (tests/wayland/sway_session.py)
 
-failures = []
-passes = 0
-
-
-def check(condition, name, detail=""):
-    global passes
-    if condition:
-        passes += 1
-        print(f"ok    {name}")
-    else:
-        failures.append(name)
-        print(f"FAIL  {name}" + (f": {detail}" if detail else ""))
-    return condition
 
 
 MONITOR_LINE = re.compile(r"^monitor (\S+) (\d+)x(\d+)\+(\d+)\+(\d+): picture (\d+) at (\d+)x(\d+)")
@@ -420,11 +408,7 @@ def main():
         check(False, str(e))
     finally:
         s.close()
-    print(f"wallpaper: {passes} passed, {len(failures)} failed ({time.time() - started:.0f} s)")
-    if failures:
-        print("failed checks:\n  " + "\n  ".join(failures))
-        return 1
-    return 0
+    return report.finish("wallpaper", started)
 
 
 if __name__ == "__main__":

@@ -17,19 +17,14 @@ import pwd
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from waiting import wait_for  # noqa: E402  (tests/waiting.py)
+
 HEADLESS = {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
-
-
-def _wait_for(condition, timeout, step=0.05):
-    end = time.monotonic() + timeout
-    value = condition()
-    while not value and time.monotonic() < end:
-        time.sleep(step)
-        value = condition()
-    return value
 
 
 def read_ppm(data):
@@ -109,7 +104,7 @@ class SwaySession:
         self.process = subprocess.Popen(["sway", *os.environ.get("SWAY_TEST_FLAGS", "").split(), "-c", os.path.join(self.folder, "config")], env=self.base_env,
                                         stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                         **self._as_user())
-        sockets = _wait_for(lambda: self.process.poll() is not None or (
+        sockets = wait_for(lambda: self.process.poll() is not None or (
             glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock")) and
             glob.glob(os.path.join(self.runtime, "wayland-*.lock"))), 15)
         if self.process.poll() is not None or not sockets:
@@ -117,7 +112,7 @@ class SwaySession:
         display = sorted(os.path.basename(p)[:-5] for p in glob.glob(os.path.join(self.runtime, "wayland-*.lock")))
         self.env = dict(self.base_env, WAYLAND_DISPLAY=display[0],
                         SWAYSOCK=glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))[0])
-        if not _wait_for(lambda: self.swaymsg("-t", "get_version").returncode == 0, 10):
+        if not wait_for(lambda: self.swaymsg("-t", "get_version").returncode == 0, 10):
             raise RuntimeError("sway does not answer on its IPC socket")
         if self.backend == "x11":
             self.windows = self._x_windows()
@@ -190,7 +185,7 @@ class SwaySession:
                         o.get("scale") == scale:
                     return True
             return False
-        if not _wait_for(applied, 5):
+        if not wait_for(applied, 5):
             raise RuntimeError(f"sway did not set {output} to {width}x{height} at scale {scale}")
 
     def add_output(self, width, height):
@@ -199,9 +194,9 @@ class SwaySession:
         windows = self._x_windows() if self.backend == "x11" else []
         self.command("create_output")
         if self.backend == "x11":
-            new = _wait_for(lambda: [w for w in self._x_windows() if w not in windows], 5)
+            new = wait_for(lambda: [w for w in self._x_windows() if w not in windows], 5)
             self.windows += new or []
-        added = _wait_for(lambda: set(self.output_names()) - before, 5)
+        added = wait_for(lambda: set(self.output_names()) - before, 5)
         if not added:
             raise RuntimeError("create_output made no output")
         name = sorted(added)[0]
@@ -239,7 +234,7 @@ class SwaySession:
                   "    x.XSendEvent(d, m.window, 0, 0, ctypes.byref(m))\n"
                   "x.XFlush(d)\n")
         subprocess.run(["python3", "-c", closer, self.display, str(window)], check=True)
-        if not _wait_for(lambda: name not in self.output_names(), 5):
+        if not wait_for(lambda: name not in self.output_names(), 5):
             raise RuntimeError(f"{name} is still there after its window was closed")
 
     def screenshot(self, output, cursor=False):
@@ -282,7 +277,7 @@ class SwaySession:
                 except ProcessLookupError:
                     pass
             if left:
-                _wait_for(lambda: not subprocess.run(["ps", "-u", self.user, "-o", "pid="], capture_output=True,
+                wait_for(lambda: not subprocess.run(["ps", "-u", self.user, "-o", "pid="], capture_output=True,
                                                      text=True).stdout.split(), 5)
             subprocess.run(["userdel", self.user], capture_output=True)
             self._user_made = False

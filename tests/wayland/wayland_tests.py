@@ -21,41 +21,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 from sway_session import SwaySession  # noqa: E402
+from check_report import Checks  # noqa: E402  (tests/check_report.py)
+from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 
 PICTURE = 4242
 # One of the slowest pictures at 7680 x 4320 (about half a second on one core).
 SLOW_8K_PICTURE = 2745
 LINE = re.compile(r"^(\S+) (\d+)x(\d+) picture (\d+)$")
 PAINTED = re.compile(r"^(\S+): on screen ([\d.]+) ms after its mark$")
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, name, ok, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok   {name}")
-        else:
-            self.failed += 1
-            print(f"FAIL {name}{': ' + detail if detail else ''}")
-        sys.stdout.flush()
-        return ok
-
-    def figure(self, text):
-        print(f"--   {text}")
-        sys.stdout.flush()
-
-
-def wait_for(condition, timeout, step=0.05):
-    end = time.monotonic() + timeout
-    value = condition()
-    while not value and time.monotonic() < end:
-        time.sleep(step)
-        value = condition()
-    return value
 
 
 class Renderer:

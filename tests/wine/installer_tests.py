@@ -13,9 +13,7 @@ import argparse
 import hashlib
 import os
 import re
-import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -24,6 +22,8 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
+import x_servers  # noqa: E402  (tests/x_servers.py)
+from check_report import check, report  # noqa: E402  (tests/check_report.py)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 NSI = os.path.join(ROOT, "packaging", "windows", "skyvale.nsi")
@@ -47,46 +47,9 @@ CONTROLS_BOTTOM = 40  # client rows below this are the picture alone
 DIALOG = "Skyvale Screensaver"
 ID_DRAW, ID_EDIT = 1004, 1006
 
-failures = []
-passes = 0
 
 
-def check(condition, name, detail=""):
-    global passes
-    if condition:
-        passes += 1
-        print(f"ok    {name}")
-    else:
-        failures.append(name)
-        print(f"FAIL  {name}" + (f": {detail}" if detail else ""))
-    return condition
-
-
-class Fatal(Exception):
-    pass
-
-
-def start_xvfb():
-    """Xvfb on a display it picks itself, once it takes connections (-displayfd)."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
-                               "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    said = b""
-    deadline = time.time() + 15
-    while time.time() < deadline and not said.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.time()))
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            break
-        said += chunk
-    os.close(read_end)
-    if not said.strip().isdigit():
-        server.kill()
-        server.wait()
-        raise Fatal("Xvfb did not start")
-    return server, ":" + said.strip().decode()
+Fatal = x_servers.Fatal
 
 
 class Prefix:
@@ -580,9 +543,9 @@ def main():
     installer = os.path.join(build, f"Skyvale-{version}-Setup.exe")
     started = time.time()
     work = tempfile.mkdtemp(prefix="installer-tests-")
-    server, prefixes = None, []
+    servers, prefixes = x_servers.Servers(work), []
     try:
-        server, display = start_xvfb()
+        display = servers.start(["Xvfb", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"])
         win64 = Prefix(work, "win64", display, os.path.join(build, "window_helper.exe"))
         win32 = Prefix(work, "win32", display, os.path.join(build32, "window_helper.exe"))
         prefixes = [win64, win32]
@@ -598,23 +561,16 @@ def main():
         win64_tests(win64, installer, older, build, version, args.renderer, work)
         win32_tests(win32, installer, build32, version, args.renderer, work)
     except (Fatal, OSError, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
-        failures.append(str(e))
-        print(f"FAIL  {e}")
+        check(False, str(e))
     finally:
         for prefix in prefixes:
             prefix.close()
-        if server:
-            server.send_signal(signal.SIGTERM)
-            server.wait(timeout=10)
+        servers.close()
         if args.keep:
             print(f"kept {work}")
         else:
             shutil.rmtree(work, ignore_errors=True)
-    print(f"installer: {passes} passed, {len(failures)} failed ({time.time() - started:.0f} s)")
-    if failures:
-        print("failed checks:\n  " + "\n  ".join(failures))
-        return 1
-    return 0
+    return report.finish("installer", started)
 
 
 if __name__ == "__main__":

@@ -19,30 +19,11 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
+from check_report import Checks  # noqa: E402  (tests/check_report.py)
+from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 
 PICTURE = 4242
 DAY_PICTURE = 19  # hills by day
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-        self.figures = []
-
-    def check(self, name, ok, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok   {name}")
-        else:
-            self.failed += 1
-            print(f"FAIL {name}{': ' + detail if detail else ''}")
-        sys.stdout.flush()
-        return ok
-
-    def figure(self, text):
-        self.figures.append(text)
-        print(f"--   {text}")
 
 
 class Xvfb:
@@ -163,16 +144,6 @@ def crop(image, left, top, width, height):
 
 def is_black(image):
     return image is not None and image[2].count(0) == len(image[2])
-
-
-def wait_for(condition, timeout, step=0.05):
-    """The first true value of condition() within timeout seconds, else the last one."""
-    end = time.monotonic() + timeout
-    value = condition()
-    while not value and time.monotonic() < end:
-        time.sleep(step)
-        value = condition()
-    return value
 
 
 class TestWindow:
