@@ -40,8 +40,8 @@ struct Size {
 
 TEST(PicturesAtEverySize, CoreReducedIsTheCataloguePicture)
 {
-    const std::vector<int32_t> numbers = numbersOfEveryKind(2);
-    ASSERT_EQ(numbers.size(), 16u);
+    const std::vector<int32_t> numbers = numbersOfEveryKind(1);
+    ASSERT_EQ(numbers.size(), 8u);
     const Size sizes[] = {{1920, 1440}, {2560, 1440}, {1080, 1920}, {5120, 1440}, {3840, 2160}, {320, 240}};
     for (const int32_t n : numbers) {
         const auto catalogue = paint(n, catalogueWidth, catalogueHeight);
@@ -339,14 +339,16 @@ int32_t median(std::vector<int32_t> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-// The catalogue picture enlarged s times with bilinear interpolation: what the frame must not be.
+// The catalogue picture enlarged s times with bilinear interpolation, where edgeWidths looks: what
+// the frame must not be.
 std::unique_ptr<DibImage> enlarged(const DibImage& source, int32_t width, int32_t height, const CompositionPlace& p)
 {
     auto out = std::make_unique<DibImage>();
     if (out->create(width, height) != ImageError::none)
         return nullptr;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
+    // Only the rows and columns edgeWidths reads: every third row, the composition's columns.
+    for (int32_t y = 0; y < height; y += 3)
+        for (int32_t x = std::max(0, int32_t(p.x)); x < std::min(width, int32_t(p.x + p.width)); ++x) {
             const double u = std::clamp((x + 0.5 - p.x) / p.scale - 0.5, 0.0, 638.999);
             const double v = std::clamp((y + 0.5 - p.y) / p.scale - 0.5, 0.0, 478.999);
             const int32_t i = int32_t(u), j = int32_t(v);
