@@ -75,3 +75,10 @@ def read_bmp(path):
         rgb[0::3], rgb[2::3] = bgr[2::3], bgr[0::3]
         rows.append(bytes(rgb))
     return width, abs(height), b"".join(rows)
+
+
+def crop(image, left, top, width, height):
+    """(width, height, RGB bytes) of a part of a (width, height, RGB bytes) picture."""
+    w, _, pixels = image
+    rows = [pixels[3 * ((top + y) * w + left):3 * ((top + y) * w + left + width)] for y in range(height)]
+    return width, height, b"".join(rows)

@@ -47,6 +47,32 @@ class Fatal(Exception):
     pass
 
 
+def start_server(command, first=170):
+    """Starts the X server command (without its display) on the first free display from
+    first on: (process, display name). Raises Fatal when none starts."""
+    for n in range(first, first + 200):
+        if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            continue
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen([*command, f":{n}", "-displayfd", str(write_end)], pass_fds=(write_end,),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        said = b""
+        deadline = time.time() + 15
+        while time.time() < deadline and not said.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.time()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                break
+            said += chunk
+        os.close(read_end)
+        if said.strip() == str(n).encode():
+            return server, f":{n}"
+        server.kill()
+        server.wait()
+    raise Fatal(f"could not start {command[0]}")
+
+
 class Servers:
     def __init__(self, work, first_display=170):
         self.work = work
@@ -55,28 +81,9 @@ class Servers:
 
     def start(self, command):
         """Starts command (without its display) on the first free display; its name."""
-        for n in range(self.first, self.first + 200):
-            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                continue
-            read_end, write_end = os.pipe()
-            server = subprocess.Popen([*command, f":{n}", "-displayfd", str(write_end)], pass_fds=(write_end,),
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            said = b""
-            deadline = time.time() + 15
-            while time.time() < deadline and not said.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.time()))
-                chunk = os.read(read_end, 16) if ready else b""
-                if not chunk:
-                    break
-                said += chunk
-            os.close(read_end)
-            if said.strip() == str(n).encode():
-                self.running.append(server)
-                return f":{n}"
-            server.kill()
-            server.wait()
-        raise Fatal(f"could not start {command[0]}")
+        server, display = start_server(command, self.first)
+        self.running.append(server)
+        return display
 
     def start_two_head_xorg(self):
         conf = os.path.join(self.work, "xorg.conf")

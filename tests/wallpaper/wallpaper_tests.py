@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wine"))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 import x_servers  # noqa: E402  (tests/x_servers.py)
 from check_report import check, report  # noqa: E402  (tests/check_report.py)
+from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wayland"))
 from sway_session import SwaySession  # noqa: E402  (tests/wayland/sway_session.py)
 
@@ -97,11 +98,6 @@ class Session:
         return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
 
 
-def region(picture, x, y, w, h):
-    width, _, pixels = picture
-    return b"".join(pixels[(y + row) * 3 * width + 3 * x:(y + row) * 3 * width + 3 * (x + w)] for row in range(h))
-
-
 def read_png(path):
     """(width, height, RGB) of an image file, through ImageMagick."""
     r = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=60, check=True)
@@ -129,7 +125,7 @@ def monitors_show_their_pictures(s, screen, run, origin=(0, 0)):
     wrong = []
     for name, x, y, w, h, n in run.monitors:
         want = s.render(n, w, h)[2]
-        if region(screen, x - origin[0], y - origin[1], w, h) != want:
+        if x_pictures.crop(screen, x - origin[0], y - origin[1], w, h)[2] != want:
             wrong.append(f"{name} is not picture {n} at {w}x{h}")
     return wrong
 
@@ -343,15 +339,10 @@ def sway_tests(s):
 
         def shown(run, timeout=10):
             """The outputs not showing their picture, once all do or time is up."""
-            end = time.monotonic() + timeout
-            while True:
-                wrong = []
-                for name, x, y, w, h, n in run.monitors:
-                    if sway.screenshot(name) != s.render(n, w, h):
-                        wrong.append(f"{name} is not picture {n} at {w}x{h}")
-                if not wrong or time.monotonic() > end:
-                    return wrong
-                time.sleep(0.2)
+            def wrong():
+                return [f"{name} is not picture {n} at {w}x{h}" for name, x, y, w, h, n in run.monitors
+                        if sway.screenshot(name) != s.render(n, w, h)]
+            return wait_for(wrong, timeout, 0.2, until=lambda names: not names)
 
         # Found from the session (SWAYSOCK, WAYLAND_DISPLAY).
         run = wallpaper(12)
@@ -374,13 +365,9 @@ def sway_tests(s):
         # sway has no background across outputs: each shows its share of the one picture.
         span = wallpaper(16, "--span")
         whole = s.render(16, 1824, 768)
-        end = time.monotonic() + 10
-        while True:
-            shares = [sway.screenshot(name) for name in ("HEADLESS-1", "HEADLESS-2")]
-            wanted = [(1024, 768, region(whole, 0, 0, 1024, 768)), (800, 600, region(whole, 1024, 0, 800, 600))]
-            if shares == wanted or time.monotonic() > end:
-                break
-            time.sleep(0.2)
+        wanted = [x_pictures.crop(whole, 0, 0, 1024, 768), x_pictures.crop(whole, 1024, 0, 800, 600)]
+        shares = wait_for(lambda: [sway.screenshot(name) for name in ("HEADLESS-1", "HEADLESS-2")], 10, 0.2,
+                          until=lambda got: got == wanted)
         check(span.status == 0 and len(span.files) == 2 and shares == wanted,
               "sway: --span shows on each output its share of one 1824 x 768 picture", str(span))
 

@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 import x_servers  # noqa: E402  (tests/x_servers.py)
 from check_report import check, report  # noqa: E402  (tests/check_report.py)
+from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 NSI = os.path.join(ROOT, "packaging", "windows", "skyvale.nsi")
@@ -156,9 +157,7 @@ class Prefix:
         check(code == 0 and not shown, f"{self.arch}: the silent uninstall ends with 0 and shows no window",
               f"code {code}, windows {sorted(shown)}")
         folder = self.unix(entry["InstallLocation"])
-        deadline = time.time() + 60
-        while time.time() < deadline and (os.path.exists(folder) or self.values(SKYVALE_UNINSTALL) is not None):
-            time.sleep(0.3)
+        wait_for(lambda: not os.path.exists(folder) and self.values(SKYVALE_UNINSTALL) is None, 60, 0.3)
 
     # --- the installed saver ------------------------------------------------------
 
@@ -171,13 +170,8 @@ class Prefix:
         return tuple(int(v) for v in text.split()) if text else None
 
     def wait_window(self, title, timeout=20.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = self.client(title)
-            if found:
-                return found
-            time.sleep(0.2)
-        return None
+        """The client area of the window titled title once it exists, or None."""
+        return wait_for(lambda: self.client(title), timeout, 0.2)
 
     def xdo(self, *args):
         subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env, check=True, timeout=30)
@@ -307,34 +301,32 @@ def check_saver(prefix, renderer, work, number):
         caption = f"Image {number} - {DIALOG}"
         client = prefix.wait_window(caption, 20)
         if check(client is not None, f"{a}: Draw {number} in the installed saver's dialog sets its caption"):
-            time.sleep(0.4)  # let the dialog repaint
             bmp = os.path.join(work, f"{number}.bmp")
             subprocess.run([renderer, "render", str(number), "-o", bmp], check=True, stdout=subprocess.DEVNULL,
                            timeout=60)
             width, height, rgb = x_pictures.read_bmp(bmp)
-            sw, _, pixels = prefix.screenshot()
             cx, cy = client[0], client[1]
-            bad = sum(1 for y in range(CONTROLS_BOTTOM, SCENE_H)
-                      if pixels[3 * (sw * (cy + y) + cx):3 * (sw * (cy + y) + cx + SCENE_W)]
-                      != rgb[3 * width * y:3 * width * (y + 1)])
+
+            def rows_differing():
+                sw, _, pixels = prefix.screenshot()
+                return sum(1 for y in range(CONTROLS_BOTTOM, SCENE_H)
+                           if pixels[3 * (sw * (cy + y) + cx):3 * (sw * (cy + y) + cx + SCENE_W)]
+                           != rgb[3 * width * y:3 * width * (y + 1)])
+            # The dialog repaints after its caption changes.
+            bad = wait_for(rows_differing, 5, 0.2, until=lambda b: b == 0)
             check(bad == 0, f"{a}: the dialog shows the renderer's picture {number}", f"{bad} rows differ")
         prefix.wine("taskkill", "/IM", "Skyvale.scr")
-        deadline = time.time() + 10
-        while prefix.client(caption) and time.time() < deadline:
-            time.sleep(0.2)
+        wait_for(lambda: not prefix.client(caption), 10, 0.2)
 
     saver = subprocess.Popen([prefix.loader, INSTALLED_SCR, "/s"], env=prefix.env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
-    shown, colours = False, 0
-    deadline = time.time() + 20
-    while time.time() < deadline and not shown:
-        time.sleep(0.3)
+    def colours_centred():
         sw, _, pixels = prefix.screenshot()
         x0, y0, x1, y1 = CENTRED
-        colours = len({pixels[3 * (sw * y + x):3 * (sw * y + x) + 3] for y in range(y0, y1, 4)
-                       for x in range(x0, x1, 4)})
-        shown = colours >= 200
-    check(shown, f"{a}: the installed saver's /s shows a picture", f"{colours} colours in the picture area")
+        return len({pixels[3 * (sw * y + x):3 * (sw * y + x) + 3] for y in range(y0, y1, 4)
+                    for x in range(x0, x1, 4)})
+    colours = wait_for(colours_centred, 20, 0.3, until=lambda c: c >= 200)
+    check(colours >= 200, f"{a}: the installed saver's /s shows a picture", f"{colours} colours in the picture area")
     time.sleep(1.0)  # past the saver's quiet time after its start
     prefix.xdo("key", "space")
     try:

@@ -38,11 +38,6 @@ def native(s, number, width, height):
     return x_pictures.read_bmp(path)
 
 
-def region(picture, x, y, w, h):
-    width, _, pixels = picture
-    return b"".join(pixels[(y + row) * 3 * width + 3 * x:(y + row) * 3 * width + 3 * (x + w)] for row in range(h))
-
-
 def wallpaper(s, env, *args):
     return subprocess.run(["wine", s.exe, "wallpaper", *map(str, args)], env=env, cwd=s.out, capture_output=True,
                           text=True, timeout=120)
@@ -67,7 +62,7 @@ def run_checks(s, check, env, monitors, number):
     height = max(y + h for x, y, w, h in monitors)
     wrong = [] if picture[:2] == (width, height) else [f"the file is {picture[0]} x {picture[1]}"]
     for i, (x, y, w, h) in enumerate(monitors):
-        if not wrong and region(picture, x, y, w, h) != native(s, number + i, w, h)[2]:
+        if not wrong and x_pictures.crop(picture, x, y, w, h)[2] != native(s, number + i, w, h)[2]:
             wrong.append(f"monitor {i + 1} is not picture {number + i} at {w}x{h}")
     said = [line for line in r.stdout.splitlines() if line.startswith("monitor ")]
     check(not wrong, f"skyvale.exe wallpaper on {name}: a {width} x {height} BMP, each monitor's part its picture",

@@ -19,6 +19,8 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
+import x_servers  # noqa: E402  (tests/x_servers.py)
+from x_pictures import crop  # noqa: E402
 from check_report import Checks  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 
@@ -30,17 +32,8 @@ class Xvfb:
     """A virtual X server on a display number of its own choosing."""
 
     def __init__(self, width, height, depth=24):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}", "-ac",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.process, self.display = x_servers.start_server(
+            ["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-ac", "-nolisten", "tcp", "-noreset"])
 
     def env(self, **extra):
         env = dict(os.environ, DISPLAY=self.display)
@@ -86,18 +79,12 @@ EndSection
         with open(config, "w") as f:
             f.write(self.CONFIG)
         os.makedirs(os.path.join(folder, "xorg.conf.d"), exist_ok=True)
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xorg", "-displayfd", str(write_end), "-config", config, "-configdir",
-             os.path.join(folder, "xorg.conf.d"), "-logfile", os.path.join(folder, "xorg.log"), "-ac",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number:
-            raise RuntimeError(f"Xorg did not start on the dummy driver (see {folder}/xorg.log)")
-        self.display = f":{number}"
+        try:
+            self.process, self.display = x_servers.start_server(
+                ["Xorg", "-config", config, "-configdir", os.path.join(folder, "xorg.conf.d"), "-logfile",
+                 os.path.join(folder, "xorg.log"), "-ac", "-nolisten", "tcp", "-noreset"])
+        except x_servers.Fatal:
+            raise x_servers.Fatal(f"Xorg did not start on the dummy driver (see {folder}/xorg.log)")
         for command in (["xrandr", "--addmode", "DUMMY1", "800x600"],
                         ["xrandr", "--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--output", "DUMMY1",
                          "--mode", "800x600", "--pos", "1024x0", "--fb", "1824x768"]):
@@ -134,12 +121,6 @@ class Renderer:
         header = b"P5\n64 64\n255\n"
         assert pgm.startswith(header)
         return pgm[len(header):]
-
-
-def crop(image, left, top, width, height):
-    w, _, pixels = image
-    rows = [pixels[3 * ((top + y) * w + left):3 * ((top + y) * w + left + width)] for y in range(height)]
-    return width, height, b"".join(rows)
 
 
 def is_black(image):
