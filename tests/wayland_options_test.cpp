@@ -63,17 +63,6 @@ TEST(WaylandOptions, UsageErrors)
     }
 }
 
-TEST(WaylandDelay, SecondsToMilliseconds)
-{
-    EXPECT_EQ(parseDelaySeconds("0"), 0);
-    EXPECT_EQ(parseDelaySeconds(".5"), 500);
-    EXPECT_EQ(parseDelaySeconds("3."), 3000);
-    EXPECT_EQ(parseDelaySeconds("0.001"), 1);
-    EXPECT_EQ(parseDelaySeconds("86400"), 86400000);
-    EXPECT_EQ(parseDelaySeconds("99999999999"), std::nullopt);
-    EXPECT_EQ(parseDelaySeconds(""), std::nullopt);
-}
-
 TEST(WaylandBuffer, PaintedAtTheOutputsPixels)
 {
     const struct {

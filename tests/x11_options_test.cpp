@@ -70,21 +70,6 @@ TEST(SaverOptions, RefuseWhatTheyCannotRun)
     }
 }
 
-TEST(SaverOptions, DelaysInSecondsToTheMillisecond)
-{
-    struct Case {
-        const char* text;
-        std::optional<int32_t> ms;
-    };
-    const Case cases[] = {
-        {"0", 0},          {"3", 3000},         {"1.5", 1500},          {"0.25", 250},    {"2.001", 2001},
-        {"007", 7000},     {"86400", 86400000}, {"86400.000", 86400000}, {"86401", {}},   {"1.2345", {}},
-        {"1.", {}},        {".5", {}},          {"", {}},               {"1,5", {}},      {"99999999999999999999", {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(parseDelay(c.text), c.ms) << c.text;
-}
-
 TEST(SaverOptions, WindowIdsInHexOrDecimal)
 {
     EXPECT_EQ(parseWindowId("0x400008"), 0x400008ul);

@@ -50,31 +50,6 @@ std::optional<int32_t> parseImageNumber(const std::string& text)
 
 } // namespace
 
-std::optional<int32_t> parseDelaySeconds(const std::string& text)
-{
-    const size_t point = text.find('.');
-    const std::string whole = text.substr(0, point);
-    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-    if ((whole.empty() && fraction.empty()) || (!whole.empty() && !allDigits(whole)) ||
-        (point != std::string::npos && !fraction.empty() && !allDigits(fraction)) || fraction.size() > 3)
-        return std::nullopt;
-    int64_t ms = 0;
-    for (char c : whole) {
-        ms = ms * 10 + (c - '0');
-        if (ms > largestDelayMs / 1000)
-            return std::nullopt;
-    }
-    ms *= 1000;
-    int64_t scale = 100;
-    for (char c : fraction) {
-        ms += (c - '0') * scale;
-        scale /= 10;
-    }
-    if (ms > largestDelayMs)
-        return std::nullopt;
-    return int32_t(ms);
-}
-
 ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
 {
     ParsedWaylandOptions parsed;
@@ -120,7 +95,7 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
         } else if (name == "--delay") {
             if (!value(text))
                 return fail("--delay needs a number of seconds");
-            const std::optional<int32_t> ms = parseDelaySeconds(text);
+            const std::optional<int32_t> ms = parseDelayMs(text);
             if (!ms)
                 return fail("--delay: '" + text + "' is not a number of seconds from 0 to 86400");
             options.delayMs = *ms;

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/saver_delay.h"
+
 inline constexpr int32_t saverDelayMs = 3000;        // the Windows saver's pace
 inline constexpr int32_t backgroundDelayMs = 600000; // a background changes slowly
-inline constexpr int32_t largestDelayMs = 86400 * 1000;
 
 struct WaylandOptions {
     bool background = false;      // the background layer, no input; else the saver on the overlay layer
@@ -29,7 +30,5 @@ struct ParsedWaylandOptions {
 // Reads the arguments after the program's name.
 ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args);
 
-// Seconds as a whole or decimal number (up to milliseconds), 0..86400, in milliseconds.
-std::optional<int32_t> parseDelaySeconds(const std::string& text);
 
 extern const char* const waylandHelp;

@@ -71,30 +71,6 @@ std::optional<unsigned long> parseWindowId(const std::string& text)
     return static_cast<unsigned long>(value);
 }
 
-std::optional<int32_t> parseDelay(const std::string& text)
-{
-    const size_t point = text.find('.');
-    const std::string whole = text.substr(0, point);
-    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-    if (!allDigits(whole, 0) || (point != std::string::npos && !allDigits(fraction, 0)) || fraction.size() > 3)
-        return std::nullopt;
-    int64_t ms = 0;
-    for (char c : whole) {
-        ms = ms * 10 + (c - '0');
-        if (ms > largestDelayMs / 1000)
-            return std::nullopt;
-    }
-    ms *= 1000;
-    int64_t scale = 100;
-    for (char c : fraction) {
-        ms += (c - '0') * scale;
-        scale /= 10;
-    }
-    if (ms > largestDelayMs)
-        return std::nullopt;
-    return int32_t(ms);
-}
-
 RootChoice chooseRootWindow(const char* named)
 {
     if (!named)
@@ -147,7 +123,7 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
         } else if (name == "delay") {
             if (!value(text))
                 return fail("-delay needs a number of seconds");
-            const std::optional<int32_t> ms = parseDelay(text);
+            const std::optional<int32_t> ms = parseDelayMs(text);
             if (!ms)
                 return fail("-delay: '" + text + "' is not a number of seconds from 0 to 86400");
             options.delayMs = *ms;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/saver_delay.h"
+
 enum class DrawTarget {
     OwnWindow, // a top-level window of its own (-window, the default)
     Root,      // the root window, or the one the saver daemon names (-root)
@@ -14,7 +16,6 @@ enum class DrawTarget {
 };
 
 inline constexpr int32_t defaultDelayMs = 3000;
-inline constexpr int32_t largestDelayMs = 86400 * 1000;
 
 struct SaverOptions {
     DrawTarget target = DrawTarget::OwnWindow;
@@ -40,8 +41,6 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args);
 // A window ID, hexadecimal with 0x or decimal, as X prints them; not 0.
 std::optional<unsigned long> parseWindowId(const std::string& text);
 
-// Seconds as a whole or decimal number (up to milliseconds), 0..86400, in milliseconds.
-std::optional<int32_t> parseDelay(const std::string& text);
 
 // Which window -root means: the one in $XSCREENSAVER_WINDOW (given as `named`, null when
 // unset) or, with none named, the root window (nullopt with ok set). ok is false when the
