@@ -4,6 +4,7 @@
 #include "engine/scaled_canvas.h"
 #include "engine/scene.h"
 #include "landscape/land_paint.h"
+#include "landscape/rock_cluster.h"
 #include "landscape/rocks_scaled.h"
 
 namespace {
@@ -18,48 +19,13 @@ void paintRock(ScaledCanvas& c, int32_t x, int32_t y, int32_t width, int32_t hei
     paintRockFrom(c, random, {x, y, width, height, darkIndex, lightIndex});
 }
 
-// drawRockCluster's pairs of boulders closing in row by row, each with its satellites,
-// from `random`.
+// drawRockCluster's layout, from `random`.
 void paintCluster(ScaledCanvas& c, GrainStream& random, int32_t x, int32_t y, int32_t widthRange, int32_t heightRange,
                   int32_t spread, int32_t lightIndex)
 {
-    int32_t o = random.below(3) + 3;
-    if (spread < 8)
-        o = random.below(2) + 1;
-    const int32_t rowStep = (spread / o) / 8 + 1;
-    const int32_t t = spread / (2 * o - 1);
-    if (widthRange == 0)
-        widthRange = 1;
-    if (heightRange == 0)
-        heightRange = 1;
-    int32_t e = spread;
-    int32_t left = x - spread / 2;
-    if (e == 0)
-        return;
-    for (int32_t ry = y + rowStep; ry < y + o; ry += rowStep) {
-        if (e > 0) {
-            for (int32_t side = 0; side < 2; ++side) {
-                const int32_t offset = side == 0 ? 0 : e;
-                const int32_t rx = random.below(t + 1) + offset + left;
-                const int32_t rw = random.below((3 * widthRange) / 4 + 1) + widthRange / 8 + 1;
-                const int32_t rh = random.below((3 * heightRange) / 4 + 1) + heightRange / 8 + 1;
-                paintRock(c, rx, ry, rw, rh, lightIndex);
-                const int32_t m = random.below(4) + 3;
-                for (int32_t i = 0; i < m; ++i) {
-                    int32_t s = random.below(rw) + 1;
-                    if (side == 0)
-                        s = -s;
-                    const int32_t sw = random.below(rw / 2 + 1) + rw / 8;
-                    const int32_t sh = random.below(rh / 2 + 1) + rh / 8;
-                    paintRock(c, rx + s, ry + 1, sw, sh, lightIndex);
-                }
-            }
-        }
-        left += t + 1;
-        e -= 2 * (t + 1);
-        if (e == 0)
-            return;
-    }
+    layRockCluster([&random](int32_t range) { return random.below(range); },
+                   [&](int32_t rx, int32_t ry, int32_t rw, int32_t rh) { paintRock(c, rx, ry, rw, rh, lightIndex); },
+                   x, y, widthRange, heightRange, spread);
 }
 
 // One cluster at x of a row: its spread and place as drawRockField draws them.
