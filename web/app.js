@@ -165,9 +165,12 @@ async function paint(picture, { remember = true } = {})
     $('problem').hidden = true;
     const job = { number: picture.number, ...paintedSize(picture) };
     const slow = setTimeout(() => busy(`Painting picture ${job.number} at ${job.width} x ${job.height}…`), 300);
-    const answer = await pictureEngine.ask({ kind: 'render', ...job });
+    // A picture asked for and not yet started is past wanting: only the newest is painted. The slideshow's
+    // next picture, prepared ahead, is left alone.
+    pictureEngine.clear('shown');
+    const answer = await pictureEngine.ask({ kind: 'render', ...job }, { tag: 'shown' });
     clearTimeout(slow);
-    if (ticket !== paintCount)
+    if (!answer || ticket !== paintCount)
         return;
     present(job, answer, { remember });
 }

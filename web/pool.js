@@ -1,7 +1,7 @@
 // Engine workers and the queue in front of them. Each worker is its own engine instance and takes one
-// request at a time; a request waits for the first free worker. clear(kind) drops the requests of that kind
-// still waiting (the thumbnails of a gallery page no longer wanted); the ones already running finish and are
-// answered.
+// request at a time; a request waits for the first free worker. clear(tag) drops the requests of that tag
+// still waiting (the thumbnails of a gallery page no longer wanted, the pictures stepped past); the ones
+// already running finish and are answered. A request's tag is its kind unless it is given one.
 
 class EngineWorker {
     constructor(flavour)
@@ -49,18 +49,18 @@ export class EnginePool {
     }
 
     // Resolves with the worker's answer, or with null when the request was cleared before it ran.
-    ask(request)
+    ask(request, { tag = request.kind } = {})
     {
         return new Promise((resolve) => {
-            this.queue.push({ request, resolve });
+            this.queue.push({ request, tag, resolve });
             this.dispatch();
         });
     }
 
-    clear(kind)
+    clear(tag)
     {
-        const dropped = this.queue.filter((job) => job.request.kind === kind);
-        this.queue = this.queue.filter((job) => job.request.kind !== kind);
+        const dropped = this.queue.filter((job) => job.tag === tag);
+        this.queue = this.queue.filter((job) => job.tag !== tag);
         for (const job of dropped)
             job.resolve(null);
     }

@@ -340,6 +340,37 @@ describe('permalinks, states and refusals', () => {
         await closeViewer(page);
     });
 
+    test('ten quick Next presses at a large size paint only the last picture, not each one passed', async () => {
+        const size = '3840x2160';
+        const page = await openViewer(`#100@${size}`, {
+            before: (p) => p.evaluateOnNewDocument(() => {
+                const post = Worker.prototype.postMessage;
+                window.renders = [];
+                Worker.prototype.postMessage = function (message, ...rest) {
+                    if (message?.kind === 'render')
+                        window.renders.push(message.number);
+                    return post.call(this, message, ...rest);
+                };
+            }),
+        });
+        await shown(page, 100, size);
+        await page.evaluate(() => {
+            window.renders = [];
+        });
+        // Pressed from inside the page, 10 ms apart: quicker than a picture at this size paints.
+        await page.evaluate(async () => {
+            for (let i = 0; i < 10; ++i) {
+                document.getElementById('next').click();
+                await new Promise((r) => setTimeout(r, 10));
+            }
+        });
+        await shown(page, 110, size);
+        const renders = await page.evaluate(() => window.renders);
+        assert.ok(renders.length <= 3 && renders.at(-1) === 110, `pictures rendered: ${renders.join(', ')}`);
+        assert.equal(`110 ${await canvasDigest(page, '#picture')}`, nativeDigest(110, size));
+        await closeViewer(page);
+    });
+
     test('a picture that takes longer than 300 ms shows that it is being painted', async () => {
         const page = await openViewer('#3');
         await shown(page, 3);
