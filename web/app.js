@@ -559,7 +559,14 @@ async function currentBuild()
 async function start()
 {
     const fresh = currentBuild();
-    await pictureEngine.ready;
+    try {
+        await pictureEngine.ready;
+    } catch (error) {
+        idle();
+        message.textContent = `The picture engine could not be started (${error.message}). Check the ` +
+                              'connection and load the page again.';
+        return;
+    }
     facts = await pictureEngine.ask({ kind: 'facts' });
     const updating = setTimeout(() => busy('Updating Skyvale…'), 300);
     await fresh;

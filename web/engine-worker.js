@@ -9,7 +9,11 @@ const flavour = new URLSearchParams(self.location.search).get('engine') !== 'por
                 WebAssembly.validate(simdProbe) ? 'simd' : 'portable';
 const { default: createSkyvale } =
     await import(flavour === 'simd' ? './skyvale_engine_simd.js' : './skyvale_engine.js');
-const engine = await createSkyvale();
+// A missing or broken .wasm: the page is told why, rather than waiting for an engine that never comes.
+const engine = await createSkyvale().catch((error) => {
+    self.postMessage({ failed: String(error?.message ?? error) });
+    throw error;
+});
 
 // `bytes` RGBA bytes at `pointer`, copied out of the engine's memory (which may move when it grows).
 function copyOut(pointer, bytes)

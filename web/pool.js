@@ -17,6 +17,8 @@ class EngineWorker {
             this.worker.onmessage = ({ data }) => {
                 if (data.ready)
                     return resolve(this);
+                if (data.failed)
+                    return reject(new Error(data.failed));
                 const settle = this.pending.get(data.id);
                 this.pending.delete(data.id);
                 settle(data);

@@ -307,6 +307,16 @@ describe('permalinks, states and refusals', () => {
         assert.match((await pictureState(page)).message, /from 320 to 7680 wide and 240 to 4320 high/);
         assert.equal(await page.$eval('#size-other', (b) => b.getAttribute('aria-invalid')), 'true');
         assert.equal((await pictureState(page)).number, '101');
+        // The multiplication sign is taken as x, here as in the address.
+        await page.$eval('#size-other', (b) => {
+            b.value = '';
+        });
+        await page.type('#size-other', '800×600');
+        await page.keyboard.press('Enter');
+        await shown(page, 101, '800x600');
+        assert.equal((await pictureState(page)).hash, '#101@800x600');
+        await page.goto(`${base}#7@800×600`);
+        await shown(page, 7, '800x600');
         await closeViewer(page);
     });
 
@@ -369,6 +379,21 @@ describe('permalinks, states and refusals', () => {
         assert.ok(renders.length <= 3 && renders.at(-1) === 110, `pictures rendered: ${renders.join(', ')}`);
         assert.equal(`110 ${await canvasDigest(page, '#picture')}`, nativeDigest(110, size));
         await closeViewer(page);
+    });
+
+    test('without its .wasm the page says that the engine could not be started', async () => {
+        const copy = join(scratch, 'site-no-wasm');
+        cpSync(site, copy, { recursive: true });
+        for (const name of readdirSync(copy).filter((f) => f.endsWith('.wasm')))
+            rmSync(join(copy, name));
+        const own = await serve(copy);
+        const page = await openViewer('#1', { at: own.base, context: await browser.createBrowserContext() });
+        await page.waitForFunction(() => document.getElementById('message').textContent, { timeout: 10000 });
+        assert.match(await page.$eval('#message', (m) => m.textContent), /^The picture engine could not be started/);
+        assert.equal(await page.$eval('#loading', (l) => l.hidden), true, 'no spinner left turning');
+        assert.ok(page.problems.some((p) => /^404 .*\.wasm$/.test(p)), page.problems.join('; '));
+        await page.close();
+        own.child.kill();
     });
 
     test('a picture that takes longer than 300 ms shows that it is being painted', async () => {
@@ -816,15 +841,18 @@ describe('the gallery', () => {
         await page.click('#gallery-reset');
         assert.deepEqual(await onPage(page), Array.from({ length: 48 }, (_, i) => i));
         assert.equal(await page.$eval('#gallery-empty', (e) => e.hidden), true);
-        // A bad From is marked and explained, and changes nothing.
-        await page.$eval('[name=from]', (b) => {
-            b.value = '40000';
-            b.dispatchEvent(new Event('input', { bubbles: true }));
-            b.dispatchEvent(new Event('change', { bubbles: true }));
-        });
-        assert.equal(await page.$eval('#filter-message', (m) => m.textContent), 'From takes a picture number, 0 to 32767.');
-        assert.equal(await page.$eval('[name=from]', (b) => b.getAttribute('aria-invalid')), 'true');
-        assert.deepEqual(await onPage(page), Array.from({ length: 48 }, (_, i) => i));
+        // A bad From is marked and explained, and changes nothing (it is not taken as 0).
+        for (const bad of ['40000', '99999', 'abc', '-5']) {
+            await page.$eval('[name=from]', (b, bad) => {
+                b.value = bad;
+                b.dispatchEvent(new Event('input', { bubbles: true }));
+                b.dispatchEvent(new Event('change', { bubbles: true }));
+            }, bad);
+            assert.equal(await page.$eval('#filter-message', (m) => m.textContent),
+                         'From takes a picture number, 0 to 32767.', `From '${bad}'`);
+            assert.equal(await page.$eval('[name=from]', (b) => b.getAttribute('aria-invalid')), 'true');
+            assert.deepEqual(await onPage(page), Array.from({ length: 48 }, (_, i) => i));
+        }
         await closeViewer(page);
     });
 });
