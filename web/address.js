@@ -29,6 +29,16 @@ export function parseSize(text, limits)
     return fits ? { width, height } : null;
 }
 
+// Percent escapes decoded; a text that is not valid UTF-8 once decoded is kept as written (and then refused).
+export function decoded(text)
+{
+    try {
+        return decodeURIComponent(text);
+    } catch {
+        return text;
+    }
+}
+
 export function permalink({ number, width, height })
 {
     return sameSize({ width, height }, catalogue) ? `#${number}` : `#${number}@${width}x${height}`;
@@ -41,12 +51,12 @@ export function parsePicture(hash, limits)
     if (!hash || hash === '#')
         return { empty: true };
     const m = /^#?([^@]*)(?:@(.*))?$/.exec(hash);
-    const number = parseNumber(decodeURIComponent(m[1]));
+    const number = parseNumber(decoded(m[1]));
     if (number === null)
         return { error: 'number', text: m[1] };
     if (m[2] === undefined)
         return { number, ...catalogue };
-    const size = parseSize(decodeURIComponent(m[2]), limits);
+    const size = parseSize(decoded(m[2]), limits);
     return size ? { number, ...size } : { error: 'size', text: m[2] };
 }
 

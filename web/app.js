@@ -1,7 +1,7 @@
 // The viewer: one picture, fitted to the window, with its permalink; full screen and a slideshow; the
 // gallery below. The address (#N or #N@WxH) is the source of truth for the picture shown: every way of
 // choosing a picture sets it, and the hashchange that follows paints it, so back and forward just work.
-import { catalogue, largestNumber, localDate, parseNumber, parsePicture, parseSize, permalink, sameSize,
+import { catalogue, decoded, largestNumber, localDate, parseNumber, parsePicture, parseSize, permalink, sameSize,
          sizeText } from './address.js';
 import { build } from './build.js';
 import { describe } from './describe.js';
@@ -123,7 +123,7 @@ function addressProblem(problem)
     canvas.hidden = true;
     fade.hidden = true;
     message.textContent = '';
-    const where = `The address “${decodeURIComponent(location.hash)}”`;
+    const where = `The address “${decoded(location.hash)}”`;
     if (problem.error === 'number') {
         numberBox.value = problem.text;
         mark(numberBox, true);

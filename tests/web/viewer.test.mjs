@@ -324,7 +324,7 @@ describe('permalinks, states and refusals', () => {
         const page = await openViewer('#100');
         await shown(page, 100);
         for (const [bad, field, words] of [['#32768', '#number', rangeMessage], ['#-3', '#number', rangeMessage],
-                                           ['#abc', '#number', rangeMessage],
+                                           ['#abc', '#number', rangeMessage], ['#5%E0%A4', '#number', rangeMessage],
                                            ['#5@100x100', '#size-other', 'from 320 to 7680 wide']]) {
             await page.evaluate((bad) => {
                 location.hash = bad;
