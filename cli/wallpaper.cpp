@@ -64,7 +64,7 @@ std::string wallpaperFolder()
     return "";
 #else
     const char* data = std::getenv("XDG_DATA_HOME");
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is not a data folder: fall back to ~/.local/share, as desktops do.
     if (data && data[0] == '/')
         return (fs::path(data) / "skyvale" / "wallpapers").string();
     const char* home = std::getenv("HOME");
