@@ -332,9 +332,13 @@ def sway_tests(s):
         os.makedirs(data)
         os.chown(data, sway.uid, sway.gid)
         folder = os.path.join(data, "skyvale", "wallpapers")
+        # The session's user runs a copy it can reach, whatever the modes of the build's folders.
+        renderer = os.path.join(sway.folder, "skyvale")
+        shutil.copy2(s.skyvale, renderer)
+        os.chmod(renderer, 0o755)
 
         def wallpaper(*args, **env):
-            return Run(sway.run([s.skyvale, "wallpaper", *map(str, args)], timeout=120,
+            return Run(sway.run([renderer, "wallpaper", *map(str, args)], timeout=120,
                                 env=dict({"XDG_DATA_HOME": data}, **env)))
 
         def shown(run, timeout=10):
