@@ -25,15 +25,17 @@ const std::vector<std::unique_ptr<DibImage>>& pictures()
 {
     static const auto* all = [] {
         auto* images = new std::vector<std::unique_ptr<DibImage>>;
-        Scene scene;
-        createScene(scene);
+        const SceneHandle scene = newScene();
+        if (!scene)
+            std::abort();
+        const DibImage& painted = sceneImage(*scene);
         for (int32_t i = 0; i < 64; ++i) {
             int32_t n = (i * 32768 / 64 + i * 37) % 32768;
-            generateScene(scene, n);
+            generateScene(*scene, n);
             auto image = std::make_unique<DibImage>();
-            if (image->create(scene.image.width, scene.image.height) != ImageError::none)
+            if (image->create(painted.width, painted.height) != ImageError::none)
                 std::abort();
-            std::memcpy(image->pixels(), scene.image.pixels(), size_t(scene.image.stride) * size_t(scene.image.height));
+            std::memcpy(image->pixels(), painted.pixels(), size_t(painted.stride) * size_t(painted.height));
             images->push_back(std::move(image));
         }
         return images;

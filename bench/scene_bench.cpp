@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "landscape/landscape.h"
 #include "planets/big_planet.h"
+#include "engine/scene.h"
 #include "planets/moons.h"
 #include "skyvale/skyvale.h"
 #include "sky/clouds.h"
@@ -35,7 +37,8 @@ Scene& benchScene()
 {
     static Scene* scene = [] {
         auto* s = new Scene;
-        createScene(*s);
+        if (s->create(catalogueWidth, catalogueHeight) != 0)
+            std::abort();
         return s;
     }();
     return *scene;
@@ -85,7 +88,7 @@ void BM_PicturesAtSize(benchmark::State& state)
 {
     const auto width = int32_t(state.range(0)), height = int32_t(state.range(1));
     Scene scene;
-    if (createScene(scene, width, height) != 0) {
+    if (scene.create(width, height) != 0) {
         state.SkipWithError("no memory for the picture");
         return;
     }
@@ -131,7 +134,8 @@ void benchDigests(benchmark::State& state, size_t together)
     std::vector<const DibImage*> images;
     for (size_t k = 0; k < 4; ++k) {
         scenes.push_back(std::make_unique<Scene>());
-        createScene(*scenes.back());
+        if (scenes.back()->create(catalogueWidth, catalogueHeight) != 0)
+            std::abort();
         int32_t n = numbers[k];
         generateScene(*scenes.back(), n);
         images.push_back(&scenes.back()->image);

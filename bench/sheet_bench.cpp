@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 #include "frontend/contact_sheet.h"
@@ -10,14 +11,15 @@
 namespace {
 
 // Four rendered pictures, made once.
-const std::array<std::unique_ptr<Scene>, 4>& sheetPictures()
+const std::array<SceneHandle, 4>& sheetPictures()
 {
     static const auto pictures = [] {
-        std::array<std::unique_ptr<Scene>, 4> scenes;
+        std::array<SceneHandle, 4> scenes;
         int32_t n = 101;
         for (auto& scene : scenes) {
-            scene = std::make_unique<Scene>();
-            createScene(*scene);
+            scene = newScene();
+            if (!scene)
+                std::abort();
             generateScene(*scene, n);
             n += 8191;
         }
@@ -28,7 +30,7 @@ const std::array<std::unique_ptr<Scene>, 4>& sheetPictures()
 
 void BM_ReduceByArea(benchmark::State& state)
 {
-    const DibImage& picture = sheetPictures()[0]->image;
+    const DibImage& picture = sceneImage(*sheetPictures()[0]);
     DibImage thumb;
     if (thumb.create(160, 120) != ImageError::none) {
         state.SkipWithError("out of memory");
@@ -54,7 +56,7 @@ void BM_Sheet256(benchmark::State& state)
     for (auto _ : state) {
         clearSheet(sheet);
         for (int32_t i = 0; i < 256; ++i)
-            placeOnSheet(sheet, geometry, i, pictures[size_t(i) % pictures.size()]->image, i * 127);
+            placeOnSheet(sheet, geometry, i, sceneImage(*pictures[size_t(i) % pictures.size()]), i * 127);
         benchmark::DoNotOptimize(sheet.pixels()[0]);
     }
 }

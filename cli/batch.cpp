@@ -130,12 +130,12 @@ void workerMain(Shared& shared, const PictureJob& job)
     // one. Large pictures take one a turn: four 4K scenes a worker would be 100 MB.
     const int64_t imageBytes = int64_t(shared.work->width) * shared.work->height * 3;
     const int32_t wanted = imageBytes <= largestGroupedImage ? picturesPerTurn : 1;
-    std::vector<std::unique_ptr<Scene>> scenes;
+    std::vector<SceneHandle> scenes;
     {
         const std::lock_guard<std::mutex> one(shared.equipping);
         for (int32_t k = 0; k < wanted; ++k) {
-            std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
-            if (!scene || createScene(*scene, shared.work->width, shared.work->height) != 0)
+            SceneHandle scene = newScene(shared.work->width, shared.work->height);
+            if (!scene)
                 break;
             scenes.push_back(std::move(scene));
         }
@@ -169,7 +169,7 @@ void workerMain(Shared& shared, const PictureJob& job)
             options.rendering = shared.work->rendering;
             generateScene(scene, number, options);
             handBack[k] = false;
-            if (scene.skippedSteps > 0) {
+            if (skippedSteps(scene) > 0) {
                 // Memory ran short: with other workers about, this one makes way for
                 // them and hands the picture back; alone, it tries once more.
                 std::unique_lock<std::mutex> lock(shared.mutex);
@@ -182,7 +182,7 @@ void workerMain(Shared& shared, const PictureJob& job)
                     generateScene(scene, number, options);
                 }
             }
-            const bool incomplete = scene.skippedSteps > 0;
+            const bool incomplete = skippedSteps(scene) > 0;
             int32_t status = 0;
             if (!incomplete) {
                 try {
@@ -192,7 +192,7 @@ void workerMain(Shared& shared, const PictureJob& job)
                 }
             }
             results[k] = BatchResult{number, incomplete, status, 0};
-            images[k] = &scene.image;
+            images[k] = &sceneImage(scene);
         }
         pictureDigests(images, size_t(count), digests);
         const std::lock_guard<std::mutex> lock(shared.mutex);

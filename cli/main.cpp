@@ -63,12 +63,10 @@ std::string progressLabel(const CommandLine& line, const char* label)
     return line.progress || isatty(STDERR_FILENO) == 1 ? label : "";
 }
 
-// A scene with its image, on the heap (its noise pool is 64 KiB); empty when memory is short.
-std::unique_ptr<Scene> newScene(const CommandLine& line)
+// The command line's scene; empty, and said, when memory is short.
+SceneHandle sceneFor(const CommandLine& line)
 {
-    std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
-    if (scene && createScene(*scene, line.width, line.height) != 0)
-        scene.reset();
+    SceneHandle scene = newScene(line.width, line.height);
     if (!scene)
         std::fprintf(stderr, "skyvale: not enough memory for a %d x %d picture\n", line.width, line.height);
     return scene;
@@ -117,8 +115,9 @@ int saveImage(const DibImage& image, const std::string& path, bool png, const st
 
 int savePicture(const Scene& scene, int32_t imageNumber, const std::string& path, bool png, SizedRendering rendering)
 {
-    return saveImage(scene.image, path, png, "Skyvale " + std::to_string(imageNumber),
-                     pictureRecipe(imageNumber, scene.width, scene.height, rendering));
+    const DibImage& image = sceneImage(scene);
+    return saveImage(image, path, png, "Skyvale " + std::to_string(imageNumber),
+                     pictureRecipe(imageNumber, image.width, image.height, rendering));
 }
 
 // Asked-for jobs, clamped to the machine (0: all of it); runBatch clamps to the work.
@@ -188,7 +187,7 @@ int renderRange(const CommandLine& line)
 
 int renderOne(const CommandLine& line)
 {
-    const std::unique_ptr<Scene> scene = newScene(line);
+    const SceneHandle scene = sceneFor(line);
     if (!scene)
         return 1;
     int32_t imageNumber = line.random ? -1 : line.first;
@@ -198,7 +197,7 @@ int renderOne(const CommandLine& line)
     // With the picture on standard output, the number it was made from goes beside it.
     if (line.random)
         std::fprintf(isStandardOutput(line.path) ? stderr : stdout, "%d\n", imageNumber);
-    if (scene->skippedSteps) {
+    if (skippedSteps(*scene)) {
         reportIncomplete(imageNumber);
         return 1;
     }
@@ -309,19 +308,20 @@ int info(const CommandLine& line)
 
 int trace(const CommandLine& line)
 {
-    const std::unique_ptr<Scene> scene = newScene(line);
+    const SceneHandle scene = sceneFor(line);
     if (!scene)
         return 1;
     const StepObserver observer = [&scene](const char* step) {
-        std::printf("%s rng=0x%08x cursor=%d fnv=%016llx\n", step, unsigned(scene->random.state),
-                    scene->noise.poolCursor, static_cast<unsigned long long>(pictureDigest(scene->image)));
+        const SceneProgress progress = sceneProgress(*scene);
+        std::printf("%s rng=0x%08x cursor=%d fnv=%016llx\n", step, unsigned(progress.generatorState),
+                    progress.poolCursor, static_cast<unsigned long long>(pictureDigest(sceneImage(*scene))));
     };
     int32_t imageNumber = line.first;
     RenderOptions options;
     options.observer = &observer;
     options.rendering = line.rendering;
     generateScene(*scene, imageNumber, options);
-    if (scene->skippedSteps) {
+    if (skippedSteps(*scene)) {
         reportIncomplete(imageNumber);
         return 1;
     }
@@ -414,7 +414,7 @@ int sheet(const CommandLine& line)
     const BatchOutcome outcome = runBatch(
         sheetWork(numbers, line), jobsFor(line), progressLabel(line, "sheet"),
         [&](const Scene& scene, int32_t n, size_t index) {
-            placeOnSheet(image, geometry, int32_t(index), scene.image, n);
+            placeOnSheet(image, geometry, int32_t(index), sceneImage(scene), n);
             return 0;
         },
         [&](const BatchResult& r) {

@@ -118,12 +118,12 @@ bool savePictureFile(const DibImage& image, const std::string& path, const std::
 }
 
 // Paints every picture of the plan, each on a thread of its own (a few monitors at most).
-bool paintPictures(const WallpaperPlan& plan, std::vector<std::unique_ptr<Scene>>& scenes, std::string& error)
+bool paintPictures(const WallpaperPlan& plan, std::vector<SceneHandle>& scenes, std::string& error)
 {
     scenes.clear();
     for (const WallpaperPicture& p : plan.pictures) {
-        std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
-        if (!scene || createScene(*scene, p.rect.width, p.rect.height) != 0) {
+        SceneHandle scene = newScene(p.rect.width, p.rect.height);
+        if (!scene) {
             error = "not enough memory for a " + std::to_string(p.rect.width) + " x " + std::to_string(p.rect.height) +
                     " picture";
             return false;
@@ -139,7 +139,7 @@ bool paintPictures(const WallpaperPlan& plan, std::vector<std::unique_ptr<Scene>
     for (std::thread& t : painters)
         t.join();
     for (size_t i = 0; i < scenes.size(); ++i)
-        if (scenes[i]->skippedSteps) {
+        if (skippedSteps(*scenes[i])) {
             error = "picture " + std::to_string(plan.pictures[i].number) +
                     ": out of memory, a step of the picture could not be painted";
             return false;
@@ -148,7 +148,7 @@ bool paintPictures(const WallpaperPlan& plan, std::vector<std::unique_ptr<Scene>
 }
 
 // The desktop's image: every picture in its place on black, over area.
-bool composeDesktop(const WallpaperPlan& plan, const std::vector<std::unique_ptr<Scene>>& scenes,
+bool composeDesktop(const WallpaperPlan& plan, const std::vector<SceneHandle>& scenes,
                     const ScreenRect& area, DibImage& image, std::string& error)
 {
     if (image.create(area.width, area.height) != ImageError::none) {
@@ -158,7 +158,7 @@ bool composeDesktop(const WallpaperPlan& plan, const std::vector<std::unique_ptr
     }
     std::memset(image.pixels(), 0, size_t(image.stride) * size_t(image.height));
     for (size_t i = 0; i < scenes.size(); ++i)
-        placePicture(image, area, scenes[i]->image, plan.pictures[i].rect);
+        placePicture(image, area, sceneImage(*scenes[i]), plan.pictures[i].rect);
     return true;
 }
 
@@ -321,7 +321,7 @@ int runWallpaper(const std::vector<std::string>& args)
     if (options.dryRun)
         return 0;
 
-    std::vector<std::unique_ptr<Scene>> scenes;
+    std::vector<SceneHandle> scenes;
     if (!paintPictures(plan, scenes, error))
         return failed(error);
     std::error_code ec;
@@ -340,7 +340,7 @@ int runWallpaper(const std::vector<std::string>& args)
         std::string title, recipe;
         if (f.picture) {
             const WallpaperPicture& p = plan.pictures[*f.picture];
-            image = &scenes[*f.picture]->image;
+            image = &sceneImage(*scenes[*f.picture]);
             title = "Skyvale " + std::to_string(p.number);
             recipe = pictureRecipe(p.number, p.rect.width, p.rect.height, RenderOptions{}.rendering);
         } else {

@@ -35,12 +35,25 @@ target_link_libraries(skyvale_sky PUBLIC skyvale_core)
 target_link_libraries(skyvale_planets PUBLIC skyvale_core)
 target_link_libraries(skyvale_landscape PUBLIC skyvale_core)
 
-# The face is what the floors above see of the driver and the layers.
+# The face is all the floors above see of the engine: include/skyvale/, and of engine/ only
+# the value types it hands out (the image, its BMP file, the border tile, a picture's
+# parameters). A front end that includes any other engine header names no file.
+set(SKYVALE_ROOT_face ${CMAKE_BINARY_DIR}/include-roots/face)
+if(NOT EXISTS ${SKYVALE_ROOT_face}/skyvale)
+  file(MAKE_DIRECTORY ${SKYVALE_ROOT_face})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/include/skyvale ${SKYVALE_ROOT_face}/skyvale SYMBOLIC)
+endif()
+foreach(header bmp_file.h border_tile.h dib_image.h scene_state.h)
+  if(NOT EXISTS ${SKYVALE_ROOT_face}/engine/${header})
+    file(MAKE_DIRECTORY ${SKYVALE_ROOT_face}/engine)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/engine/${header} ${SKYVALE_ROOT_face}/engine/${header} SYMBOLIC)
+  endif()
+endforeach()
 file(GLOB SKYVALE_DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/driver/*.cpp)
 add_library(skyvale_engine STATIC ${SKYVALE_DRIVER_SOURCES})
-target_include_directories(skyvale_engine PUBLIC ${CMAKE_SOURCE_DIR}/include
+target_include_directories(skyvale_engine PUBLIC ${SKYVALE_ROOT_face}
   PRIVATE ${SKYVALE_ROOT_driver} ${SKYVALE_ROOT_sky} ${SKYVALE_ROOT_planets} ${SKYVALE_ROOT_landscape})
-target_link_libraries(skyvale_engine PUBLIC skyvale_core PRIVATE skyvale_sky skyvale_planets skyvale_landscape)
+target_link_libraries(skyvale_engine PRIVATE skyvale_core skyvale_sky skyvale_planets skyvale_landscape)
 
 # What the front ends share: saving files safely (the POSIX or the Win32 way), contact
 # sheets, where the classic picture and its border tiles go in a window, and the

@@ -116,8 +116,6 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
     step("landscape");
 }
 
-int createScene(Scene& scene, int32_t width, int32_t height) { return scene.create(width, height); }
-
 bool describePicture(int32_t imageNumber, PictureDescription& description, int32_t width, int32_t height)
 {
     // Set-up reads only the bounds: a scene without an image does.

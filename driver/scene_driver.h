@@ -3,6 +3,7 @@
 // Front ends use include/skyvale/skyvale.h.
 #include <cstdint>
 
+#include "engine/scene.h"
 #include "skyvale/skyvale.h"
 
 // The two draws after set-up that choose the optional layers: d (0..2) decides

@@ -14,6 +14,7 @@
 #include "engine/dib_image.h"
 #include "engine/frame.h"
 #include "engine/grain.h"
+#include "engine/palette.h"
 #include "engine/scene_state.h"
 
 struct ScaledCanvas {

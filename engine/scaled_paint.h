@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/dib_image.h"
+#include "engine/palette.h"
 #include "engine/scene_state.h"
 
 namespace scaled {

@@ -8,6 +8,7 @@
 
 #include "engine/dib_image.h"
 #include "engine/random.h"
+#include "engine/palette.h"
 #include "engine/scene_state.h"
 
 struct PaintRecord;

@@ -1,6 +1,6 @@
 #pragma once
-// The per-picture parameters, the seven palette bands and the 256-entry palette.
-// setupScene rebuilds them for every picture.
+// The per-picture parameters and the seven palette bands. setupScene rebuilds them for
+// every picture; the public face hands them out as a picture's description.
 #include <array>
 #include <cstdint>
 
@@ -34,15 +34,4 @@ struct SceneState {
     int32_t planetOriginX = 0;
     int32_t planetOriginY = 0;
     std::array<PaletteBand, 7> bands{};
-};
-
-// Entries are blue, green, red, 0: read as a little-endian word, a colour 0x00RRGGBB.
-struct Palette {
-    std::array<std::array<uint8_t, 4>, 256> entries{};
-
-    uint32_t colour(int32_t index) const
-    {
-        const auto& e = entries[static_cast<uint32_t>(index) & 0xFF];
-        return e[0] | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16);
-    }
 };

@@ -19,7 +19,7 @@ int32_t areaHeight(const SaverMonitor& m) { return m.area.bottom - m.area.top; }
 // What the render thread keeps for one monitor between pictures.
 struct MonitorWork {
     SaverMonitor monitor;
-    std::unique_ptr<Scene> scene;
+    SceneHandle scene;
     PaintSize sceneSize;
     bool failed = false; // no memory: black until the monitors change
 };
@@ -107,10 +107,9 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, std::vector<i
             continue;
         const PaintSize wanted = paintSizeFor(width, height, classic);
         if (!work.scene || !(work.sceneSize == wanted)) {
-            work.scene.reset(new (std::nothrow) Scene);
+            work.scene.reset(); // the old one's memory first
+            work.scene = newScene(wanted.width, wanted.height);
             work.sceneSize = wanted;
-            if (work.scene && createScene(*work.scene, wanted.width, wanted.height) != 0)
-                work.scene.reset();
         }
         auto frame = std::shared_ptr<Frame>(new (std::nothrow) Frame);
         if (!work.scene || !frame) {
@@ -125,7 +124,7 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, std::vector<i
         std::unique_ptr<uint8_t[]> tile;
         if (classic && clientNeedsMargin(width, height))
             tile = makeBorderTile(*work.scene); // none: the margin stays black
-        if (!composeFrame(work.scene->image, tile.get(), classic, width, height, settings.format, *frame)) {
+        if (!composeFrame(sceneImage(*work.scene), tile.get(), classic, width, height, settings.format, *frame)) {
             work.failed = anyFailed = true;
             continue;
         }

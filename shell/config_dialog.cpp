@@ -26,7 +26,7 @@ struct DialogState {
     int32_t currentImageNumber = -1;
     // The dialog's own scene; empty when there is no memory for it (the dialog then
     // shows nothing).
-    std::unique_ptr<Scene> scene;
+    SceneHandle scene;
     AboutBox about;
 };
 
@@ -53,9 +53,7 @@ void initialiseDialog(HWND dialog, DialogState& state)
 
     SendDlgItemMessageA(dialog, IDC_IMAGE_NUMBER, EM_LIMITTEXT, 5, 0);
     SetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, "12345");
-    state.scene.reset(new (std::nothrow) Scene);
-    if (state.scene && createScene(*state.scene, scenePixelsWide, scenePixelsHigh) != 0)
-        state.scene.reset();
+    state.scene = newScene(scenePixelsWide, scenePixelsHigh);
 }
 
 INT_PTR drawCurrentPicture(HWND dialog, DialogState& state)
@@ -107,7 +105,7 @@ INT_PTR savePicture(HWND dialog, const DialogState& state)
     request.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     if (GetSaveFileNameW(&request) &&
         (!state.scene ||
-         saveFile(utf8Text(path), [&](const ByteSink& sink) { return writeBmp(state.scene->image, sink); }) != 0))
+         saveFile(utf8Text(path), [&](const ByteSink& sink) { return writeBmp(sceneImage(*state.scene), sink); }) != 0))
         MessageBoxA(nullptr, "Save failed.", "Error", MB_OK | MB_TASKMODAL);
     return 1;
 }

@@ -4,7 +4,7 @@ static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));
 
 int blitScene(HDC deviceContext, const Scene& scene, const RECT& rect)
 {
-    const DibImage& image = scene.image;
+    const DibImage& image = sceneImage(scene);
     if (!image.pixels())
         return 0;
     return StretchDIBits(deviceContext, rect.left, rect.top, rect.right - rect.left,

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/scene_driver.h"
@@ -147,12 +149,30 @@ TEST(DriverWithoutBuffers, ReturnsAtOnce)
     int32_t n = 5;
     generateScene(scene, n);
     EXPECT_EQ(scene.image.pixels(), nullptr);
-    EXPECT_EQ(createScene(scene), 0);
-    EXPECT_EQ(createScene(scene), -1); // already has pixels
+    EXPECT_EQ(scene.create(catalogueWidth, catalogueHeight), 0);
+    EXPECT_EQ(scene.create(catalogueWidth, catalogueHeight), -1); // already has pixels
     EXPECT_EQ(scene.state.xMax, 639);
     EXPECT_EQ(scene.state.yMax, 479);
     scene.image.release();
     EXPECT_EQ(scene.image.pixels(), nullptr);
+}
+
+// What a front end holds: a scene with an image of the size asked for, or nothing at all.
+TEST(FaceScene, HasAnImageOfTheSizeOrIsEmpty)
+{
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1080, 1920}}) {
+        const SceneHandle scene = newScene(width, height);
+        ASSERT_TRUE(scene);
+        const DibImage& image = sceneImage(*scene);
+        EXPECT_NE(image.pixels(), nullptr);
+        EXPECT_EQ(image.width, width);
+        EXPECT_EQ(image.height, height);
+        int32_t n = 5;
+        generateScene(*scene, n);
+        EXPECT_EQ(skippedSteps(*scene), 0);
+    }
+    const FailAllocations fail(1, SIZE_MAX);
+    EXPECT_FALSE(newScene(640, 480));
 }
 
 // Two scenes rendered at the same time on two threads: both have set up before

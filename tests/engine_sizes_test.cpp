@@ -141,7 +141,7 @@ struct SkyAndPicture {
 SkyAndPicture paintKeepingSky(int32_t number, int32_t width, int32_t height)
 {
     SkyAndPicture out{std::make_unique<Scene>(), {}};
-    if (createScene(*out.scene, width, height) != 0)
+    if (out.scene->create(width, height) != 0)
         return out;
     const StepObserver observer = [&](const char* step) {
         if (std::string(step) != "sky")

@@ -213,12 +213,12 @@ TEST(ReduceByArea, SourcesOverTwoToTheTwentyFourPixelsSumWithoutOverflow)
 
 TEST(ReduceByArea, ARealPictureIsTheMeanOfEachFourByFourBlock)
 {
-    Scene scene;
-    ASSERT_EQ(createScene(scene), 0);
+    const SceneHandle scene = newScene();
+    ASSERT_TRUE(scene);
     int32_t n = 12345;
-    generateScene(scene, n);
+    generateScene(*scene, n);
     const auto target = makeUniform(160, 120, 0);
-    reduceByArea(scene.image, *target, 0, 0, 160, 120);
+    reduceByArea(sceneImage(*scene), *target, 0, 0, 160, 120);
     int32_t wrong = 0;
     for (int32_t j = 0; j < 120; ++j)
         for (int32_t i = 0; i < 160; ++i) {
@@ -227,7 +227,7 @@ TEST(ReduceByArea, ARealPictureIsTheMeanOfEachFourByFourBlock)
                 uint32_t sum = 0;
                 for (int32_t y = 4 * j; y < 4 * j + 4; ++y)
                     for (int32_t x = 4 * i; x < 4 * i + 4; ++x)
-                        sum += scene.image.at(x, y)[c];
+                        sum += sceneImage(*scene).at(x, y)[c];
                 expected |= ((sum + 8) / 16) << (8 * c);
             }
             wrong += target->getPixel(i, j) != expected;
@@ -354,21 +354,21 @@ TEST(PlaceOnSheet, WritesTheThumbnailAndTheNumberCentredUnderIt)
         int32_t thumbWidth, thumbHeight, scale;
         int32_t number;
     } cases[] = {{160, 120, 1, 12345}, {640, 480, 3, 12345}, {320, 240, 2, 9}, {16, 12, 1, 0}};
-    Scene scene;
-    ASSERT_EQ(createScene(scene), 0);
+    const SceneHandle scene = newScene();
+    ASSERT_TRUE(scene);
     int32_t n = 777;
-    generateScene(scene, n);
+    generateScene(*scene, n);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.number) + " under " + std::to_string(c.thumbWidth));
         const SheetGeometry g = sheetGeometry(4, {2, c.thumbWidth, c.thumbHeight});
         DibImage sheet;
         ASSERT_EQ(sheet.create(g.width, g.height), ImageError::none);
         clearSheet(sheet);
-        placeOnSheet(sheet, g, 3, scene.image, c.number);
+        placeOnSheet(sheet, g, 3, sceneImage(*scene), c.number);
 
         const int32_t x = g.thumbX(3), y = g.thumbY(3);
         const auto thumb = makeUniform(c.thumbWidth, c.thumbHeight, 0);
-        reduceByArea(scene.image, *thumb, 0, 0, c.thumbWidth, c.thumbHeight);
+        reduceByArea(sceneImage(*scene), *thumb, 0, 0, c.thumbWidth, c.thumbHeight);
         int32_t wrong = 0;
         for (int32_t j = 0; j < c.thumbHeight; ++j)
             wrong += std::memcmp(sheet.at(x, y + j), thumb->at(0, j), size_t(3) * size_t(c.thumbWidth)) != 0;

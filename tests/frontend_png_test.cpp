@@ -142,12 +142,12 @@ TEST(PngFile, PatternImagesComeBackExactlyAtEveryLevel)
 
 TEST(PngFile, CataloguePicturesComeBackExactly)
 {
-    Scene scene;
-    ASSERT_EQ(createScene(scene), 0);
+    const SceneHandle scene = newScene();
+    ASSERT_TRUE(scene);
     for (int32_t n : {0, 12345, 32767}) {
         SCOPED_TRACE("picture " + std::to_string(n));
-        generateScene(scene, n);
-        expectSamePicture(scene.image, encoded(scene.image, {{"Title", "Picture " + std::to_string(n)}}));
+        generateScene(*scene, n);
+        expectSamePicture(sceneImage(*scene), encoded(sceneImage(*scene), {{"Title", "Picture " + std::to_string(n)}}));
     }
 }
 

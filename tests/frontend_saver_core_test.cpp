@@ -61,13 +61,16 @@ struct FakeWindow {
 // The picture the engine paints for number at width x height, as frame pixels.
 std::vector<uint32_t> framePixelsOf(int32_t number, int32_t width, int32_t height)
 {
-    Scene scene;
-    EXPECT_EQ(createScene(scene, width, height), 0);
-    generateScene(scene, number);
+    const SceneHandle scene = newScene(width, height);
+    if (!scene) {
+        ADD_FAILURE() << "no memory for a " << width << " x " << height << " scene";
+        return {};
+    }
+    generateScene(*scene, number);
     std::vector<uint32_t> pixels;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            pixels.push_back(scene.image.getPixel(x, y));
+            pixels.push_back(sceneImage(*scene).getPixel(x, y));
     return pixels;
 }
 

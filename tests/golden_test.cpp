@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/scene.h"
 #include "skyvale/skyvale.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST(Golden, PicturesMatchTheManifest)
             const GoldenEntry& e = entries[i];
             if (!scene || scene->width != e.width || scene->height != e.height) {
                 scene = std::make_unique<Scene>();
-                if (createScene(*scene, e.width, e.height) != 0) {
+                if (scene->create(e.width, e.height) != 0) {
                     scene.reset();
                     continue;
                 }

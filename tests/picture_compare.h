@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/scene.h"
 #include "skyvale/skyvale.h"
 
 namespace picture_compare {
@@ -74,7 +75,7 @@ inline std::unique_ptr<Scene> paint(int32_t number, int32_t width, int32_t heigh
                                     SizedRendering rendering = SizedRendering::composition)
 {
     auto scene = std::make_unique<Scene>();
-    if (createScene(*scene, width, height) != 0)
+    if (scene->create(width, height) != 0)
         return nullptr;
     RenderOptions options;
     options.rendering = rendering;

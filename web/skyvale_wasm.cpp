@@ -18,7 +18,7 @@
 namespace {
 
 struct Instance {
-    std::unique_ptr<Scene> scene;
+    SceneHandle scene;
     DibImage thumbnail;
     std::vector<uint8_t> rgba;
     char digest[17] = {}; // of the last picture or thumbnail handed out, as `skyvale hash` prints it
@@ -35,13 +35,10 @@ Instance& instance()
 Scene* sceneOf(int32_t width, int32_t height)
 {
     Instance& in = instance();
-    if (in.scene && in.scene->width == width && in.scene->height == height)
+    if (in.scene && sceneImage(*in.scene).width == width && sceneImage(*in.scene).height == height)
         return in.scene.get();
-    in.scene.reset();
-    std::unique_ptr<Scene> scene(new (std::nothrow) Scene);
-    if (!scene || createScene(*scene, width, height) != 0)
-        return nullptr;
-    in.scene = std::move(scene);
+    in.scene.reset(); // the old one's memory first
+    in.scene = newScene(width, height);
     return in.scene.get();
 }
 
@@ -79,7 +76,7 @@ bool paint(int32_t n, int32_t width, int32_t height)
     if (!scene)
         return false;
     generateScene(*scene, n);
-    return scene->skippedSteps == 0;
+    return skippedSteps(*scene) == 0;
 }
 
 } // namespace
@@ -89,7 +86,7 @@ extern "C" {
 // Picture n at width x height as RGBA rows, or nullptr (see paint).
 EMSCRIPTEN_KEEPALIVE uint8_t* skyvale_render(int32_t n, int32_t width, int32_t height)
 {
-    return paint(n, width, height) ? toRgba(instance().scene->image) : nullptr;
+    return paint(n, width, height) ? toRgba(sceneImage(*instance().scene)) : nullptr;
 }
 
 // Picture n at the catalogue's size reduced to width x height the way the contact sheet reduces it,
@@ -106,7 +103,7 @@ EMSCRIPTEN_KEEPALIVE uint8_t* skyvale_thumbnail(int32_t n, int32_t width, int32_
         if (thumbnail.create(width, height) != ImageError::none)
             return nullptr;
     }
-    reduceByArea(instance().scene->image, thumbnail, 0, 0, width, height);
+    reduceByArea(sceneImage(*instance().scene), thumbnail, 0, 0, width, height);
     return toRgba(thumbnail);
 }
 

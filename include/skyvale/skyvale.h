@@ -5,23 +5,28 @@
 //
 // A Scene holds all the state of one picture (generator, noise pool, parameters,
 // palette, image); nothing is shared between scenes, so each thread that renders
-// owns one and needs no locks. A scene is reused from picture to picture: create it
-// once, then render into it as often as wanted.
+// owns one and needs no locks. A scene is reused from picture to picture: make it
+// once, then render into it as often as wanted. Its insides are the engine's own:
+// a front end reaches the picture through the calls below.
 //
-//     Scene scene;
-//     if (createScene(scene) != 0) { /* out of memory */ }
+//     SceneHandle scene = newScene();
+//     if (!scene) { /* out of memory */ }
 //     int32_t n = 12345;
-//     generateScene(scene, n);              // scene.image holds picture 12345
-//     writeBmp(scene.image, sink);          // the BMP file's bytes, into a sink
+//     generateScene(*scene, n);                 // sceneImage(*scene) holds picture 12345
+//     writeBmp(sceneImage(*scene), sink);       // the BMP file's bytes, into a sink
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+// The engine's value types a front end works with: the image and its BMP file, the border
+// tile, and the parameters a picture's description holds. The rest of the engine is not
+// reachable from here.
 #include "engine/bmp_file.h" // writeBmp, bmpFileSize, ByteSink
 #include "engine/border_tile.h"
-#include "engine/scene.h"
+#include "engine/dib_image.h"
+#include "engine/scene_state.h"
 
 // The catalogue: pictures 0..largestImageNumber at catalogueWidth x catalogueHeight.
 inline constexpr int32_t catalogueWidth = 640;
@@ -41,9 +46,26 @@ inline constexpr bool sizeSupported(int32_t width, int32_t height)
     return width >= smallestWidth && width <= largestWidth && height >= smallestHeight && height <= largestHeight;
 }
 
-// Creates the scene's image (24-bit, top-down, rows padded to 4 bytes): 0, or -1 when
-// it cannot be allocated or the scene already has one.
-int createScene(Scene& scene, int32_t width = catalogueWidth, int32_t height = catalogueHeight);
+// One picture's whole state; the engine's own, opaque here.
+struct Scene;
+// Frees a scene that newScene made.
+struct SceneDeleter {
+    void operator()(Scene* scene) const noexcept;
+};
+using SceneHandle = std::unique_ptr<Scene, SceneDeleter>;
+// A scene with its image at width x height (24-bit, top-down, rows padded to 4 bytes);
+// empty when memory is short.
+SceneHandle newScene(int32_t width = catalogueWidth, int32_t height = catalogueHeight);
+// The picture the last generateScene painted.
+const DibImage& sceneImage(const Scene& scene);
+// The steps the last picture left out for want of memory (see generateScene).
+int32_t skippedSteps(const Scene& scene);
+// Where the scene's generator and noise pool stand: what a trace prints after each step.
+struct SceneProgress {
+    uint32_t generatorState = 0;
+    int32_t poolCursor = 0;
+};
+SceneProgress sceneProgress(const Scene& scene);
 
 // Called with a step name after set-up ("setup"), after the composition draws
 // ("compose") and after each layer that ran ("sky", "galaxy", "comet1", "suns",
@@ -77,11 +99,11 @@ int32_t imageNumberFromTicks(uint32_t ticks);
 // A steady millisecond clock: the tick source when none is given.
 uint32_t steadyTickCount();
 
-// Paints picture imageNumber into scene.image. The number -1 asks for a number made
+// Paints picture imageNumber into the scene's image. The number -1 asks for a number made
 // from the tick count (its low 15 bits rotated right by 5); it is written back.
 // Does nothing when the scene has no image. A step whose scratch memory cannot be
-// allocated is left out and counted in scene.skippedSteps: such a picture is fine
-// to look at, but it is not picture imageNumber, so do not save or digest it.
+// allocated is left out and counted in skippedSteps: such a picture is fine to look
+// at, but it is not picture imageNumber, so do not save or digest it.
 void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options = {});
 
 // What set-up draws for a picture and the two composition draws after it, without

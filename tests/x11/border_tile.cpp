@@ -10,13 +10,13 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
-    Scene scene;
+    const SceneHandle scene = newScene();
     int32_t number = std::atoi(argv[1]);
-    if (createScene(scene) != 0)
+    if (!scene)
         return 1;
-    generateScene(scene, number);
-    const auto tile = makeBorderTile(scene);
-    if (!tile || scene.skippedSteps != 0)
+    generateScene(*scene, number);
+    const auto tile = makeBorderTile(*scene);
+    if (!tile || skippedSteps(*scene) != 0)
         return 1;
     std::printf("P5\n%d %d\n255\n", borderTileSize, borderTileSize);
     return std::fwrite(tile.get(), 1, size_t(borderTileSize) * borderTileSize, stdout) ==
