@@ -335,15 +335,15 @@ TEST_F(RendererOutput, LongNamesAreSaved)
 #endif
 
 // Under an address-space limit a batch falls back to fewer workers rather than fail.
+// AddressSanitizer reserves terabytes of shadow memory, so its build can set no such
+// limit; there Renderer.BatchMakesDoWithTheWorkersThatGetMemory checks the fall-back.
+#ifndef SKYVALE_ADDRESS_SANITIZER
 TEST_F(RendererOutput, BatchBacksOffWhenMemoryRunsShort)
 {
-#ifdef SKYVALE_ADDRESS_SANITIZER
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit can be set "
-                    "under it (the release build's run of this test covers it)";
-#endif
     const Outcome alone = sh("\"$S\" hash 1,5,8 --size 7680x4320 --jobs 1");
     ASSERT_EQ(alone.status, 0) << alone.err;
     const Outcome limited = sh("ulimit -v 250000 && \"$S\" hash 1,5,8 --size 7680x4320 --jobs 2");
     EXPECT_EQ(limited.status, 0) << limited.err;
     EXPECT_EQ(limited.out, alone.out);
 }
+#endif

@@ -220,8 +220,8 @@ TEST_F(Renderer, UsageErrorsSayWhatIsWrong)
 // Output that cannot be written is a failure with a message, never a quiet success.
 TEST_F(Renderer, UnwritableOutputFails)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
+    // A device that is always full: every Linux system has one.
+    ASSERT_TRUE(fs::exists("/dev/full")) << "this test needs /dev/full";
     for (const char* command : {"info 5", "info 5 --json", "trace 5", "hash 0-3", "hash 7", "render --random"}) {
         const std::string full = std::string("'") + SKYVALE_EXE + "' " + command + " >/dev/full 2>'" +
                                  (dir / ".err").string() + "'";
@@ -251,10 +251,12 @@ namespace {
 
 // The renderer with nothrow array allocations of low..high bytes failing. A 640 x 480
 // image is 921,601 bytes; every scratch buffer of a step is smaller.
-std::string failingAllocations(size_t low, size_t high)
+// The first `spared` such allocations still succeed.
+std::string failingAllocations(size_t low, size_t high, size_t spared = 0)
 {
     return std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='") + SKYVALE_FAILING_ALLOCATOR +
-           "' SKYVALE_TEST_FAIL_ALLOCATIONS=" + std::to_string(low) + "-" + std::to_string(high);
+           "' SKYVALE_TEST_FAIL_ALLOCATIONS=" + std::to_string(low) + "-" + std::to_string(high) + "/" +
+           std::to_string(spared);
 }
 
 const std::string noScratch = failingAllocations(1, 900000);
@@ -322,6 +324,19 @@ TEST_F(Renderer, NoMemoryForTheImageSaysSo)
             << command << ": " << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "Skyvale5.bmp"));
+}
+
+// With memory for only some workers' pictures, a batch goes on with those that got it
+// (here one worker, with one picture a turn) and gives every picture as one worker does.
+TEST_F(Renderer, BatchMakesDoWithTheWorkersThatGetMemory)
+{
+    const Outcome alone = run("hash 0-11 --jobs 1");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    for (size_t images : {1, 2, 5}) {
+        const Outcome r = run("hash 0-11 --jobs 4", failingAllocations(900000, 1000000, images));
+        EXPECT_EQ(r.status, 0) << images << " images: " << r.err;
+        EXPECT_EQ(r.out, alone.out) << images << " images";
+    }
 }
 
 // A file-size limit ends in a message with the cause, never a silent death, a partial

@@ -101,8 +101,8 @@ TEST_F(SafeFile, FailuresKeepTheOldFileAndLeaveNoTemporary)
 
 TEST_F(SafeFile, FullDeviceIsWrittenInPlaceAndFails)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
+    // A device that is always full: every Linux system has one.
+    ASSERT_TRUE(fs::exists("/dev/full")) << "this test needs /dev/full";
     EXPECT_EQ(saveFile("/dev/full", bytes(std::string(70000, 'x'))), ENOSPC);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
