@@ -124,29 +124,50 @@ struct FileDescriptor {
     }
 };
 
+// What the server's RandR tells of monitors: nothing without it, their list from 1.5 on.
+struct RandR {
+    bool present = false;
+    int eventBase = 0;
+    bool monitors = false; // XRRGetMonitors answers
+};
+
+RandR queryRandR(Display* display)
+{
+    RandR randr;
+    int errorBase = 0, major = 0, minor = 0;
+    randr.present =
+        XRRQueryExtension(display, &randr.eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor);
+    randr.monitors = randr.present && (major > 1 || (major == 1 && minor >= 5));
+    return randr;
+}
+
+struct MonitorsFree {
+    void operator()(XRRMonitorInfo* info) const { XRRFreeMonitors(info); }
+};
+using MonitorList = std::unique_ptr<XRRMonitorInfo, MonitorsFree>;
+
 // The monitors the window covers, in its own coordinates: the RandR monitors it overlaps
 // (a picture for each, at its size), or the whole window when it overlaps none or the
-// server has no monitors to tell of.
-std::vector<SaverMonitor> windowMonitors(Display* display, Window window, int32_t width, int32_t height)
+// server has no monitors to tell of. A monitor's id is its name, which it keeps while the
+// others come and go, so that it keeps its picture too.
+std::vector<SaverMonitor> windowMonitors(Display* display, const RandR& randr, Window window, int32_t width,
+                                         int32_t height)
 {
     std::vector<SaverMonitor> monitors;
-    int eventBase = 0, errorBase = 0;
     Window child = 0;
     int x = 0, y = 0;
-    if (XRRQueryExtension(display, &eventBase, &errorBase) &&
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+    if (randr.monitors && XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
         int count = 0;
-        XRRMonitorInfo* info = XRRGetMonitors(display, window, True, &count);
-        for (int i = 0; i < count; ++i) {
-            const int32_t left = std::max<int32_t>(info[i].x - x, 0);
-            const int32_t top = std::max<int32_t>(info[i].y - y, 0);
-            const int32_t right = std::min<int32_t>(info[i].x + info[i].width - x, width);
-            const int32_t bottom = std::min<int32_t>(info[i].y + info[i].height - y, height);
+        const MonitorList info(XRRGetMonitors(display, window, True, &count));
+        for (int i = 0; info && i < count; ++i) {
+            const XRRMonitorInfo& m = info.get()[i];
+            const int32_t left = std::max<int32_t>(m.x - x, 0);
+            const int32_t top = std::max<int32_t>(m.y - y, 0);
+            const int32_t right = std::min<int32_t>(m.x + m.width - x, width);
+            const int32_t bottom = std::min<int32_t>(m.y + m.height - y, height);
             if (left < right && top < bottom)
-                monitors.push_back({uint32_t(i), {left, top, right, bottom}});
+                monitors.push_back({uint32_t(m.name), {left, top, right, bottom}});
         }
-        if (info)
-            XRRFreeMonitors(info);
     }
     if (monitors.size() <= 1)
         return {{0, {0, 0, width, height}}};
@@ -193,11 +214,20 @@ struct EventLoopState {
     Window window;
     bool own;
     bool perMonitor; // a picture for each RandR monitor (the root or a given window)
+    RandR randr;
     Atom deleteWindow;
     int32_t width;
     int32_t height;
     std::vector<SaverMonitor> monitors;
 };
+
+std::vector<SaverMonitor> currentMonitors(const EventLoopState& state)
+{
+    return cappedMonitors(state.perMonitor
+                              ? windowMonitors(state.display, state.randr, state.window, state.width, state.height)
+                              : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}},
+                          state.width, state.height);
+}
 
 // The window's picture: each monitor's frame where the monitor is, black elsewhere.
 void paintWindow(WindowImage& image, const SaverCore& core, const EventLoopState& state)
@@ -237,25 +267,30 @@ void paintWindow(WindowImage& image, const SaverCore& core, const EventLoopState
 // Handles the events waiting; false when they end the program.
 bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
 {
+    // The monitors are read again once for all the events waiting (a layout change comes as
+    // several), and the core hears of them only when they differ: a monitor that stays as it
+    // was keeps its picture.
+    bool layoutMayDiffer = false;
     while (XPending(state.display)) {
         XEvent event;
         XNextEvent(state.display, &event);
+        if (state.randr.present &&
+            (event.type == ConfigureNotify || event.type == state.randr.eventBase + RRScreenChangeNotify ||
+             event.type == state.randr.eventBase + RRNotify)) {
+            XRRUpdateConfiguration(&event); // Xlib's idea of the screen's size
+            layoutMayDiffer = layoutMayDiffer || event.type != ConfigureNotify;
+        }
         switch (event.type) {
         case Expose:
             if (event.xexpose.count == 0)
                 paintWindow(image, core, state);
             break;
         case ConfigureNotify:
-            if (event.xconfigure.window == state.window &&
-                (event.xconfigure.width != state.width || event.xconfigure.height != state.height)) {
+            // Resized, or moved over other monitors.
+            if (event.xconfigure.window == state.window) {
                 state.width = event.xconfigure.width;
                 state.height = event.xconfigure.height;
-                state.monitors = cappedMonitors(
-                    state.perMonitor ? windowMonitors(state.display, state.window, state.width, state.height)
-                                     : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}},
-                    state.width, state.height);
-                core.monitorsChanged(state.monitors);
-                paintWindow(image, core, state);
+                layoutMayDiffer = true;
             }
             break;
         case DestroyNotify:
@@ -274,6 +309,14 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
             break;
         default:
             break;
+        }
+    }
+    if (layoutMayDiffer) {
+        std::vector<SaverMonitor> monitors = currentMonitors(state);
+        if (monitors != state.monitors) {
+            state.monitors = std::move(monitors);
+            core.monitorsChanged(state.monitors);
+            paintWindow(image, core, state);
         }
     }
     return true;
@@ -296,9 +339,15 @@ int run(const SaverOptions& options)
         own.display = display;
         own.window = target.window;
     }
-    // Selected before the window is looked at, so that its end cannot slip by unseen.
-    if (!target.own)
+    // Selected before the window and the monitors are looked at, so that its end or a change
+    // of the monitors cannot slip by unseen.
+    const RandR randr = queryRandR(display);
+    if (!target.own) {
         XSelectInput(display, target.window, ExposureMask | StructureNotifyMask);
+        if (randr.monitors)
+            XRRSelectInput(display, DefaultRootWindow(display),
+                           RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, target.window, &attributes)) {
         std::fprintf(stderr, "%s: there is no window 0x%lx\n", programName, target.window);
@@ -341,12 +390,9 @@ int run(const SaverOptions& options)
 
     // Declared before the core, so that the core (and its thread) goes first.
     WindowImage image(display, target.window, attributes.visual, attributes.depth, options.sharedMemory);
-    EventLoopState state{display, target.window, target.own, !target.own, deleteWindow, attributes.width,
+    EventLoopState state{display, target.window, target.own, !target.own, randr, deleteWindow, attributes.width,
                          attributes.height, {}};
-    state.monitors = cappedMonitors(state.perMonitor
-                                        ? windowMonitors(display, target.window, state.width, state.height)
-                                        : std::vector<SaverMonitor>{{0, {0, 0, state.width, state.height}}},
-                                    state.width, state.height);
+    state.monitors = currentMonitors(state);
     SaverSettings settings;
     settings.layout = options.classic ? SaverLayout::classic : SaverLayout::fitted;
     settings.number = options.number;

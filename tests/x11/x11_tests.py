@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The screen saver under a virtual X server: exact pictures in a test window, resizing,
-a picture per monitor on Xorg's dummy driver with two heads, ending, the picture cadence,
+a picture per monitor on Xorg's dummy driver with two heads (following its monitors as they change),
 visuals it refuses, and the real saver daemon running it.
 
 Usage: x11_tests.py --build BUILD_DIR
@@ -385,6 +385,16 @@ def test_huge_and_argb_windows(build, renderer, checks):
                  full.returncode == 1 and "No space left on device" in full.stderr, full.stderr)
 
 
+def placed_in(xorg, want, timeout=10):
+    """The first screenshot of the root within timeout whose areas all hold what want gives
+    ([((left, top, width, height), (width, height, RGB bytes)), ...], None for black), or None."""
+    def placed():
+        shot = screenshot(xorg, "root")
+        return shot if shot and all(is_black(crop(shot, *area)) if p is None else crop(shot, *area)[2] == p[2]
+                                    for area, p in want) else None
+    return wait_for(placed, timeout)
+
+
 def test_two_monitors(build, renderer, checks, folder):
     xorg = XorgTwoHeads(folder)
     try:
@@ -392,25 +402,30 @@ def test_two_monitors(build, renderer, checks, folder):
                                   text=True).stdout
         checks.check("Xorg's dummy driver runs two heads, 1024 x 768 and 800 x 600 beside it",
                      "1024/" in monitors and "800/" in monitors and "+1024+0" in monitors, monitors)
-        for classic in (False, True):
-            hack = Hack(build, xorg, "-root", "-number", str(PICTURE), *(["-classic"] if classic else []))
-            if classic:
-                picture = renderer.picture(PICTURE, 640, 480)
-                want = [((192, 144, 640, 480), picture), ((1024 + 80, 60, 640, 480), picture)]
-                name = "-root -classic on two monitors: the picture centred on each among tiles"
-            else:
-                want = [((0, 0, 1024, 768), renderer.picture(PICTURE, 1024, 768)),
-                        ((1024, 0, 800, 600), renderer.picture(PICTURE, 800, 600))]
-                name = "-root on two monitors: a picture on each, painted at its size"
-
-            def placed():
-                shot = screenshot(xorg, "root")
-                return shot if shot and all(crop(shot, *area)[2] == p[2] for area, p in want) else None
-            shot = wait_for(placed, 10)
-            checks.check(name, shot is not None)
-            if shot and not classic:
-                checks.check("and nothing below the smaller monitor", is_black(crop(shot, 1024, 600, 800, 168)))
-            hack.stop()
+        two = [((0, 0, 1024, 768), renderer.picture(PICTURE, 1024, 768)),
+               ((1024, 0, 800, 600), renderer.picture(PICTURE, 800, 600)), ((1024, 600, 800, 168), None)]
+        picture = renderer.picture(PICTURE, 640, 480)
+        hack = Hack(build, xorg, "-root", "-number", str(PICTURE), "-classic")
+        checks.check("-root -classic on two monitors: the picture centred on each among tiles",
+                     placed_in(xorg, [((192, 144, 640, 480), picture), ((1024 + 80, 60, 640, 480), picture)]))
+        hack.stop()
+        hack = Hack(build, xorg, "-root", "-number", str(PICTURE))
+        checks.check("-root on two monitors: a picture on each, painted at its size, nothing below the smaller",
+                     placed_in(xorg, two))
+        # The monitors change while the screen keeps its size: the saver hears it from RandR.
+        changes = [(["--setmonitor", "whole", "1824/482x768/203+0+0", "DUMMY0,DUMMY1"],
+                    [((0, 0, 1824, 768), renderer.picture(PICTURE, 1824, 768))],
+                    "a monitor set across both heads: one picture across the screen, at its size, no seam"),
+                   (["--delmonitor", "whole"], two, "that monitor removed: a picture on each head again"),
+                   (["--output", "DUMMY1", "--mode", "640x480", "--fb", "1824x768"],
+                    [((0, 0, 1024, 768), renderer.picture(PICTURE, 1024, 768)), ((1024, 0, 640, 480), picture),
+                     ((1664, 0, 160, 768), None), ((1024, 480, 640, 288), None)],
+                    "the second head set to 640 x 480: its picture at that size, black where it was")]
+        for args, want, name in changes:
+            subprocess.run(["xrandr", *args], env=xorg.env(), check=True, stdout=subprocess.DEVNULL)
+            shot = placed_in(xorg, want)
+            checks.check(f"xrandr {' '.join(args)}: {name}", shot is not None and shot[:2] == (1824, 768))
+        hack.stop()
     finally:
         xorg.stop()
 
