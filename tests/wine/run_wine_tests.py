@@ -17,7 +17,7 @@ from wine_harness import PRIMARY, SECOND, Fatal, Session, check
 from check_report import report
 import wallpaper_checks
 from dialog_tests import dialog_tests
-from preview_tests import preview_tests
+from preview_tests import preview_picture_tests, preview_tests
 from renderer_tests import manifest_tests, renderer_tests
 from saver_tests import saver_tests
 from two_monitor_tests import two_monitor_tests
@@ -53,6 +53,8 @@ def main():
         # Before the two-monitor saver tests, which leave the second head at another mode.
         wallpaper_checks.wallpaper_tests(s, check, s.wine_envs[0], s.two_env if s.two_boot else None,
                                          [(x0, y0, x1 - x0, y1 - y0) for x0, y0, x1, y1 in (PRIMARY, SECOND)])
+        # Last on this prefix: its virtual desktop leaves the prefix's monitor at 320 x 240.
+        preview_picture_tests(s)
         if s.two_boot:
             two_monitor_tests(s)
     except Fatal as e:

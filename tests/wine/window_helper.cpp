@@ -2,7 +2,8 @@
 // window for the preview, and reports where windows and controls are and what
 // they say, so that the test can click and read like a person looking at them.
 //   window_helper parent W H [S]    window with a W x H client; prints its handle,
-//                                   closes itself after S seconds when given
+//                                   closes itself when a line comes on standard input,
+//                                   or after S seconds when given
 //   window_helper client TITLE      "x y w h" of the client area, in screen pixels
 //   window_helper control TITLE ID  "x y" of the control's centre
 //   window_helper texts TITLE       the window's title, then each child's text
@@ -12,6 +13,11 @@
 //                                   then of each monitor, "primary" after the primary's
 //   window_helper displaychange TITLE  tells the window the desktop changed, as Windows
 //                                   does when a monitor comes or goes
+//   window_helper desktoppreview SCR S  runs "SCR /p" with this desktop's window as the
+//                                   parent; prints "HANDLE W H TICKS" (the desktop window,
+//                                   its client size, the tick count once the preview window
+//                                   exists), then closes the preview when a line comes on
+//                                   standard input or after S seconds and prints its exit code
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +25,15 @@
 #include <cstring>
 
 namespace {
+
+// Waits for a line on standard input, then sets the event.
+DWORD WINAPI awaitLine(LPVOID event)
+{
+    char line[64];
+    if (std::fgets(line, sizeof line, stdin))
+        SetEvent(static_cast<HANDLE>(event));
+    return 0;
+}
 
 LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -46,10 +61,23 @@ int makeParent(int width, int height, int seconds)
         SetTimer(window, 1, UINT(seconds) * 1000u, nullptr);
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
     std::fflush(stdout);
+    HANDLE line = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(CreateThread(nullptr, 0, awaitLine, line, 0, nullptr));
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0)
-        DispatchMessageA(&message);
-    return 0;
+    for (;;) {
+        if (MsgWaitForMultipleObjects(1, &line, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) {
+            DestroyWindow(window);
+            ResetEvent(line);
+        }
+        bool quit = false;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT)
+                quit = true;
+            DispatchMessageA(&message);
+        }
+        if (quit)
+            return 0;
+    }
 }
 
 HWND findTitled(const char* title)
@@ -111,6 +139,52 @@ BOOL CALLBACK printMonitor(HMONITOR monitor, HDC, LPRECT area, LPARAM)
     std::printf("%ld %ld %ld %ld%s\n", area->left, area->top, area->right, area->bottom,
                 (info.dwFlags & MONITORINFOF_PRIMARY) ? " primary" : "");
     return TRUE;
+}
+
+int runDesktopPreview(const char* saver, int seconds)
+{
+    HWND desktop = GetDesktopWindow();
+    RECT area{};
+    GetClientRect(desktop, &area);
+    char commandLine[64];
+    std::snprintf(commandLine, sizeof commandLine, "saver /p %llu",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(desktop)));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(saver, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        std::fprintf(stderr, "cannot run %s (error %lu)\n", saver, GetLastError());
+        return 1;
+    }
+    // The saver takes its picture's number from the tick count as its window starts painting:
+    // look often, so that the tick printed is within a few milliseconds of it.
+    HWND preview = nullptr;
+    const DWORD started = GetTickCount();
+    while (!(preview = FindWindowExA(desktop, nullptr, "WindowsScreenSaverClass", "Preview")) &&
+           WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT && GetTickCount() - started < 20000) {
+        // looks again a millisecond later
+    }
+    const DWORD shown = GetTickCount();
+    const HWND parent = preview ? desktop : nullptr; // 0: no preview came
+    std::printf("%llu %ld %ld %lu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(parent)), area.right,
+                area.bottom, shown);
+    std::fflush(stdout);
+    if (preview) {
+        HANDLE line = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        CloseHandle(CreateThread(nullptr, 0, awaitLine, line, 0, nullptr));
+        WaitForSingleObject(line, DWORD(seconds) * 1000u);
+        PostMessageA(preview, WM_CLOSE, 0, 0);
+    }
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::printf("%lu\n", code);
+    std::fflush(stdout);
+    return 0;
 }
 
 } // namespace
@@ -176,7 +250,10 @@ int main(int argc, char** argv)
         const LPARAM size = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return PostMessageA(window, WM_DISPLAYCHANGE, 32, size) ? 0 : 1;
     }
+    if (argc == 4 && std::strcmp(argv[1], "desktoppreview") == 0)
+        return runDesktopPreview(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr, "usage: window_helper parent W H | client TITLE | control TITLE ID | "
-                         "texts TITLE | list CLASS | children TITLE | monitors | displaychange TITLE\n");
+                         "texts TITLE | list CLASS | children TITLE | monitors | displaychange TITLE | "
+                         "desktoppreview SCR S\n");
     return 2;
 }

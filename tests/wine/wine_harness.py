@@ -184,8 +184,8 @@ class Session:
         self.xdo("mousemove", x, y)
         self.xdo("click", 1)
 
-    def screenshot(self):
-        picture = x_pictures.screenshot(self.env)
+    def screenshot(self, window="root"):
+        picture = x_pictures.screenshot(self.env, window)
         if picture is None:
             raise Fatal("import gave no screenshot")
         return Screen(*picture)
