@@ -417,6 +417,10 @@ int run(const SaverOptions& options)
             reportedMemory = true;
         }
         XFlush(display);
+        // A round trip since the events were handled (reading the monitors, painting) may have
+        // queued more: poll would not see those on the connection and could wait for ever.
+        if (XEventsQueued(display, QueuedAlready) > 0)
+            continue;
         const std::optional<uint32_t> due = core.msUntilDue();
         pollfd fds[3] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd.fd, POLLIN, 0}, {signalFd.fd, POLLIN, 0}};
         if (poll(fds, 3, due ? int(std::min<uint32_t>(*due, 1u << 30)) : -1) < 0)
