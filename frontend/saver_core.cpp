@@ -45,15 +45,12 @@ struct SaverCore::State {
     // The pictures made for one generation, waiting for their time.
     std::vector<ShownFrame> ready;
     bool haveReady = false;
-    uint64_t readyGeneration = 0;
     // Nothing more to paint for this generation: a fixed picture is on every monitor, or
     // every monitor ran out of memory.
     uint64_t finishedGeneration = 0;
     // On show, in the monitors' order.
     std::vector<ShownFrame> shown;
-    uint64_t shownGeneration = 0;
-    bool armed = false; // a picture has been shown: the next waits for nextShowTime
-    uint32_t nextShowTime = 0;
+    uint32_t nextShowTime = 0; // of the next pictures for monitors that have one on show
     bool outOfMemory = false;
 
     std::thread thread;
@@ -64,10 +61,20 @@ struct SaverCore::State {
         if (settings.wake)
             settings.wake();
     }
+    bool onShow(uint32_t monitorId) const
+    {
+        return std::any_of(shown.begin(), shown.end(), [&](const ShownFrame& s) { return s.monitorId == monitorId; });
+    }
+    // The pictures ready go to a monitor with nothing on show: they are due at once.
+    bool readyFillsABlankMonitor() const
+    {
+        return std::any_of(ready.begin(), ready.end(), [&](const ShownFrame& r) { return !onShow(r.monitorId); });
+    }
     void renderLoop();
-    // Paints one picture for each monitor that can have one; false when given up.
-    bool paintRound(std::vector<MonitorWork>& works, std::vector<int32_t> taken, std::vector<ShownFrame>& made,
-                    bool& anyFailed);
+    // Paints one picture for each monitor that can have one, or only for those of them not
+    // in `skipped`; false when given up.
+    bool paintRound(std::vector<MonitorWork>& works, const std::vector<uint32_t>& skipped, std::vector<int32_t> taken,
+                    std::vector<ShownFrame>& made, bool& anyFailed);
 };
 
 namespace {
@@ -92,8 +99,8 @@ void syncWorks(std::vector<MonitorWork>& works, const std::vector<SaverMonitor>&
 
 } // namespace
 
-bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, std::vector<int32_t> taken,
-                                  std::vector<ShownFrame>& made, bool& anyFailed)
+bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::vector<uint32_t>& skipped,
+                                  std::vector<int32_t> taken, std::vector<ShownFrame>& made, bool& anyFailed)
 {
     RenderOptions options;
     options.cancelFlags = &cancelFlags;
@@ -103,7 +110,8 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, std::vector<i
     for (MonitorWork& work : works) {
         const int32_t width = areaWidth(work.monitor);
         const int32_t height = areaHeight(work.monitor);
-        if (work.failed || width <= 0 || height <= 0)
+        if (work.failed || width <= 0 || height <= 0 ||
+            std::find(skipped.begin(), skipped.end(), work.monitor.id) != skipped.end())
             continue;
         const PaintSize wanted = paintSizeFor(width, height, classic);
         if (!work.scene || !(work.sceneSize == wanted)) {
@@ -143,6 +151,7 @@ void SaverCore::State::renderLoop()
     for (;;) {
         std::vector<SaverMonitor> asked;
         std::vector<int32_t> taken;
+        std::vector<uint32_t> showing;
         uint64_t gen = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -153,18 +162,28 @@ void SaverCore::State::renderLoop()
                 return;
             asked = monitors;
             gen = generation;
-            for (const ShownFrame& s : shown)
+            for (const ShownFrame& s : shown) {
                 taken.push_back(s.frame->imageNumber);
+                showing.push_back(s.monitorId);
+            }
             cancelFlags.store(0);
         }
         if (gen != worksGeneration) {
             syncWorks(works, asked);
             worksGeneration = gen;
         }
+        // Monitors with nothing on show (new, resized, or all at the start) are painted alone
+        // first, so that they are not kept black while the others are painted; those keep
+        // their pictures until their own turn.
+        const bool someBlank = std::any_of(works.begin(), works.end(), [&](const MonitorWork& w) {
+            return !w.failed && areaWidth(w.monitor) > 0 && areaHeight(w.monitor) > 0 &&
+                   std::find(showing.begin(), showing.end(), w.monitor.id) == showing.end();
+        });
+        const std::vector<uint32_t> skipped = someBlank ? showing : std::vector<uint32_t>{};
 
         std::vector<ShownFrame> made;
         bool anyFailed = false;
-        if (!paintRound(works, std::move(taken), made, anyFailed))
+        if (!paintRound(works, skipped, std::move(taken), made, anyFailed))
             continue; // new monitors or the end: the loop's top sees which
         const bool handOver = !made.empty();
         {
@@ -180,7 +199,6 @@ void SaverCore::State::renderLoop()
             if (handOver) {
                 ready = std::move(made);
                 haveReady = true;
-                readyGeneration = gen;
             }
         }
         if (anyFailed || handOver)
@@ -229,8 +247,7 @@ bool SaverCore::tick()
         if (state->ending || !state->haveReady)
             return false;
         const uint32_t now = state->now();
-        const bool firstOfLayout = !state->armed || state->readyGeneration != state->shownGeneration;
-        if (!firstOfLayout && int32_t(now - state->nextShowTime) < 0)
+        if (!state->readyFillsABlankMonitor() && int32_t(now - state->nextShowTime) < 0)
             return false;
         for (ShownFrame& r : state->ready) {
             auto s = std::find_if(state->shown.begin(), state->shown.end(),
@@ -249,9 +266,7 @@ bool SaverCore::tick()
                          [&](const ShownFrame& a, const ShownFrame& b) { return rank(a) < rank(b); });
         state->ready.clear();
         state->haveReady = false;
-        state->armed = true;
         state->nextShowTime = now + state->settings.intervalMs;
-        state->shownGeneration = state->readyGeneration;
     }
     state->changed.notify_all();
     return true;
@@ -262,7 +277,7 @@ std::optional<uint32_t> SaverCore::msUntilDue() const
     const std::lock_guard<std::mutex> lock(state->mutex);
     if (state->ending || !state->haveReady)
         return std::nullopt;
-    if (!state->armed || state->readyGeneration != state->shownGeneration)
+    if (state->readyFillsABlankMonitor())
         return 0;
     const int32_t left = int32_t(state->nextShowTime - state->now());
     return left > 0 ? uint32_t(left) : 0;

@@ -67,11 +67,11 @@ public:
     SaverCore& operator=(const SaverCore&) = delete;
 
     // The monitors now (any may be new, gone or resized). The pictures being painted are given
-    // up; the next ones are laid out for these monitors and shown when ready. A gone monitor's
-    // frame is dropped; the others keep theirs until their next picture.
+    // up. A gone or resized monitor's frame is dropped; the new and resized ones get their
+    // pictures first, shown when ready, and the others keep theirs until their next turn.
     void monitorsChanged(std::vector<SaverMonitor> monitors);
-    // Puts the pictures that are ready on show when their time has come (the first ones, and
-    // the first after a change of monitors, at once). true when some frame changed: repaint.
+    // Puts the pictures that are ready on show when their time has come (at once when they go
+    // to a monitor with nothing on show). true when some frame changed: repaint.
     bool tick();
     // How long tick() has nothing to do: 0 when it has, empty while the render thread works
     // (wait for the wake, then).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -208,6 +209,7 @@ TEST(SaverCore, NewMonitorsGiveUpThePicturesInHandAndShowAtOnce)
     FakeWindow w;
     SaverSettings settings;
     settings.layout = SaverLayout::fitted;
+    settings.intervalMs = 3000;
     // The big monitor's picture takes long enough that the change comes in the middle of it.
     w.start(settings, {monitor(1, 0, 0, 320, 240), monitor(2, 320, 0, 7680, 4320)});
     w.core->monitorsChanged({monitor(1, 0, 0, 320, 240), monitor(3, 320, 0, 640, 480)});
@@ -218,20 +220,47 @@ TEST(SaverCore, NewMonitorsGiveUpThePicturesInHandAndShowAtOnce)
     const auto kept = w.core->frame(1);
     ASSERT_NE(kept, nullptr);
 
-    // The same change while a picture is on show: the next ones are not held back by the
-    // interval, a monitor that stays keeps its frame meanwhile, a gone one loses it.
+    // A monitor gone while pictures are on show loses its frame; the one that stays keeps
+    // its own until its turn comes, as if nothing had changed.
     ASSERT_TRUE(w.waitForWake());
     w.core->monitorsChanged({monitor(1, 0, 0, 320, 240)});
     EXPECT_EQ(w.core->frame(1), kept);
     EXPECT_EQ(w.core->frame(3), nullptr);
-    w.showNext();
+    ASSERT_TRUE(w.waitForWake());
+    EXPECT_EQ(w.core->msUntilDue(), 3000u);
+    EXPECT_FALSE(w.core->tick());
+    w.clock += 3000;
+    EXPECT_TRUE(w.core->tick());
     EXPECT_NE(w.core->frame(1), kept);
-    // A resized monitor is black until its picture at the new size is ready.
+    // A resized monitor is black until its picture at the new size is ready, then shows it
+    // at once.
     ASSERT_TRUE(w.waitForWake());
     w.core->monitorsChanged({monitor(1, 0, 0, 330, 250)});
     EXPECT_EQ(w.core->frame(1), nullptr);
     w.showNext();
-    EXPECT_EQ(w.core->frame(1)->width, 330);
+    const auto resized = w.core->frame(1);
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->width, 330);
+    // A monitor added beside one on show gets its picture at once, painted alone; the one on
+    // show keeps its picture until the next turn, when both get new ones, all different.
+    ASSERT_TRUE(w.waitForWake());
+    w.core->monitorsChanged({monitor(1, 0, 0, 330, 250), monitor(4, 330, 0, 320, 240)});
+    w.showNext();
+    EXPECT_EQ(w.core->frame(1), resized);
+    ASSERT_NE(w.core->frame(4), nullptr);
+    EXPECT_NE(w.core->frame(4)->imageNumber, resized->imageNumber);
+    const auto added = w.core->frame(4);
+    ASSERT_TRUE(w.waitForWake());
+    EXPECT_EQ(w.core->msUntilDue(), 3000u);
+    w.clock += 3000;
+    EXPECT_TRUE(w.core->tick());
+    EXPECT_NE(w.core->frame(1), resized);
+    EXPECT_NE(w.core->frame(4), added);
+    const std::vector<int32_t> numbers = w.core->numbersOnShow();
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_NE(numbers[0], numbers[1]);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), resized->imageNumber), 0);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), added->imageNumber), 0);
 }
 
 TEST(SaverCore, AFrameHandedOutNeverChanges)
