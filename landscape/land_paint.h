@@ -2,6 +2,7 @@
 // What the landscape's painters share when they paint at a frame's resolution: their
 // grain streams, the area of a pixel under an edge, and curves through the catalogue's
 // per-column values with detail finer than a catalogue pixel. Only + - * / and sqrt.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -59,6 +60,17 @@ inline double coverageBelow(double a, double b)
         return scaled::clampUnit(d0 + diff / 2);
     return (clampIntegral(d1) - clampIntegral(d0)) / diff;
 }
+
+// A frame row's span between a left and a right edge, each given by the frame columns where
+// it crosses the row's top (t) and bottom (b): the columns it may touch, and the share of
+// each that it covers.
+struct EdgeSpan {
+    double lt, lb, rt, rb;
+
+    int32_t first() const { return std::max(0, scaled::floorInt(std::min(lt, lb))); }
+    int32_t last(int32_t width) const { return std::min(width - 1, scaled::floorInt(std::max(rt, rb))); }
+    double inside(int32_t x) const { return coverageBelow(lt - x, lb - x) - coverageBelow(rt - x, rb - x); }
+};
 
 // The catalogue columns a frame shows, with a margin of `margin` on each side.
 struct ColumnSpan {

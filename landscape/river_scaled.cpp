@@ -82,12 +82,10 @@ void paintRiver(ScaledCanvas& c, const RiverRecord& r)
         double lt, rt, lb, rb;
         spanAt(r, vt - 0.5 > r.horizonY ? vt - 0.5 : r.horizonY, lt, rt);
         spanAt(r, vb - 0.5, lb, rb);
-        lt = f.frameX(lt), rt = f.frameX(rt), lb = f.frameX(lb), rb = f.frameX(rb);
-        const int32_t x0 = std::max(0, scaled::floorInt(std::min(lt, lb)));
-        const int32_t x1 = std::min(c.image.width - 1, scaled::floorInt(std::max(rt, rb)));
-        for (int32_t x = x0; x <= x1; ++x) {
-            const double inside = land::coverageBelow(lt - x, lb - x) - land::coverageBelow(rt - x, rb - x);
-            const double alpha = inside * rowCover;
+        const land::EdgeSpan span{f.frameX(lt), f.frameX(lb), f.frameX(rt), f.frameX(rb)};
+        const int32_t x1 = span.last(c.image.width);
+        for (int32_t x = span.first(); x <= x1; ++x) {
+            const double alpha = span.inside(x) * rowCover;
             if (alpha <= 0)
                 continue;
             // One pixel in four speckled, each channel by its own factor.

@@ -107,16 +107,13 @@ void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain)
         outline.at(vt, upper);
         outline.at(vb, lower);
         outline.at((vt + vb) / 2, middle);
-        const double lt = f.frameX(upper[0]), lb = f.frameX(lower[0]);
-        const double rt = f.frameX(upper[1]), rb = f.frameX(lower[1]);
+        const land::EdgeSpan edges{f.frameX(upper[0]), f.frameX(lower[0]), f.frameX(upper[1]), f.frameX(lower[1])};
         const double lm = middle[0], rm = middle[1], li = middle[2], ri = middle[3];
         const double span = rm - lm > 1e-6 ? rm - lm : 1e-6;
         const int32_t cap = scaled::floorInt(ri + 0.5);
-        const int32_t x0 = std::max(0, scaled::floorInt(std::min(lt, lb)));
-        const int32_t x1 = std::min(c.image.width - 1, scaled::floorInt(std::max(rt, rb)));
-        for (int32_t x = x0; x <= x1; ++x) {
-            const double inside = land::coverageBelow(lt - x, lb - x) - land::coverageBelow(rt - x, rb - x);
-            const double alpha = rowCover * inside;
+        const int32_t x1 = edges.last(c.image.width);
+        for (int32_t x = edges.first(); x <= x1; ++x) {
+            const double alpha = rowCover * edges.inside(x);
             if (alpha <= 0)
                 continue;
             const double t = scaled::clampUnit((f.catalogueX(x) - lm) / span);

@@ -70,6 +70,22 @@ struct RecordedLand {
     }
 };
 
+// Calls visit(colour) for each of the frame's pixels whose centre lies in catalogue
+// rectangle [u0, u1) x [v0, v1).
+template <typename Visit>
+void forPixelsOver(const DibImage& image, const Frame& f, double u0, double u1, double v0, double v1, Visit visit)
+{
+    const int32_t x0 = std::max(0, int32_t(std::floor(f.frameX(u0)))), x1 = std::min(image.width, int32_t(std::ceil(f.frameX(u1))));
+    const int32_t y0 = std::max(0, int32_t(std::floor(f.frameY(v0)))), y1 = std::min(image.height, int32_t(std::ceil(f.frameY(v1))));
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const double u = f.catalogueX(x), v = f.catalogueY(y);
+            if (u < u0 || u >= u1 || v < v0 || v >= v1)
+                continue;
+            visit(image.getPixel(x, y));
+        }
+}
+
 // The mean of each channel over the frame's pixels whose centres lie in catalogue
 // rectangle [u0, u1) x [v0, v1).
 struct MeanColour {
@@ -79,19 +95,12 @@ struct MeanColour {
 inline MeanColour meanOver(const DibImage& image, const Frame& f, double u0, double u1, double v0, double v1)
 {
     MeanColour m;
-    const int32_t x0 = std::max(0, int32_t(std::floor(f.frameX(u0)))), x1 = std::min(image.width, int32_t(std::ceil(f.frameX(u1))));
-    const int32_t y0 = std::max(0, int32_t(std::floor(f.frameY(v0)))), y1 = std::min(image.height, int32_t(std::ceil(f.frameY(v1))));
-    for (int32_t y = y0; y < y1; ++y)
-        for (int32_t x = x0; x < x1; ++x) {
-            const double u = f.catalogueX(x), v = f.catalogueY(y);
-            if (u < u0 || u >= u1 || v < v0 || v >= v1)
-                continue;
-            const uint32_t c = image.getPixel(x, y);
-            m.r += (c >> 16) & 255;
-            m.g += (c >> 8) & 255;
-            m.b += c & 255;
-            ++m.count;
-        }
+    forPixelsOver(image, f, u0, u1, v0, v1, [&](uint32_t c) {
+        m.r += (c >> 16) & 255;
+        m.g += (c >> 8) & 255;
+        m.b += c & 255;
+        ++m.count;
+    });
     if (m.count > 0) {
         m.r /= m.count;
         m.g /= m.count;
@@ -195,15 +204,9 @@ inline std::unique_ptr<DibImage> greyFrame(const RecordedLand& land, int32_t wid
 inline double changedShare(const DibImage& image, const Frame& f, double u0, double u1, double v0, double v1)
 {
     int32_t changed = 0, all = 0;
-    const int32_t x0 = std::max(0, int32_t(std::floor(f.frameX(u0)))), x1 = std::min(image.width, int32_t(std::ceil(f.frameX(u1))));
-    const int32_t y0 = std::max(0, int32_t(std::floor(f.frameY(v0)))), y1 = std::min(image.height, int32_t(std::ceil(f.frameY(v1))));
-    for (int32_t y = y0; y < y1; ++y)
-        for (int32_t x = x0; x < x1; ++x) {
-            const double u = f.catalogueX(x), v = f.catalogueY(y);
-            if (u < u0 || u >= u1 || v < v0 || v >= v1)
-                continue;
-            ++all;
-            changed += image.getPixel(x, y) != 0x808080;
-        }
+    forPixelsOver(image, f, u0, u1, v0, v1, [&](uint32_t c) {
+        ++all;
+        changed += c != 0x808080;
+    });
     return all > 0 ? double(changed) / all : 0;
 }
