@@ -1,0 +1,50 @@
+# Installing: `cmake --install build --prefix /usr` lays out what a Debian system expects
+# (the X11 module where the saver daemon looks for modules, x11/CMakeLists.txt), and
+# `cpack -G DEB` in the build folder makes skyvale_<version>_<arch>.deb of whatever was
+# built, its library dependencies found by dpkg-shlibdeps.
+include(GNUInstallDirs)
+set(packaging ${CMAKE_SOURCE_DIR}/packaging)
+set(generated ${CMAKE_BINARY_DIR}/packaging)
+set(SKYVALE_VERSION ${PROJECT_VERSION})
+set(compressed)
+foreach(file skyvale.1 changelog)
+  configure_file(${packaging}/${file} ${generated}/${file} @ONLY)
+  # Compressed the way Debian compresses documentation: no name or time stamp inside.
+  add_custom_command(OUTPUT ${generated}/${file}.gz
+    COMMAND gzip -9nkf ${generated}/${file}
+    DEPENDS ${generated}/${file} VERBATIM)
+  list(APPEND compressed ${generated}/${file}.gz)
+endforeach()
+add_custom_target(skyvale_packaging_files ALL DEPENDS ${compressed})
+
+install(TARGETS skyvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${generated}/skyvale.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The picture of the day as a user's wallpaper: systemctl --user enable --now skyvale-wallpaper.timer
+install(FILES ${packaging}/skyvale-wallpaper.service ${packaging}/skyvale-wallpaper.timer
+  DESTINATION lib/systemd/user)
+install(FILES ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvale)
+install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvale RENAME changelog.gz)
+
+set(CPACK_PACKAGE_NAME skyvale)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Skyvale developers")
+set(CPACK_PACKAGE_CONTACT "Skyvale developers <maintainers@skyvale.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "imaginary space landscapes: renderer and X11 and Wayland screen savers")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Skyvale paints imaginary space landscapes: a day or night sky, a galaxy,
+comets, suns, a large planet and cratered moons, clouds, and one of four
+landscapes. Each of its 32768 pictures is fully determined by its number.
+.
+This package holds the skyvale renderer, which writes pictures as BMP or PNG
+files; skyvale-x11, a screen saver module for the X11 saver daemon; and
+skyvale-wayland, a screen saver and moving background for Wayland compositors
+with the layer-shell.")
+set(CPACK_GENERATOR DEB)
+include(CPack)

@@ -1,0 +1,57 @@
+# The optional parts of the build. Each is built when what it needs is found, and configure
+# ends with one summary: every part, on or off, and the Debian packages that would turn an
+# off part on. With -DSKYVALE_REQUIRE_ALL=ON (scripts/test) a part that is off for want of
+# a package fails the configure instead, so that nothing is left out without a word.
+option(SKYVALE_REQUIRE_ALL "Fail the configure when an optional part cannot be built" OFF)
+
+# skyvale_part(NAME on|off|disabled [PACKAGE...]): NAME's state; for off, the packages it
+# needs; disabled is an option set off by hand, which no package changes.
+function(skyvale_part name state)
+  get_property(count GLOBAL PROPERTY SKYVALE_PART_COUNT)
+  if(NOT count)
+    set(count 0)
+  endif()
+  set_property(GLOBAL PROPERTY SKYVALE_PART_${count}_NAME "${name}")
+  set_property(GLOBAL PROPERTY SKYVALE_PART_${count}_STATE "${state}")
+  set_property(GLOBAL PROPERTY SKYVALE_PART_${count}_PACKAGES "${ARGN}")
+  math(EXPR count "${count} + 1")
+  set_property(GLOBAL PROPERTY SKYVALE_PART_COUNT ${count})
+endfunction()
+
+# The summary, and the require-all check; called once, at the end of the top-level file.
+function(skyvale_parts_summary)
+  get_property(count GLOBAL PROPERTY SKYVALE_PART_COUNT)
+  set(lines "")
+  set(missing_parts "")
+  set(missing_packages "")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    get_property(name GLOBAL PROPERTY SKYVALE_PART_${i}_NAME)
+    get_property(state GLOBAL PROPERTY SKYVALE_PART_${i}_STATE)
+    get_property(packages GLOBAL PROPERTY SKYVALE_PART_${i}_PACKAGES)
+    string(LENGTH "${name}" length)
+    math(EXPR pad "34 - ${length}")
+    string(REPEAT " " ${pad} spaces)
+    if(state STREQUAL "on")
+      string(APPEND lines "  ${name}${spaces}on\n")
+    elseif(state STREQUAL "disabled")
+      string(APPEND lines "  ${name}${spaces}off (turned off by its option)\n")
+    else()
+      list(JOIN packages " " wanted)
+      string(APPEND lines "  ${name}${spaces}off: apt-get install ${wanted}\n")
+      list(APPEND missing_parts "${name}")
+      list(APPEND missing_packages ${packages})
+    endif()
+  endforeach()
+  message(STATUS "Skyvale parts:\n${lines}")
+  if(missing_parts)
+    list(REMOVE_DUPLICATES missing_packages)
+    list(JOIN missing_packages " " wanted)
+    list(JOIN missing_parts ", " parts)
+    if(SKYVALE_REQUIRE_ALL)
+      message(FATAL_ERROR "SKYVALE_REQUIRE_ALL: these parts cannot be built: ${parts}. "
+                          "Install what they need: apt-get install ${wanted}")
+    endif()
+    message(STATUS "To build every part: apt-get install ${wanted}")
+  endif()
+endfunction()
