@@ -1,11 +1,11 @@
-// The X11 desktop: monitors from RandR, the background in a retained root pixmap.
+// The X11 desktop: monitors from RandR, the background in a retained root pixmap. Xlib
+// and RandR are loaded for each call (cli/x11_library.h).
 #include "cli/wallpaper_desktops.h"
 
 #ifdef SKYVALE_HAVE_X11
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
+
+#include "cli/x11_library.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +14,8 @@
 
 namespace {
 
-// The first error the server reports while a request of ours is checked.
+// The first error the server reports while a request of ours is checked. Xlib's handler
+// takes no state of ours, so this is the one place it can go.
 int firstError = 0;
 int keepFirstError(Display*, XErrorEvent* event)
 {
@@ -24,14 +25,16 @@ int keepFirstError(Display*, XErrorEvent* event)
 }
 
 struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
+    const X11Library* xlib;
+    void operator()(Display* d) const { xlib->XCloseDisplay(d); }
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
-DisplayHandle openDisplay(std::string& error)
+// The display, or null after saying why; xlib must outlive it.
+DisplayHandle openDisplay(const X11Library& xlib, std::string& error)
 {
     const char* name = std::getenv("DISPLAY");
-    DisplayHandle display(XOpenDisplay(nullptr));
+    DisplayHandle display(xlib.XOpenDisplay(nullptr), DisplayCloser{&xlib});
     if (!display)
         error = name && *name ? std::string("cannot open the X display '") + name + "'"
                               : std::string("no X display: DISPLAY is not set");
@@ -39,9 +42,9 @@ DisplayHandle openDisplay(std::string& error)
 }
 
 // The pixmap a root property names, or 0.
-Pixmap rootPixmap(Display* display, Window root, const char* name)
+Pixmap rootPixmap(const X11Library& xlib, Display* display, Window root, const char* name)
 {
-    const Atom atom = XInternAtom(display, name, True);
+    const Atom atom = xlib.XInternAtom(display, name, True);
     if (atom == None)
         return 0;
     Atom type = None;
@@ -49,12 +52,12 @@ Pixmap rootPixmap(Display* display, Window root, const char* name)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     Pixmap pixmap = 0;
-    if (XGetWindowProperty(display, root, atom, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after, &data) ==
+    if (xlib.XGetWindowProperty(display, root, atom, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after, &data) ==
             Success &&
         type == XA_PIXMAP && format == 32 && count == 1 && data)
         pixmap = *reinterpret_cast<Pixmap*>(data);
     if (data)
-        XFree(data);
+        xlib.XFree(data);
     return pixmap;
 }
 
@@ -72,7 +75,10 @@ int shiftOf(unsigned long mask)
 
 bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string& error)
 {
-    DisplayHandle display = openDisplay(error);
+    X11Library xlib;
+    if (!xlib.load(error))
+        return false;
+    DisplayHandle display = openDisplay(xlib, error);
     if (!display)
         return false;
     Display* d = display.get();
@@ -80,15 +86,15 @@ bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string
     screen = {0, 0, DisplayWidth(d, number), DisplayHeight(d, number)};
     monitors.clear();
     int eventBase = 0, errorBase = 0;
-    if (XRRQueryExtension(d, &eventBase, &errorBase)) {
+    if (xlib.XRRQueryExtension(d, &eventBase, &errorBase)) {
         int count = 0;
-        XRRMonitorInfo* info = XRRGetMonitors(d, RootWindow(d, number), True, &count);
+        XRRMonitorInfo* info = xlib.XRRGetMonitors(d, RootWindow(d, number), True, &count);
         for (int i = 0; i < count; ++i) {
-            char* name = info[i].name != None ? XGetAtomName(d, info[i].name) : nullptr;
+            char* name = info[i].name != None ? xlib.XGetAtomName(d, info[i].name) : nullptr;
             Monitor m{name ? name : "monitor" + std::to_string(i + 1),
                       {info[i].x, info[i].y, info[i].width, info[i].height}};
             if (name)
-                XFree(name);
+                xlib.XFree(name);
             // The primary monitor first: it shows picture N.
             if (info[i].primary)
                 monitors.insert(monitors.begin(), m);
@@ -96,7 +102,7 @@ bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string
                 monitors.push_back(m);
         }
         if (info)
-            XRRFreeMonitors(info);
+            xlib.XRRFreeMonitors(info);
     }
     if (monitors.empty())
         monitors.push_back({"screen", screen});
@@ -105,7 +111,10 @@ bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string
 
 bool setX11Background(const DibImage& image, std::string& error)
 {
-    DisplayHandle display = openDisplay(error);
+    X11Library xlib;
+    if (!xlib.load(error))
+        return false;
+    DisplayHandle display = openDisplay(xlib, error);
     if (!display)
         return false;
     Display* d = display.get();
@@ -121,8 +130,8 @@ bool setX11Background(const DibImage& image, std::string& error)
         error = "the X screen changed size while the pictures were painted";
         return false;
     }
-    XImage* frame = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(image.width),
-                                 unsigned(image.height), 32, 0);
+    XImage* frame = xlib.XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(image.width),
+                                      unsigned(image.height), 32, 0);
     if (!frame) {
         error = "not enough memory for the screen's image";
         return false;
@@ -145,34 +154,34 @@ bool setX11Background(const DibImage& image, std::string& error)
                           (static_cast<unsigned long>(p[0] >> bb) << bs));
     }
 
-    XErrorHandler previous = XSetErrorHandler(keepFirstError);
+    XErrorHandler previous = xlib.XSetErrorHandler(keepFirstError);
     firstError = 0;
-    const Pixmap pixmap = XCreatePixmap(d, root, unsigned(image.width), unsigned(image.height), unsigned(depth));
-    GC gc = XCreateGC(d, pixmap, 0, nullptr);
-    XPutImage(d, pixmap, gc, frame, 0, 0, 0, 0, unsigned(image.width), unsigned(image.height));
-    XFreeGC(d, gc);
+    const Pixmap pixmap = xlib.XCreatePixmap(d, root, unsigned(image.width), unsigned(image.height), unsigned(depth));
+    GC gc = xlib.XCreateGC(d, pixmap, 0, nullptr);
+    xlib.XPutImage(d, pixmap, gc, frame, 0, 0, 0, 0, unsigned(image.width), unsigned(image.height));
+    xlib.XFreeGC(d, gc);
     XDestroyImage(frame);
-    XSync(d, False);
+    xlib.XSync(d, False);
     if (firstError) {
-        XSetErrorHandler(previous);
+        xlib.XSetErrorHandler(previous);
         error = "the X server could not hold the picture (error " + std::to_string(firstError) + ")";
-        XFreePixmap(d, pixmap);
+        xlib.XFreePixmap(d, pixmap);
         return false;
     }
     // The pixmap a background setter left behind is freed by ending its retained
     // connection; only when both properties name it, as setters that expect this do.
-    const Pixmap shown = rootPixmap(d, root, "_XROOTPMAP_ID");
-    if (shown && shown == rootPixmap(d, root, "ESETROOT_PMAP_ID"))
-        XKillClient(d, shown);
+    const Pixmap shown = rootPixmap(xlib, d, root, "_XROOTPMAP_ID");
+    if (shown && shown == rootPixmap(xlib, d, root, "ESETROOT_PMAP_ID"))
+        xlib.XKillClient(d, shown);
     const unsigned char* id = reinterpret_cast<const unsigned char*>(&pixmap);
-    XChangeProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False), XA_PIXMAP, 32, PropModeReplace, id, 1);
-    XChangeProperty(d, root, XInternAtom(d, "ESETROOT_PMAP_ID", False), XA_PIXMAP, 32, PropModeReplace, id, 1);
-    XSetWindowBackgroundPixmap(d, root, pixmap);
-    XClearWindow(d, root);
+    for (const char* property : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+        xlib.XChangeProperty(d, root, xlib.XInternAtom(d, property, False), XA_PIXMAP, 32, PropModeReplace, id, 1);
+    xlib.XSetWindowBackgroundPixmap(d, root, pixmap);
+    xlib.XClearWindow(d, root);
     // The pixmap outlives this connection, until the next setter kills it as above.
-    XSetCloseDownMode(d, RetainPermanent);
-    XSync(d, False);
-    XSetErrorHandler(previous);
+    xlib.XSetCloseDownMode(d, RetainPermanent);
+    xlib.XSync(d, False);
+    xlib.XSetErrorHandler(previous);
     // A stale id from a server reset is no failure: there was nothing left to free.
     if (firstError && firstError != BadValue) {
         error = "the X server refused the background (error " + std::to_string(firstError) + ")";
