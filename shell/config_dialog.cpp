@@ -78,12 +78,13 @@ INT_PTR drawTypedNumber(HWND dialog, DialogState& state)
 {
     char text[261] = {};
     GetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, text, 260);
-    const int32_t number = parseTypedNumber(text);
-    if (!imageNumberInRange(number)) {
+    const ImageNumberReading typed = readTypedImageNumber(text);
+    if (typed.status != ImageNumberStatus::number) {
         MessageBoxA(dialog, imageRangeMessage, "Bad Image Number", MB_OK);
         SetFocus(GetDlgItem(dialog, IDC_IMAGE_NUMBER));
         return 1;
     }
+    const int32_t number = typed.number;
     if (number == state.currentImageNumber)
         return 1;
     state.currentImageNumber = number;

@@ -6,28 +6,30 @@
 
 namespace {
 
-TEST(TypedNumber, ConvertsLikeADecimalReader)
+// The dialog draws the number the edit control's conversion gives, or refuses it with
+// the range message; -1 stands for a refusal.
+TEST(TypedNumber, ConvertsLikeTheEditControlAndReadsLikeEveryFrontEnd)
 {
     struct Case {
         const char* text;
-        int32_t value;
+        int32_t drawn;
     };
     const Case cases[] = {
-        {"12345", 12345}, {"", 0},           {"0", 0},           {"32767", 32767},
-        {"32768", 32768}, {"  42", 42},      {"-1", -1},         {"+7", 7},
-        {"12a3", 12},     {"abc", 0},        {"007", 7},         {"- 5", 0},
-        {"99999999999", INT32_MAX},          {"-99999999999", INT32_MIN},
+        {"12345", 12345}, {"", 0},      {"0", 0},          {"32767", 32767},    {"32768", -1},
+        {"  42", 42},     {"-1", -1},   {"+7", 7},         {"12a3", 12},        {"abc", 0},
+        {"007", 7},       {"- 5", 0},   {"-0", 0},         {"000001", 1},       {"0000032768", -1},
+        {"99999999999", -1},            {"-99999999999", -1},                   {nullptr, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(parseTypedNumber(c.text), c.value) << '"' << c.text << '"';
-}
-
-TEST(TypedNumber, RangeIsZeroTo32767)
-{
-    EXPECT_TRUE(imageNumberInRange(0));
-    EXPECT_TRUE(imageNumberInRange(32767));
-    EXPECT_FALSE(imageNumberInRange(32768));
-    EXPECT_FALSE(imageNumberInRange(-1));
+    for (const Case& c : cases) {
+        const ImageNumberReading reading = readTypedImageNumber(c.text);
+        const char* const shown = c.text ? c.text : "(null)";
+        if (c.drawn < 0) {
+            EXPECT_EQ(reading.status, ImageNumberStatus::outOfRange) << '"' << shown << '"';
+        } else {
+            EXPECT_EQ(reading.status, ImageNumberStatus::number) << '"' << shown << '"';
+            EXPECT_EQ(reading.number, c.drawn) << '"' << shown << '"';
+        }
+    }
 }
 
 TEST(ResourceAddress, WidensEachByteOnItsOwn)

@@ -24,6 +24,9 @@ TEST(SaverOptions, TakeOneOrTwoDashesAsModulesDo)
         EXPECT_FALSE(o.sharedMemory);
         EXPECT_EQ(o.display, ":5");
     }
+    // Image numbers as every front end reads them: leading zeros at any length.
+    EXPECT_EQ(parseSaverOptions({"-number", "000001"}).options.number, 1);
+    EXPECT_EQ(parseSaverOptions({"-number", "000000000032767"}).options.number, 32767);
     const SaverOptions defaults = parseSaverOptions({}).options;
     EXPECT_EQ(defaults.target, DrawTarget::OwnWindow);
     EXPECT_EQ(defaults.delayMs, 3000);
@@ -53,7 +56,12 @@ TEST(SaverOptions, RefuseWhatTheyCannotRun)
         {{"-delay", "1e3"}, "not a number of seconds"},
         {{"-number", "32768"}, imageRangeMessage},
         {{"-number", "-1"}, imageRangeMessage},
+        {{"-number", "0000032768"}, imageRangeMessage},
+        {{"-number", "abc"}, "-number: 'abc' is not an image number"},
+        {{"-number", "12a"}, "-number: '12a' is not an image number"},
+        {{"-number", "+5"}, "-number: '+5' is not an image number"},
         {{"-number"}, "-number needs"},
+        {{"-number", ""}, "-number needs"},
         {{"-window-id", "0"}, "not a window ID"},
         {{"-window-id", "0xZZ"}, "not a window ID"},
         {{"-window-id"}, "needs a window ID"},

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "frontend/image_number.h"
 #include "skyvale/skyvale.h"
 
 const char* const saverHelp =
@@ -39,19 +40,6 @@ bool allDigits(const std::string& text, size_t from)
         if (!std::isdigit(static_cast<unsigned char>(text[i])))
             return false;
     return true;
-}
-
-std::optional<int32_t> parseNumber(const std::string& text)
-{
-    if (!allDigits(text, 0))
-        return std::nullopt;
-    int64_t value = 0;
-    for (char c : text) {
-        value = value * 10 + (c - '0');
-        if (value > largestImageNumber)
-            return std::nullopt;
-    }
-    return int32_t(value);
 }
 
 } // namespace
@@ -130,9 +118,12 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
         } else if (name == "number") {
             if (!value(text))
                 return fail("-number needs an image number");
-            options.number = parseNumber(text);
-            if (!options.number)
+            const ImageNumberReading reading = readImageNumber(text);
+            if (reading.status == ImageNumberStatus::outOfRange)
                 return fail(imageRangeMessage);
+            if (reading.status != ImageNumberStatus::number)
+                return fail("-number: " + imageNumberError(reading, text));
+            options.number = reading.number;
         } else if (name == "classic") {
             options.classic = true;
         } else if (name == "display") {

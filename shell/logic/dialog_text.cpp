@@ -2,31 +2,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
-int32_t parseTypedNumber(const char* text)
+ImageNumberReading readTypedImageNumber(const char* text)
 {
-    if (!text)
-        return 0;
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-        ++p;
+    const std::string_view typed = text ? text : "";
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    size_t start = 0;
+    while (start < typed.size() && blank(typed[start]))
+        ++start;
     bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
+    if (start < typed.size() && (typed[start] == '+' || typed[start] == '-')) {
+        negative = typed[start] == '-';
+        ++start;
     }
-    int64_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10 + (*p - '0');
-        if (value > int64_t(INT32_MAX) + 1)
-            value = int64_t(INT32_MAX) + 1;
-        ++p;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        value = INT32_MAX;
-    return int32_t(value);
+    size_t end = start;
+    while (end < typed.size() && typed[end] >= '0' && typed[end] <= '9')
+        ++end;
+    if (end == start)
+        return {ImageNumberStatus::number, 0};
+    const ImageNumberReading reading = readImageNumber(typed.substr(start, end - start));
+    if (negative && !(reading.status == ImageNumberStatus::number && reading.number == 0))
+        return {ImageNumberStatus::outOfRange, 0};
+    return reading;
 }
 
 std::u16string resourceAddress(const char* modulePath, int32_t resourceId)

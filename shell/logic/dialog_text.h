@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int32_t maxImageNumber = 32767;
+#include "frontend/image_number.h"
 
-// The edit control's text as a signed decimal: leading white space and one sign
-// accepted, conversion stops at the first non-digit, no digits give 0. Values past
-// the 32-bit range saturate.
-int32_t parseTypedNumber(const char* text);
-
-inline bool imageNumberInRange(int32_t n) { return n >= 0 && n <= maxImageNumber; }
+// The number field's text, converted as the edit control converts it (leading white
+// space and one sign accepted, conversion stops at the first non-digit, no digits give
+// 0), its digits read as every front end reads an image number. A minus sign puts any
+// number but 0 below the range. Never notANumber.
+ImageNumberReading readTypedImageNumber(const char* text);
 
 // "res://" + module path + "/#" + resource id, each byte widened to 16 bits.
 std::u16string resourceAddress(const char* modulePath, int32_t resourceId);
