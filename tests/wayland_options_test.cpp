@@ -36,6 +36,9 @@ TEST(WaylandOptions, EveryOptionInBothSpellings)
     EXPECT_EQ(parsed.options.delayMs, 1500);
     EXPECT_TRUE(parse({"-h"}).options.help);
     EXPECT_TRUE(parse({"--help"}).options.help);
+    // Image numbers as every front end reads them: leading zeros at any length.
+    EXPECT_EQ(parse({"--number", "000001"}).options.number, 1);
+    EXPECT_EQ(parse({"--number=000000000032767"}).options.number, 32767);
 }
 
 TEST(WaylandOptions, UsageErrors)
@@ -46,7 +49,12 @@ TEST(WaylandOptions, UsageErrors)
     } cases[] = {
         {{"--number", "32768"}, "Image number must be in the range of [0,32767]."},
         {{"--number", "-1"}, "Image number must be in the range of [0,32767]."},
+        {{"--number", "0000032768"}, "Image number must be in the range of [0,32767]."},
+        {{"--number", "abc"}, "--number: 'abc' is not an image number"},
+        {{"--number=12a"}, "--number: '12a' is not an image number"},
+        {{"--number", " 7"}, "--number: ' 7' is not an image number"},
         {{"--number"}, "--number needs an image number"},
+        {{"--number="}, "--number needs an image number"},
         {{"--delay", "86400.001"}, "--delay: '86400.001' is not a number of seconds from 0 to 86400"},
         {{"--delay", "1e3"}, "--delay: '1e3' is not a number of seconds from 0 to 86400"},
         {{"--delay", "."}, "--delay: '.' is not a number of seconds from 0 to 86400"},
@@ -54,7 +62,10 @@ TEST(WaylandOptions, UsageErrors)
         {{"--output="}, "--output needs an output's name"},
         {{"--classic=yes"}, "--classic takes no value"},
         {{"--root"}, "unknown option '--root'"},
-        {{"4242"}, "unknown option '4242'"},
+        {{"4242"}, "unexpected argument '4242'"},
+        {{""}, "unexpected argument ''"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--help=1"}, "--help takes no value"},
     };
     for (const auto& c : cases) {
         const ParsedWaylandOptions parsed = parse(c.args);

@@ -167,10 +167,11 @@ void present(Output& output, int64_t markNs)
     std::memcpy(buffer->pixels, frame->pixels.data(), frame->pixels.size() * sizeof(uint32_t));
     attachBuffer(output, *buffer);
     if (app.options.verbose) {
-        // When the compositor has painted it: the time from its mark.
-        const int64_t mark = output.markNs ? output.markNs : markNs;
-        whenDone(app, wl_surface_frame(output.surface), [name = output.name, mark] {
-            std::printf("%s: on screen %.1f ms after its mark\n", name.c_str(), double(monotonicNs() - mark) / 1e6);
+        // When the compositor has painted it: how long after the picture was due.
+        const int64_t due = output.markNs ? output.markNs : markNs;
+        whenDone(app, wl_surface_frame(output.surface), [name = output.name, number = frame->imageNumber, due] {
+            std::printf("%s: picture %d shown %.1f ms after it was due\n", name.c_str(), number,
+                        double(monotonicNs() - due) / 1e6);
             std::fflush(stdout);
         });
     }
@@ -625,11 +626,16 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedWaylandOptions parsed = parseWaylandOptions(args);
     if (parsed.status != 0) {
-        std::fprintf(stderr, "%s: %s\n\n%s", programName, parsed.message.c_str(), waylandHelp);
+        std::fprintf(stderr, "%s: %s\nRun '%s --help' for more.\n", programName, parsed.message.c_str(), programName);
         return parsed.status;
     }
     if (parsed.options.help) {
         std::fputs(waylandHelp, stdout);
+        // Text that did not arrive (a full disk, a closed pipe) is a failure.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName, std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
     // Frames and buffers of many megabytes come and go with every picture: served by mmap,

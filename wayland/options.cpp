@@ -1,7 +1,6 @@
 #include "wayland/options.h"
 
-#include <cstdlib>
-
+#include "frontend/image_number.h"
 #include "skyvale/skyvale.h"
 
 const char* const waylandHelp =
@@ -23,32 +22,9 @@ const char* const waylandHelp =
     "  --number N       always picture N (0 to 32767)\n"
     "  --classic        the 640 x 480 picture centred, grey tiles around it\n"
     "  --output NAME    cover only this output (the names swaymsg -t get_outputs shows)\n"
-    "  --verbose        print the output, size and image number of each picture shown\n"
+    "  --verbose        print the output, size and image number of each picture shown, and\n"
+    "                   how long after it was due it reached the screen\n"
     "  -h, --help       show this help and exit\n";
-
-namespace {
-
-bool allDigits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-std::optional<int32_t> parseImageNumber(const std::string& text)
-{
-    if (!allDigits(text) || text.size() > 5)
-        return std::nullopt;
-    const int32_t number = std::atoi(text.c_str());
-    if (number > largestImageNumber)
-        return std::nullopt;
-    return number;
-}
-
-} // namespace
 
 ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
 {
@@ -101,15 +77,20 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
             options.delayMs = *ms;
             delayGiven = true;
         } else if (name == "--number") {
-            if (!value(text))
+            if (!value(text) || text.empty())
                 return fail("--number needs an image number");
-            options.number = parseImageNumber(text);
-            if (!options.number)
+            const ImageNumberReading reading = readImageNumber(text);
+            if (reading.status == ImageNumberStatus::outOfRange)
                 return fail(imageRangeMessage);
+            if (reading.status != ImageNumberStatus::number)
+                return fail("--number: " + imageNumberError(reading, text));
+            options.number = reading.number;
         } else if (name == "--output") {
             if (!value(text) || text.empty())
                 return fail("--output needs an output's name");
             options.output = text;
+        } else if (name.empty() || name[0] != '-') {
+            return fail("unexpected argument '" + args[i] + "'");
         } else {
             return fail("unknown option '" + args[i] + "'");
         }

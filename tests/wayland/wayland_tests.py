@@ -28,7 +28,7 @@ PICTURE = 4242
 # One of the slowest pictures at 7680 x 4320 (about half a second on one core).
 SLOW_8K_PICTURE = 2745
 LINE = re.compile(r"^(\S+) (\d+)x(\d+) picture (\d+)$")
-PAINTED = re.compile(r"^(\S+): on screen ([\d.]+) ms after its mark$")
+PAINTED = re.compile(r"^(\S+): picture \d+ shown ([\d.]+) ms after it was due$")
 
 
 class Renderer:
