@@ -21,38 +21,69 @@ ParsedCommandLine usage(std::string help, std::string message, std::string comma
     ParsedCommandLine p;
     p.status = 2;
     p.line.help = std::move(help);
-    p.onlyMessage = message == imageRangeMessage;
     p.message = std::move(message);
     p.commandName = std::move(commandName);
     return p;
 }
 
-// A picture N, or with rangeAllowed a range A-B: "" when it is one, else what is wrong
-// (the image-range message for numbers outside the catalogue).
-std::string parseSpan(const std::string& text, bool rangeAllowed, int32_t& first, int32_t& last)
+// A picture N, or with rangeAllowed a range A-B, for `command`: "" when it is one, else
+// what is wrong.
+std::string parseSpan(const std::string& text, const std::string& command, bool rangeAllowed, int32_t& first,
+                      int32_t& last)
 {
+    // Lists are read item by item (parseNumberList): a comma here is a list where the
+    // command takes none.
+    if (text.find(',') != std::string::npos)
+        return rangeAllowed ? command + " takes one image number or a range A-B, not a list: '" + printable(text) + "'"
+                            : command + " takes one image number, not a list: '" + printable(text) + "'";
+    std::string problem;
     const size_t dash = text.find('-');
     // A leading dash is a negative number: outside the range.
-    if (dash == std::string::npos || dash == 0 || !rangeAllowed) {
-        const auto n = parseImageNumber(text);
+    if (dash == std::string::npos || dash == 0) {
+        const auto n = readNumberArgument(text, problem);
         if (!n)
-            return imageRangeMessage;
+            return problem;
         first = last = *n;
         return "";
     }
+    if (!rangeAllowed)
+        return command + " takes one image number, not a range: '" + printable(text) + "'";
     if (text.find('-', dash + 1) != std::string::npos)
         return "a range is two numbers with one dash, A-B: '" + printable(text) + "'";
     if (dash + 1 == text.size())
         return "a range A-B needs a number after the dash: '" + printable(text) + "'";
-    const auto a = parseImageNumber(text.substr(0, dash));
-    const auto b = parseImageNumber(text.substr(dash + 1));
-    if (!a || !b)
-        return imageRangeMessage;
+    const auto a = readNumberArgument(text.substr(0, dash), problem);
+    if (!a)
+        return problem;
+    const auto b = readNumberArgument(text.substr(dash + 1), problem);
+    if (!b)
+        return problem;
     if (*a > *b)
         return "a range A-B needs A <= B: '" + printable(text) + "'";
     first = *a;
     last = *b;
     return "";
+}
+
+// "WxH" with W and H decimal digits of any length; the bounds check comes before an
+// overflow. The caller checks the bounds.
+bool readDimensions(const std::string& text, int32_t& width, int32_t& height)
+{
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    auto dimension = [](const std::string& digits, int32_t& value) {
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        value = 0;
+        for (char c : digits) {
+            value = value * 10 + (c - '0');
+            if (value > 100000)
+                return false;
+        }
+        return true;
+    };
+    return dimension(text.substr(0, x), width) && dimension(text.substr(x + 1), height);
 }
 
 // A positive decimal count of any length; very large ones saturate (they are clamped later).
@@ -102,7 +133,7 @@ std::string chooseFormat(const std::string& format, bool formatGiven, const std:
 // so that each mistake gets a message saying what is wrong.
 struct Values {
     std::string number, path, folder, jobs, size, format, columns, thumb, land, suns, rendering;
-    bool random = false, json = false, count = false, giant = false, progress = false;
+    bool random = false, json = false, raw = false, count = false, giant = false, progress = false;
     bool day = false, night = false, galaxy = false, noGalaxy = false, planets = false, noPlanets = false;
 };
 
@@ -161,10 +192,13 @@ void describeCommands(CLI::App& app, Values& v)
     hash->footer("Lines come in the order of N (a range in increasing order); the digest covers each row's\n"
                  "padding bytes too.");
 
-    CLI::App* info = app.add_subcommand("info", "the scene parameters that picture N draws");
+    CLI::App* info = app.add_subcommand("info", "what picture N shows: its land, sky, suns, planets and galaxy");
     info->add_option("N", v.number, "an image number")->type_name("")->required();
-    info->add_flag("--json", v.json, "as JSON");
+    CLI::Option* json = info->add_flag("--json", v.json, "the picture's raw parameters, as JSON");
+    info->add_flag("--raw", v.raw, "the picture's raw parameters, one per line")->excludes(json);
     addSize(info, v);
+    info->footer("Positions are in the picture's pixels, from its top left corner. Comets and clouds are\n"
+                 "drawn while the picture is painted, so info does not list them.");
 
     CLI::App* trace = app.add_subcommand("trace", "the generator, pool cursor and image digest after each step");
     trace->add_option("N", v.number, "an image number")->type_name("")->required();
@@ -200,8 +234,9 @@ void describeCommands(CLI::App& app, Values& v)
         ->type_name("WxH");
     addJobs(sheet, v);
     addProgress(sheet, v);
-    sheet->footer("Thumbnails are reduced by area averaging. A sheet takes at most 4096 pictures: of a longer\n"
-                  "list the first 4096 are painted, with a warning on standard error.");
+    sheet->footer("Thumbnails are reduced by area averaging. A sheet shows at most 4096 pictures and at most\n"
+                  "256 MiB of pixels: 3776 thumbnails at the default 8 columns of 160x120, fewer at larger\n"
+                  "sizes. Of a longer list it paints the first that fit, with a warning on standard error.");
 
     // Listed here; its own parser (cli/wallpaper.cpp) reads its arguments.
     app.add_subcommand("wallpaper", "set pictures as the desktop background, one per monitor at its size");
@@ -282,7 +317,7 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
         if (v.random == !v.number.empty())
             return fail("give either an image number or --random");
         if (!v.random) {
-            const std::string wrong = parseSpan(v.number, true, line.first, line.last);
+            const std::string wrong = parseSpan(v.number, name, true, line.first, line.last);
             if (!wrong.empty())
                 return fail(wrong);
         }
@@ -300,6 +335,7 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
     if (name == "hash" || name == "info" || name == "trace") {
         line.command = name == "hash" ? Command::Hash : name == "info" ? Command::Info : Command::Trace;
         line.json = v.json;
+        line.raw = v.raw;
         if (name == "hash" && v.number.find(',') != std::string::npos) {
             std::string message;
             if (!parseNumberList(v.number, line.numbers, message, "hash", largestHashList))
@@ -308,7 +344,7 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
             line.last = *std::max_element(line.numbers.begin(), line.numbers.end());
             return p;
         }
-        const std::string wrong = parseSpan(v.number, name == "hash", line.first, line.last);
+        const std::string wrong = parseSpan(v.number, name, name == "hash", line.first, line.last);
         return wrong.empty() ? p : fail(wrong);
     }
     if (name == "find") {
@@ -340,13 +376,11 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
         line.columns = columns;
     }
     if (given(command, "--thumb")) {
-        const size_t x = v.thumb.find('x');
-        const auto w = x == std::string::npos ? std::nullopt : parseImageNumber(v.thumb.substr(0, x));
-        const auto h = x == std::string::npos ? std::nullopt : parseImageNumber(v.thumb.substr(x + 1));
-        if (!w || !h || *w < 16 || *w > 640 || *h < 12 || *h > 480)
+        int32_t w = 0, h = 0;
+        if (!readDimensions(v.thumb, w, h) || w < 16 || w > 640 || h < 12 || h > 480)
             return fail("--thumb needs WxH with W in 16..640 and H in 12..480: '" + printable(v.thumb) + "'");
-        line.thumbWidth = *w;
-        line.thumbHeight = *h;
+        line.thumbWidth = w;
+        line.thumbHeight = h;
     }
     if (line.path.empty())
         line.path = "sheet.png";
@@ -464,7 +498,7 @@ bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std
             return false;
         }
         int32_t first = 0, last = 0;
-        message = parseSpan(item, true, first, last);
+        message = parseSpan(item, command, true, first, last);
         if (!message.empty())
             return false;
         const size_t span = size_t(last - first + 1);
@@ -488,23 +522,8 @@ bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std
 
 bool parseSize(const std::string& text, int32_t& width, int32_t& height)
 {
-    const size_t x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    // Any digits, as with image numbers; the bounds check comes before an overflow.
-    auto dimension = [](const std::string& digits, int32_t& value) {
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        value = 0;
-        for (char c : digits) {
-            value = value * 10 + (c - '0');
-            if (value > 100000)
-                return false;
-        }
-        return true;
-    };
     int32_t w = 0, h = 0;
-    if (!dimension(text.substr(0, x), w) || !dimension(text.substr(x + 1), h) || !sizeSupported(w, h))
+    if (!readDimensions(text, w, h) || !sizeSupported(w, h))
         return false;
     width = w;
     height = h;
@@ -519,17 +538,26 @@ std::string defaultFileName(int32_t imageNumber, int32_t width, int32_t height, 
     return name + "." + extension;
 }
 
-std::optional<int32_t> parseImageNumber(const std::string& text)
+std::optional<int32_t> readNumberArgument(const std::string& text, std::string& problem)
 {
-    if (text.empty())
+    // The same reading as frontend/image_number.h's, until this library can include it.
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        problem = "'" + printable(text) + "' is not an image number";
         return std::nullopt;
+    }
     int32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
+    for (char c : digits) {
         value = value * 10 + (c - '0');
-        if (value > largestImageNumber)
+        if (value > largestImageNumber) {
+            problem = imageRangeMessage;
             return std::nullopt;
+        }
+    }
+    if (negative) {
+        problem = imageRangeMessage;
+        return std::nullopt;
     }
     return value;
 }

@@ -47,7 +47,8 @@ struct CommandLine {
     bool png = false; // --format png, or a .png path
     bool progress = false; // --progress: progress lines even when standard error is no terminal
     int jobs = 0; // --jobs; 0: one per processor
-    bool json = false;
+    bool json = false; // info --json
+    bool raw = false;  // info --raw: the parameters, not what they mean
     int32_t width = 640; // --size WxH
     int32_t height = 480;
     SizedRendering rendering = SizedRendering::composition; // --rendering
@@ -61,12 +62,11 @@ struct CommandLine {
 };
 
 struct ParsedCommandLine {
-    // 0: run `line`; 2: a usage error, to be reported with `message` (and a pointer to
-    // the command's help, unless the message is the image-range message, which stands alone).
+    // 0: run `line`; 2: a usage error, to be reported with `message` and a pointer to
+    // the command's help.
     int status = 0;
     CommandLine line;
     std::string message;
-    bool onlyMessage = false;
     std::string commandName; // the command the error is about; empty for the program as a whole
 };
 
@@ -103,5 +103,7 @@ inline constexpr size_t largestHashList = 32768;
 bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
                      const char* command = "sheet", size_t most = largestSheet, size_t* listed = nullptr);
 
-// A decimal image number in 0..32767 (leading zeros allowed), or nothing.
-std::optional<int32_t> parseImageNumber(const std::string& text);
+// An image number from the command line, read as every front end reads one (decimal
+// digits, leading zeros allowed, 0..32767); nothing, with `problem` saying what is wrong
+// ("'12a' is not an image number", or the image-range message), otherwise.
+std::optional<int32_t> readNumberArgument(const std::string& text, std::string& problem);

@@ -1,6 +1,7 @@
 // skyvale: render, inspect and trace Skyvale pictures from the command line.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -217,7 +218,8 @@ struct Placement {
     SizedRendering rendering = SizedRendering::composition;
 };
 
-void printInfo(const PictureDescription& picture, bool json, const Placement& placement)
+// The parameters as set-up drew them, one per line or as JSON: what scripts read.
+void printRawInfo(const PictureDescription& picture, bool json, const Placement& placement)
 {
     const bool sized = placement.width != catalogueWidth || placement.height != catalogueHeight;
     const bool composed = sized && placement.rendering == SizedRendering::composition;
@@ -292,6 +294,53 @@ void printInfo(const PictureDescription& picture, bool json, const Placement& pl
                     place.width, place.height, place.scale);
 }
 
+// What the picture shows, in words; positions in the picture's own pixels.
+void printReadableInfo(const PictureDescription& picture, const Placement& placement)
+{
+    const bool sized = placement.width != catalogueWidth || placement.height != catalogueHeight;
+    const bool composed = sized && placement.rendering == SizedRendering::composition;
+    // A composed picture's parameters are the catalogue picture's: placed as its composition is.
+    const CompositionPlace place = composed ? compositionPlace(placement.width, placement.height) : CompositionPlace{};
+    auto column = [&](int32_t x) { return std::lround(place.x + x * place.scale); };
+    auto row = [&](int32_t y) { return std::lround(place.y + y * place.scale); };
+    const SceneState& s = picture.state;
+    const PictureSummary shows = summarizePicture(picture);
+
+    std::printf("picture %d\n", picture.imageNumber);
+    std::printf("land: %s, its horizon %ld px from the top\n", landKindName(shows.landKind), row(s.horizonY));
+    std::printf("sky: %s, %s\n", shows.day ? "day" : "night", shows.galaxy ? "with a galaxy" : "no galaxy");
+    if (shows.suns == 0) {
+        std::printf("suns: none\n");
+    } else {
+        // e: the suns are painted before the planets (behind them) or after (in front).
+        const char* const depth = !shows.planets   ? ""
+                                  : picture.e == 1 ? ", behind the planets"
+                                                   : ", in front of the planets";
+        std::printf("suns: %d, the main one at x %ld y %ld%s\n", shows.suns, column(s.sunX), row(s.sunY), depth);
+    }
+    if (!shows.planets)
+        std::printf("planets: none\n");
+    else if (shows.giant)
+        std::printf("planets: a giant cratered moon, no big planet\n");
+    else
+        std::printf("planets: a big planet and its moons\n");
+    if (!sized)
+        return;
+    if (!composed) {
+        std::printf("size: %d x %d, painted the way version 1.1 painted other sizes (--rendering recipe): not the "
+                    "same picture as at 640 x 480\n",
+                    placement.width, placement.height);
+        return;
+    }
+    const char* const beyond = place.x > 0   ? " in the middle; the scene goes on to the left and right"
+                               : place.y > 0 ? " in the middle; the sky goes on above it, the land or water below"
+                                             : "";
+    std::printf("size: %d x %d, the 640 x 480 picture scaled by %.17g%s\n", placement.width, placement.height,
+                place.scale, beyond);
+    std::printf("composition x %.17g y %.17g width %.17g height %.17g scale %.17g\n", place.x, place.y, place.width,
+                place.height, place.scale);
+}
+
 int info(const CommandLine& line)
 {
     PictureDescription picture;
@@ -302,7 +351,11 @@ int info(const CommandLine& line)
         std::fprintf(stderr, "skyvale: not enough memory to describe picture %d\n", line.first);
         return 1;
     }
-    printInfo(picture, line.json, {line.width, line.height, line.rendering});
+    const Placement placement{line.width, line.height, line.rendering};
+    if (line.json || line.raw)
+        printRawInfo(picture, line.json, placement);
+    else
+        printReadableInfo(picture, placement);
     return 0;
 }
 
@@ -368,7 +421,7 @@ int sheet(const CommandLine& line)
         NumberInput in = readNumberInput([](char* buffer, size_t n) { return long(read(STDIN_FILENO, buffer, n)); },
                                          numbers, largestSheet);
         if (in.status != 0) {
-            std::fprintf(stderr, in.message == imageRangeMessage ? "%s\n" : "skyvale: %s\n", in.message.c_str());
+            std::fprintf(stderr, "skyvale: %s\n", in.message.c_str());
             return in.status;
         }
         numbers = std::move(in.numbers);
@@ -486,10 +539,7 @@ int runCommand(const std::vector<std::string>& args)
         return runWallpaper(std::vector<std::string>(args.begin() + 1, args.end()));
     const ParsedCommandLine parsed = parseCommandLine(args);
     if (parsed.status != 0) {
-        if (parsed.onlyMessage)
-            std::fprintf(stderr, "%s\n", parsed.message.c_str());
-        else
-            std::fprintf(stderr, "skyvale: %s\n%s\n", parsed.message.c_str(), helpPointer(parsed.commandName).c_str());
+        std::fprintf(stderr, "skyvale: %s\n%s\n", parsed.message.c_str(), helpPointer(parsed.commandName).c_str());
         return parsed.status;
     }
     const CommandLine& line = parsed.line;

@@ -25,7 +25,7 @@ NumberInput readNumberInput(const InputReader& read, std::vector<int32_t> number
         std::string message;
         if (!parseNumberList(word, in.numbers, message, "sheet", most, &in.listed)) {
             in.status = 2;
-            in.message = message == imageRangeMessage ? message : "standard input: " + message;
+            in.message = "standard input: " + message;
             return false;
         }
         word.clear();

@@ -198,14 +198,14 @@ int runWallpaper(const std::vector<std::string>& args)
         if (!day)
             return usageError("--date needs a date YYYY-MM-DD: '" + options.date + "'");
     }
-    bool known = options.desktop == "auto";
-    std::string desktops = "auto";
-    for (const char* d : knownDesktops) {
+    bool known = false;
+    for (const std::string& d : platformDesktops())
         known = known || options.desktop == d;
-        desktops += std::string(", ") + d;
-    }
+    // Another platform's desktop is named, but gets a message of its own below.
+    for (const char* d : knownDesktops)
+        known = known || options.desktop == d;
     if (!known)
-        return usageError("unknown desktop '" + options.desktop + "': the desktops are " + desktops);
+        return usageError("unknown desktop '" + options.desktop + "': the desktops are " + platformDesktopChoices());
 
     std::string desktop = options.desktop;
 #ifdef _WIN32

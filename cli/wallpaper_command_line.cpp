@@ -6,15 +6,23 @@
 
 #include "cli/command_line.h"
 
-namespace {
-
+std::vector<std::string> platformDesktops()
+{
 #ifdef _WIN32
-const char* const desktopChoices = "auto or windows";
+    return {"auto", "windows"};
 #else
-const char* const desktopChoices = "auto, gnome, sway or x11";
+    return {"auto", "gnome", "sway", "x11"};
 #endif
+}
 
-} // namespace
+std::string platformDesktopChoices()
+{
+    const std::vector<std::string> desktops = platformDesktops();
+    std::string listed;
+    for (size_t i = 0; i < desktops.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == desktops.size() ? " or " : ", ") + desktops[i];
+    return listed;
+}
 
 int parseWallpaperOptions(const std::vector<std::string>& args, WallpaperOptions& options)
 {
@@ -28,7 +36,7 @@ int parseWallpaperOptions(const std::vector<std::string>& args, WallpaperOptions
     app.add_flag("--daily", options.daily, "the picture of the day, from the local date");
     app.add_option("--date", date, "the picture of the day of another date (with --daily)")->type_name("YYYY-MM-DD");
     app.add_flag("--span", options.span, "one picture over the whole desktop");
-    app.add_option("--desktop", options.desktop, std::string(desktopChoices) + " (default auto: from the session)")
+    app.add_option("--desktop", options.desktop, platformDesktopChoices() + " (default auto: from the session)")
         ->type_name("DESKTOP");
     app.add_flag("--dry-run", options.dryRun, "say what would be painted, written and set, and change nothing");
     app.footer("Pictures go to $XDG_DATA_HOME/skyvale/wallpapers (%LOCALAPPDATA%\\Skyvale\\Wallpapers on Windows);\n"
@@ -54,11 +62,10 @@ int parseWallpaperOptions(const std::vector<std::string>& args, WallpaperOptions
     if (int(!number.empty()) + int(options.random) + int(options.daily) != 1)
         return fail("give one of an image number, --random or --daily");
     if (!number.empty()) {
-        options.number = parseImageNumber(number);
-        if (!options.number) {
-            std::fprintf(stderr, "%s\n", imageRangeMessage);
-            return 2;
-        }
+        std::string problem;
+        options.number = readNumberArgument(number, problem);
+        if (!options.number)
+            return fail(problem);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,41 @@ ParsedCommandLine parse(std::vector<std::string> args) { return parseCommandLine
 
 } // namespace
 
-TEST(ParseImageNumber, AcceptsTheRangeWithAnyLeadingZeros)
+// The renderer's arguments are read as every front end reads an image number
+// (frontend_image_number_test.cpp); what it adds is a message fit for a terminal.
+TEST(NumberArgument, AcceptsTheRangeWithAnyLeadingZerosAndSaysWhatIsWrong)
 {
-    EXPECT_EQ(parseImageNumber("0"), 0);
-    EXPECT_EQ(parseImageNumber("32767"), 32767);
-    EXPECT_EQ(parseImageNumber("00042"), 42);
-    EXPECT_EQ(parseImageNumber("000012"), 12);
-    EXPECT_EQ(parseImageNumber("000000000000000000032767"), 32767);
-    for (const char* bad : {"", "32768", "0032768", "-1", "+5", "12a", "1e3", " 7", "7 ", "999999999999"})
-        EXPECT_FALSE(parseImageNumber(bad).has_value()) << bad;
+    const struct {
+        const char* text;
+        int32_t number; // -1: refused with `problem`
+        const char* problem;
+    } cases[] = {
+        {"0", 0, ""},
+        {"32767", 32767, ""},
+        {"00042", 42, ""},
+        {"000000000000000000032767", 32767, ""},
+        {"32768", -1, "Image number must be in the range of [0,32767]."},
+        {"0032768", -1, "Image number must be in the range of [0,32767]."},
+        {"999999999999", -1, "Image number must be in the range of [0,32767]."},
+        {"-1", -1, "Image number must be in the range of [0,32767]."},
+        {"", -1, "'' is not an image number"},
+        {"+5", -1, "'+5' is not an image number"},
+        {"12a", -1, "'12a' is not an image number"},
+        {"1e3", -1, "'1e3' is not an image number"},
+        {" 7", -1, "' 7' is not an image number"},
+        {"7\x1b[2J", -1, "'7\\x1b[2J' is not an image number"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        const std::optional<int32_t> n = readNumberArgument(c.text, problem);
+        if (c.number < 0) {
+            EXPECT_FALSE(n.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(n.has_value()) << c.text << ": " << problem;
+            EXPECT_EQ(*n, c.number) << c.text;
+        }
+        EXPECT_EQ(problem, c.problem) << c.text;
+    }
 }
 
 TEST(CommandLine, ReadsWhatEachCommandIsToDo)
@@ -64,6 +91,12 @@ TEST(CommandLine, ReadsWhatEachCommandIsToDo)
     ASSERT_EQ(p.status, 0) << p.message;
     EXPECT_EQ(p.line.command, Command::Info);
     EXPECT_TRUE(p.line.json);
+    EXPECT_FALSE(p.line.raw);
+    p = parse({"info", "000042", "--raw"});
+    ASSERT_EQ(p.status, 0) << p.message;
+    EXPECT_EQ(p.line.first, 42);
+    EXPECT_TRUE(p.line.raw);
+    EXPECT_FALSE(p.line.json);
 
     for (std::vector<std::string> help : std::vector<std::vector<std::string>>{
              {"--help"}, {"help"}, {"-h"}, {"trace", "--help"}, {"render", "5", "-h"}}) {
@@ -106,17 +139,29 @@ TEST(CommandLine, ReadsWhatEachCommandIsToDo)
 
 TEST(CommandLine, UsageErrorsNameTheirCause)
 {
+    const std::string range = "Image number must be in the range of [0,32767].";
     const struct {
         std::vector<std::string> args;
-        std::string message; // empty: the image-range message alone
+        std::string message;
     } cases[] = {
         {{"render", "5-3"}, "a range A-B needs A <= B: '5-3'"},
         {{"hash", "1-2-3"}, "a range is two numbers with one dash, A-B: '1-2-3'"},
         {{"hash", "0-"}, "a range A-B needs a number after the dash: '0-'"},
-        {{"hash", "0-32768"}, ""},
-        {{"hash", "-5"}, ""},
-        {{"info", "1-2"}, ""},
-        {{"trace", "abc"}, ""},
+        {{"hash", "0-32768"}, range},
+        {{"hash", "-5"}, range},
+        {{"render", "32768"}, range},
+        {{"render", "-0"}, range},
+        {{"info", "1-3"}, "info takes one image number, not a range: '1-3'"},
+        {{"trace", "5-9"}, "trace takes one image number, not a range: '5-9'"},
+        {{"trace", "abc"}, "'abc' is not an image number"},
+        {{"render", "abc"}, "'abc' is not an image number"},
+        {{"render", "12a"}, "'12a' is not an image number"},
+        {{"render", "1.5"}, "'1.5' is not an image number"},
+        {{"render", "+5"}, "'+5' is not an image number"},
+        {{"render", "1,2"}, "render takes one image number or a range A-B, not a list: '1,2'"},
+        {{"render", "3-x"}, "'x' is not an image number"},
+        {{"hash", "0-1e3"}, "'1e3' is not an image number"},
+        {{"hash", "abc-5"}, "'abc' is not an image number"},
         {{"render", "5", "-o", ""}, "-o needs a path"},
         {{"render", "5", "-o"}, "--output: 1 required PATH missing"},
         {{"render", "0-3", "-d", ""}, "-d needs a folder"},
@@ -135,7 +180,7 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
          "cannot write '.Tiff' files: the formats are bmp and png (a .bmp or .png path, or --format)"},
         {{"render", "1", "-o", "a\x1b[2Jb.jpg"},
          "cannot write '.jpg' files: the formats are bmp and png (a .bmp or .png path, or --format)"},
-        {{"hash", "1\x1b-x"}, ""},
+        {{"hash", "1\x1b-x"}, "'1\\x1b' is not an image number"},
         {{"hash", "1-2-\x1b"}, "a range is two numbers with one dash, A-B: '1-2-\\x1b'"},
         {{"find", "--day=false"}, "--day takes no value: '--day=false'"},
         {{"find", "--night=off"}, "--night takes no value: '--night=off'"},
@@ -158,8 +203,12 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
         {{"sheet", "1,,2"}, "a list is numbers and ranges A-B separated by commas: '1,,2'"},
         {{"hash", "0-32767,5"}, "a hash takes at most 32768 pictures"},
         {{"hash", "1,"}, "a list is numbers and ranges A-B separated by commas: '1,'"},
-        {{"hash", "1,32768"}, ""},
-        {{"info", "1,2"}, ""},
+        {{"hash", "1,32768"}, range},
+        {{"hash", "1,x"}, "'x' is not an image number"},
+        {{"sheet", "5,17,3OO"}, "'3OO' is not an image number"},
+        {{"info", "1,2"}, "info takes one image number, not a list: '1,2'"},
+        {{"info", "3", "--raw", "--json"}, "--json excludes --raw"},
+        {{"sheet", "1", "--thumb", "16x"}, "--thumb needs WxH with W in 16..640 and H in 12..480: '16x'"},
         {{"sheet", "1", "--thumb", "8x8"}, "--thumb needs WxH with W in 16..640 and H in 12..480: '8x8'"},
         {{"render", "3-4", "-o", "x.bmp"}, "a range is written with -d DIR, not -o"},
         {{"render", "3", "--jobs", "2"}, "-d and --jobs go with a range A-B"},
@@ -172,13 +221,7 @@ TEST(CommandLine, UsageErrorsNameTheirCause)
         const ParsedCommandLine p = parseCommandLine(c.args);
         const std::string shown = c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
         EXPECT_EQ(p.status, 2) << shown;
-        if (c.message.empty()) {
-            EXPECT_TRUE(p.onlyMessage) << shown;
-            EXPECT_EQ(p.message, "Image number must be in the range of [0,32767].") << shown;
-        } else {
-            EXPECT_FALSE(p.onlyMessage) << shown;
-            EXPECT_EQ(p.message, c.message) << shown;
-        }
+        EXPECT_EQ(p.message, c.message) << shown;
     }
 }
 
@@ -240,7 +283,8 @@ TEST(NumberInput, ReadsListsOfAnyLength)
         {"", EISDIR, 1, "cannot read standard input: Is a directory"},
         {"1,,2", 0, 2, "standard input: a list is numbers and ranges A-B separated by commas: '1,,2'"},
         {"4 1050-1049", 0, 2, "standard input: a range A-B needs A <= B: '1050-1049'"},
-        {"40000", 0, 2, "Image number must be in the range of [0,32767]."},
+        {"40000", 0, 2, "standard input: Image number must be in the range of [0,32767]."},
+        {"5 17\n3OO", 0, 2, "standard input: '3OO' is not an image number"},
     };
     for (const auto& b : bad) {
         const NumberInput in = readNumberInput(pieces(b.text, 2, b.error), {}, largestSheet);

@@ -157,9 +157,26 @@ TEST_F(RendererOutput, MessagesTable)
         const char* err; // standard error exactly
     } cases[] = {
         {"\"$S\" --version", 0, "skyvale " SKYVALE_VERSION "\n", ""},
-        {"\"$S\" info 12345", 0, "\nlandKind 3 (lake)\n", ""},
+        {"\"$S\" info 12345", 0, "\nland: lake, its horizon 354 px from the top\n", ""},
+        {"\"$S\" info 12345 --raw", 0, "\nlandKind 3 (lake)\n", ""},
         {"\"$S\" info 32767 --json", 0, "\"landKind\": 0,\n  \"landKindName\": \"hills\",\n", ""},
-        {"\"$S\" info 2 | grep landKind", 0, "landKind 2 (craters)\n", ""},
+        {"\"$S\" info 2 --raw | grep landKind", 0, "landKind 2 (craters)\n", ""},
+        {"\"$S\" info 2 | grep land", 0, "land: craters, its horizon 383 px from the top\n", ""},
+        {"\"$S\" info 2 --raw --json", 2, "", "skyvale: --json excludes --raw\nRun 'skyvale info --help' for more.\n"},
+        {"\"$S\" info 1-3", 2, "",
+         "skyvale: info takes one image number, not a range: '1-3'\nRun 'skyvale info --help' for more.\n"},
+        {"\"$S\" render abc", 2, "", "skyvale: 'abc' is not an image number\nRun 'skyvale render --help' for more.\n"},
+        {"\"$S\" render 12a", 2, "", "skyvale: '12a' is not an image number\nRun 'skyvale render --help' for more.\n"},
+        {"\"$S\" hash 0-32768", 2, "",
+         "skyvale: Image number must be in the range of [0,32767].\nRun 'skyvale hash --help' for more.\n"},
+        {"\"$S\" sheet --help", 0,
+         "A sheet shows at most 4096 pictures and at most\n256 MiB of pixels: 3776 thumbnails at the default 8 "
+         "columns of 160x120",
+         ""},
+        {"\"$S\" wallpaper --desktop kde 7", 2, "",
+         "skyvale wallpaper: unknown desktop 'kde': the desktops are auto, gnome, sway or x11\n"
+         "Run 'skyvale wallpaper --help' for more.\n"},
+        {"\"$S\" wallpaper --help", 0, "auto, gnome, sway or x11 (default auto", ""},
         {"\"$S\" render 1 2", 2, "", "skyvale: The following argument was not expected: 2\n"
                                       "Run 'skyvale render --help' for more.\n"},
         {"\"$S\" find --suns 3", 2, "", "skyvale: --suns: 3 not in {0,1,2}\nRun 'skyvale find --help' for more.\n"},
@@ -198,6 +215,18 @@ TEST_F(RendererOutput, SheetOverItsCapShowsTheFirstPictures)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "skyvale: warning: 300 pictures listed; the sheet shows the first 260 (at most 4096 pictures, "
                      "and at most 256 MiB of pixels at 4 columns of 640 x 480)\n");
+    // The default layout takes the number the help gives. The sheet's own image (its
+    // 268 MB) is refused, so that the warning comes without painting 3776 pictures.
+    const Outcome help = sh("\"$S\" sheet --help");
+    ASSERT_NE(help.out.find("3776 thumbnails at the default"), std::string::npos) << help.out;
+    const Outcome capped =
+        sh(std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='") + SKYVALE_FAILING_ALLOCATOR +
+           "' SKYVALE_TEST_FAIL_ALLOCATIONS=200000000-300000000 \"$S\" sheet 0-4999 -o x.png");
+    EXPECT_EQ(capped.status, 1) << capped.err;
+    EXPECT_EQ(capped.err, "skyvale: warning: 5000 pictures listed; the sheet shows the first 3776 (at most 4096 "
+                          "pictures, and at most 256 MiB of pixels at 8 columns of 160 x 120)\n"
+                          "skyvale: not enough memory for a 1352 x 66088 sheet\n");
+    EXPECT_TRUE(names().empty());
 }
 
 // Standard input is read whole, in words of any length; a NUL byte or a failed read
@@ -226,7 +255,9 @@ TEST_F(RendererOutput, SheetInputOfAnyLength)
         {"\"$S\" sheet - -o x.bmp < .", 1, "skyvale: cannot read standard input: Is a directory\n"},
         {"echo '1,,2' | \"$S\" sheet - -o x.bmp", 2,
          "skyvale: standard input: a list is numbers and ranges A-B separated by commas: '1,,2'\n"},
-        {"echo '5 40000' | \"$S\" sheet - -o x.bmp", 2, "Image number must be in the range of [0,32767].\n"},
+        {"echo '5 40000' | \"$S\" sheet - -o x.bmp", 2,
+         "skyvale: standard input: Image number must be in the range of [0,32767].\n"},
+        {"echo '5 4O' | \"$S\" sheet - -o x.bmp", 2, "skyvale: standard input: '4O' is not an image number\n"},
         {"\"$S\" sheet - -o x.bmp < /dev/null", 1, "skyvale: no pictures for the sheet\n"},
     };
     for (const auto& b : bad) {

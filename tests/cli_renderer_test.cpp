@@ -56,11 +56,25 @@ TEST_F(Renderer, RendersTheSameFileEveryTime)
 
 TEST_F(Renderer, BadNumbersWriteNothing)
 {
-    for (const char* bad : {"render 32768", "render -1", "render abc", "info 40000", "trace x1", "render 1.5"}) {
-        Outcome r = run(bad);
-        EXPECT_EQ(r.status, 2) << bad;
-        EXPECT_EQ(r.err, "Image number must be in the range of [0,32767].\n") << bad;
-        EXPECT_EQ(files(), 0u) << bad;
+    const struct {
+        const char* arguments;
+        const char* message; // the first line; a pointer to the command's help follows
+    } cases[] = {
+        {"render 32768", "skyvale: Image number must be in the range of [0,32767].\n"},
+        {"render -1", "skyvale: Image number must be in the range of [0,32767].\n"},
+        {"info 40000", "skyvale: Image number must be in the range of [0,32767].\n"},
+        {"render abc", "skyvale: 'abc' is not an image number\n"},
+        {"render 12a", "skyvale: '12a' is not an image number\n"},
+        {"render 1.5", "skyvale: '1.5' is not an image number\n"},
+        {"trace x1", "skyvale: 'x1' is not an image number\n"},
+        {"info 1-3", "skyvale: info takes one image number, not a range: '1-3'\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments;
+        const std::string command = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
+        EXPECT_EQ(r.err, c.message + ("Run 'skyvale " + command + " --help' for more.\n")) << c.arguments;
+        EXPECT_EQ(files(), 0u) << c.arguments;
     }
 }
 
@@ -107,11 +121,52 @@ TEST_F(Renderer, TraceLinesHaveTheFixedFormat)
 
 TEST_F(Renderer, InfoShowsTheSceneParameters)
 {
+    // In words by default; positions in the picture's pixels.
     Outcome text = run("info 12345");
-    ASSERT_EQ(text.status, 0);
-    for (const char* want : {"landKind 3 (lake)\n", "horizonY 354\n", "sunX 601\n", "planetOriginY 241\n",
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "picture 12345\n"
+                        "land: lake, its horizon 354 px from the top\n"
+                        "sky: day, no galaxy\n"
+                        "suns: 2, the main one at x 601 y 209, in front of the planets\n"
+                        "planets: a giant cratered moon, no big planet\n");
+    const struct {
+        const char* arguments;
+        const char* line;
+    } readable[] = {
+        {"info 0", "suns: none\nplanets: none\n"},
+        {"info 3", "sky: day, with a galaxy\nsuns: 2, the main one at x 588 y 158, behind the planets\n"
+                   "planets: a big planet and its moons\n"},
+        {"info 1", "land: lake, its horizon 320 px from the top\nsky: night, no galaxy\n"},
+        {"info 32767", "sky: night, with a galaxy\nsuns: 2, the main one at x 613 y 162\nplanets: none\n"},
+        // At another size: where the catalogue's composition lies, and its positions there.
+        {"info 12345 --size 1920x1080",
+         "land: lake, its horizon 797 px from the top\n"},
+        {"info 12345 --size 1920x1080",
+         "suns: 2, the main one at x 1592 y 470, in front of the planets\n"},
+        {"info 12345 --size 1920x1080",
+         "size: 1920 x 1080, the 640 x 480 picture scaled by 2.25 in the middle; the scene goes on to the left and "
+         "right\ncomposition x 240 y 0 width 1440 height 1080 scale 2.25\n"},
+        {"info 12345 --size 1080x1920", "composition x 0 y 555 width 1080 height 810 scale 1.6875\n"},
+        {"info 12345 --size 1280x960", "size: 1280 x 960, the 640 x 480 picture scaled by 2\n"},
+        {"info 12345 --size 1080x1920 --rendering recipe",
+         "size: 1080 x 1920, painted the way version 1.1 painted other sizes (--rendering recipe): not the same "
+         "picture as at 640 x 480\n"},
+    };
+    for (const auto& c : readable) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.arguments;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.arguments << ":\n" << r.out;
+    }
+    EXPECT_EQ(run("info 12345 --size 1080x1920 --rendering recipe").out.find("composition"), std::string::npos);
+
+    // The parameters themselves, for scripts, under --raw and --json.
+    Outcome raw = run("info 12345 --raw");
+    ASSERT_EQ(raw.status, 0);
+    for (const char* want : {"imageNumber 12345\n", "landKind 3 (lake)\n", "horizonY 354\n", "sunX 601\n",
+                             "planetOriginY 241\n", "bands[2] firstIndex 64 lastIndex 63 firstRow 0 lastRow 354\n",
                              "poolCursor 26\n", "d 0\n", "e 0\n"})
-        EXPECT_NE(text.out.find(want), std::string::npos) << want;
+        EXPECT_NE(raw.out.find(want), std::string::npos) << want;
+    EXPECT_EQ(raw.out.find("land:"), std::string::npos);
     Outcome json = run("info 32767 --json");
     ASSERT_EQ(json.status, 0);
     for (const char* want : {"\"landKind\": 0,", "\"lightAngle\": -13,", "\"poolCursor\": 31,", "\"d\": 2,", "\"e\": 1"})
@@ -122,7 +177,7 @@ TEST_F(Renderer, InfoShowsTheSceneParameters)
     for (const char* want : {"\"horizonY\": 354,", "\"sunX\": 601,", "\"rendering\": \"composition\"",
                              "\"composition\": {\"x\": 1600, \"y\": 0, \"width\": 1920, \"height\": 1440, \"scale\": 3}"})
         EXPECT_NE(wide.out.find(want), std::string::npos) << want << " in " << wide.out;
-    Outcome tall = run("info 12345 --size 1080x1920 --rendering composition");
+    Outcome tall = run("info 12345 --size 1080x1920 --rendering composition --raw");
     EXPECT_NE(tall.out.find("composition x 0 y 555 width 1080 height 810 scale 1.6875\n"), std::string::npos) << tall.out;
     Outcome recipe = run("info 12345 --size 1080x1920 --json --rendering recipe");
     EXPECT_NE(recipe.out.find("\"rendering\": \"recipe\""), std::string::npos);
@@ -183,13 +238,18 @@ TEST_F(Renderer, RangeRenderMatchesSingleRenders)
     }
 }
 
-// Usage errors are exit 2 with a message that says what is wrong, and write nothing;
-// the range message stands alone, as it always has.
+// Usage errors are exit 2 with one line that says what is wrong and one that says where
+// the help is, and write nothing.
 TEST_F(Renderer, UsageErrorsSayWhatIsWrong)
 {
     const struct { const char* arguments; const char* message; } cases[] = {
-        {"hash 0-40000", "Image number must be in the range of [0,32767].\n"},
-        {"render 32768", "Image number must be in the range of [0,32767].\n"},
+        {"hash 0-40000", "skyvale: Image number must be in the range of [0,32767].\n"},
+        {"render 32768", "skyvale: Image number must be in the range of [0,32767].\n"},
+        {"info 5 --json --raw", "skyvale: --json excludes --raw\n"},
+        {"wallpaper abc", "skyvale wallpaper: 'abc' is not an image number\n"},
+        {"wallpaper 40000", "skyvale wallpaper: Image number must be in the range of [0,32767].\n"},
+        {"wallpaper 7 --desktop kde",
+         "skyvale wallpaper: unknown desktop 'kde': the desktops are auto, gnome, sway or x11\n"},
         {"hash 9-3", "skyvale: a range A-B needs A <= B: '9-3'\n"},
         {"render 2-1 -d x", "skyvale: a range A-B needs A <= B: '2-1'\n"},
         {"render 5 -o ''", "skyvale: -o needs a path\n"},
@@ -202,10 +262,10 @@ TEST_F(Renderer, UsageErrorsSayWhatIsWrong)
         const Outcome r = run(c.arguments);
         EXPECT_EQ(r.status, 2) << c.arguments;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message) << c.arguments;
-        if (c.message[0] == 's')
-            EXPECT_NE(r.err.find("\nRun 'skyvale"), std::string::npos) << c.arguments;
-        else
-            EXPECT_EQ(r.err, c.message) << c.arguments;
+        // One line, then where the help is.
+        const size_t second = r.err.find('\n') + 1;
+        EXPECT_EQ(r.err.substr(second, 12), "Run 'skyvale") << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n', second), r.err.size() - 1) << c.arguments << ": " << r.err;
     }
     EXPECT_EQ(files(), 0u);
     // Leading zeros at any length, and more jobs than the machine has.
@@ -389,15 +449,17 @@ TEST_F(Renderer, SignalsLeaveNoTemporaries)
     }
 }
 
-// find agrees with what info reports of each picture, filter by filter.
+// find agrees with what info reports of each picture, filter by filter, and info's words
+// agree with its raw parameters.
 TEST_F(Renderer, FindAgreesWithInfo)
 {
     struct Facts {
         int land, day, giant, hasSun, suns, d;
     };
     std::vector<Facts> facts;
+    const char* const lands[] = {"hills", "terrain", "craters", "lake"};
     for (int n = 0; n < 48; ++n) {
-        std::istringstream info(run("info " + std::to_string(n)).out);
+        std::istringstream info(run("info " + std::to_string(n) + " --raw").out);
         std::map<std::string, int> field;
         for (std::string line; std::getline(info, line);) {
             std::istringstream words(line);
@@ -406,8 +468,26 @@ TEST_F(Renderer, FindAgreesWithInfo)
             if (words >> name >> value)
                 field[name] = value;
         }
-        facts.push_back({field.at("landKind"), field.at("isDay"), field.at("giantPlanet"), field.at("hasSun"),
-                         field.at("sunCount"), field.at("d")});
+        const Facts f{field.at("landKind"), field.at("isDay"), field.at("giantPlanet"), field.at("hasSun"),
+                      field.at("sunCount"), field.at("d")};
+        facts.push_back(f);
+
+        const std::string words = run("info " + std::to_string(n)).out;
+        const std::string suns =
+            !f.hasSun ? "suns: none\n"
+                      : "suns: " + std::to_string(f.suns) + ", the main one at x " + std::to_string(field.at("sunX")) +
+                            " y " + std::to_string(field.at("sunY")) +
+                            (f.d == 2                  ? "\n"
+                             : field.at("e") == 1 ? ", behind the planets\n"
+                                                  : ", in front of the planets\n");
+        const std::string planets = f.d == 2  ? "planets: none\n"
+                                    : f.giant ? "planets: a giant cratered moon, no big planet\n"
+                                              : "planets: a big planet and its moons\n";
+        EXPECT_EQ(words, "picture " + std::to_string(n) + "\nland: " + lands[f.land] + ", its horizon " +
+                             std::to_string(field.at("horizonY")) + " px from the top\nsky: " +
+                             (f.day ? "day" : "night") + (f.d != 0 ? ", with a galaxy\n" : ", no galaxy\n") + suns +
+                             planets)
+            << n;
     }
     const struct {
         const char* filters;
@@ -441,7 +521,7 @@ TEST_F(Renderer, FindAgreesWithInfo)
         EXPECT_EQ(run(bad).status, 2) << bad;
 }
 
-// Another size paints the same recipe at that resolution, under its own default name.
+// Another size paints picture N at that resolution, under its own default name.
 TEST_F(Renderer, OtherSizesHaveTheirOwnNamesAndBounds)
 {
     Outcome r = run("render 12345 --size 1920x1080");

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ParsedCommandLine parsed = parseCommandLine(args);
     const CommandLine& line = parsed.line;
     if (parsed.status == 2) {
-        if (parsed.message.empty() || (!parsed.onlyMessage && line.help.empty()))
+        if (parsed.message.empty() || line.help.empty())
             __builtin_trap();
         return 0;
     }
