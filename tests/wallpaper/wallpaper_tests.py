@@ -306,8 +306,10 @@ def error_tests(s):
     env = dict(s.env, DISPLAY=s.display)
     names = s.folder_names()
     unknown = s.wallpaper(5, "--desktop", "kde", env=env)
-    check(unknown.status == 2 and "auto, gnome, sway, x11, windows" in unknown.err,
-          "an unknown desktop gets the list of known ones and exit 2", str(unknown))
+    check(unknown.status == 2 and "unknown desktop 'kde': the desktops are auto, gnome, sway or x11\n" in unknown.err
+          and "windows" not in unknown.err,
+          "an unknown desktop gets the list of this platform's desktops, as --help gives them, and exit 2",
+          str(unknown))
     nothing = s.wallpaper(5, env={k: v for k, v in env.items() if k != "DISPLAY"})
     check(nothing.status == 1 and "--desktop" in nothing.err,
           "with no desktop in the session it asks for --desktop and exits 1", str(nothing))
