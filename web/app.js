@@ -506,7 +506,14 @@ function wire()
     window.addEventListener('hashchange', route);
 }
 
-// The build the worker in charge serves, or null when it does not say.
+// ---- New builds ----
+
+// Set once a build newer than this page's is on its way: it settles only should that build fail to take over
+// (this build it is, then); else the page loads again as the new build.
+let newBuild = null;
+const updateNotice = 'Updating Skyvale…';
+
+// The build a worker serves, or null when it does not say.
 function workerBuild(worker)
 {
     return new Promise((resolve) => {
@@ -517,10 +524,46 @@ function workerBuild(worker)
     });
 }
 
-// With a service worker from an earlier visit, a newer build may be waiting on the server, or may have taken
-// over just after this page was served: then this page does not paint, but loads again as the new build.
-// Resolves when this page is the build to paint with.
-async function currentBuild()
+// Loads this page again if the worker serves another build: once per build, so that a worker that keeps
+// saying so cannot make the page load for ever. True when it does.
+async function reloadIfServedBy(worker)
+{
+    const serving = await workerBuild(worker);
+    if (!serving || serving === build || sessionStorage.getItem('skyvale.reloaded-for') === serving)
+        return false;
+    sessionStorage.setItem('skyvale.reloaded-for', serving);
+    busy(updateNotice);
+    location.reload();
+    return true;
+}
+
+// A new build installing or installed: the page says so and, once it has taken over, loads again as it (its
+// worker loads open pages again itself, unless this page was not yet open to it).
+function awaitNewBuild(worker)
+{
+    busy(updateNotice);
+    newBuild = (async () => {
+        await new Promise((resolve) => {
+            const settle = () => {
+                if (worker.state === 'activated' || worker.state === 'redundant')
+                    resolve();
+            };
+            worker.addEventListener('statechange', settle);
+            settle();
+        });
+        if (worker.state === 'activated' && await reloadIfServedBy(worker))
+            await new Promise(() => {});
+        // It failed to install, or this page is not it even after loading again: this build carries on.
+        if ($('loading-text').textContent === updateNotice)
+            idle();
+    })();
+}
+
+// With a worker from an earlier visit, a newer build may be on the server, or may have taken over just after
+// this page was served. Only then does the page say it is updating: checking the server for one may take a
+// while (a busy machine, a slow network), and this build, served from the cache, is the one to paint with
+// until a new one is found. On a first visit the worker installing is this page's own build.
+async function watchForNewBuilds()
 {
     if (!('serviceWorker' in navigator))
         return;
@@ -529,28 +572,14 @@ async function currentBuild()
         const registration = await navigator.serviceWorker.register('sw.js');
         if (!earlier)
             return;
-        await registration.update().catch(() => {}); // offline: the cached build it is
         const coming = registration.installing || registration.waiting;
-        if (coming) {
-            // Its worker loads this page again once it has taken over, unless this page was not yet open to it;
-            // should it fail to install, this build it is.
-            await new Promise((resolve) => {
-                const settle = () => {
-                    if (coming.state === 'activated' || coming.state === 'redundant')
-                        resolve();
-                };
-                coming.addEventListener('statechange', settle);
-                settle();
-            });
-        }
-        // The new worker itself, once active: the page's controller may not have changed over yet.
-        const serving = await workerBuild(coming?.state === 'activated' ? coming : navigator.serviceWorker.controller);
-        const tried = sessionStorage.getItem('skyvale.reloaded-for');
-        if (serving && serving !== build && tried !== serving) {
-            sessionStorage.setItem('skyvale.reloaded-for', serving);
-            location.reload();
-            await new Promise(() => {});
-        }
+        if (coming)
+            awaitNewBuild(coming);
+        registration.addEventListener('updatefound', () => awaitNewBuild(registration.installing));
+        const checked = registration.update().catch(() => {}); // offline: the cached build it is
+        if (!coming && await reloadIfServedBy(earlier))
+            newBuild = new Promise(() => {});
+        await checked;
     } catch {
         // No worker allowed (a private window, say): the network's build it is.
     }
@@ -558,7 +587,7 @@ async function currentBuild()
 
 async function start()
 {
-    const fresh = currentBuild();
+    watchForNewBuilds();
     try {
         await pictureEngine.ready;
     } catch (error) {
@@ -568,9 +597,9 @@ async function start()
         return;
     }
     facts = await pictureEngine.ask({ kind: 'facts' });
-    const updating = setTimeout(() => busy('Updating Skyvale…'), 300);
-    await fresh;
-    clearTimeout(updating);
+    // A new build found by now is painted with instead of this one; the check goes on meanwhile.
+    if (newBuild)
+        await newBuild;
     document.documentElement.dataset.engine = facts.flavour;
     busy('Painting the first picture…');
     const screenOption = sizeChoice.querySelector('option[value="screen"]');

@@ -21,6 +21,7 @@ const renderer = process.env.SKYVALE_RENDERER;
 // in docs/ are taken from such a run, so that a test run leaves the tree as it was.
 const screenshots = process.env.SKYVALE_SCREENSHOTS || join(root, 'build', 'web-screenshots');
 const rangeMessage = 'Image number must be in the range of [0,32767].';
+const updateNotice = 'Updating Skyvale…';
 const scratch = mkdtempSync(join(tmpdir(), 'skyvale-web-'));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -85,20 +86,26 @@ async function serve(folder)
 let server, base, browser;
 const servers = []; // every server started, stopped at the end whatever happened
 
-before(async () => {
-    assert.ok(site && existsSync(join(site, 'index.html')), 'SKYVALE_SITE must name the built site');
-    assert.ok(renderer && existsSync(renderer), 'SKYVALE_RENDERER must name the native skyvale');
-    ({ child: server, base } = await serve(site));
+// Headless Chromium on a profile of its own, in the run's scratch folder.
+function launch(profile)
+{
     const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync'];
     if (process.getuid?.() === 0)
         args.push('--no-sandbox');
-    browser = await puppeteer.launch({
+    return puppeteer.launch({
         executablePath: process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
         headless: true,
         args,
-        userDataDir: join(scratch, 'profile'),
+        userDataDir: join(scratch, profile),
     });
+}
+
+before(async () => {
+    assert.ok(site && existsSync(join(site, 'index.html')), 'SKYVALE_SITE must name the built site');
+    assert.ok(renderer && existsSync(renderer), 'SKYVALE_RENDERER must name the native skyvale');
+    ({ child: server, base } = await serve(site));
+    browser = await launch('profile');
 });
 
 after(async () => {
@@ -137,6 +144,97 @@ async function closeViewer(page)
     const problems = [...page.problems];
     await page.close();
     assert.deepEqual(problems, [], 'no console warnings or errors, no failed requests');
+}
+
+// The page's clock, in the test's hands: setTimeout and clearTimeout in the page run on window.clock, so that
+// waits of seconds (the slideshow's interval, the 300 ms before a picture says it is being painted) take no
+// time. clock.advance(ms) runs the timers due by then in their order, letting the page settle (a real task)
+// after each; a timer of no delay runs at once, as ever.
+const driveClock = (page) => page.evaluateOnNewDocument(() => {
+    const realSetTimeout = window.setTimeout.bind(window);
+    const realClearTimeout = window.clearTimeout.bind(window);
+    const timers = new Map();
+    let now = 0;
+    let nextId = 1;
+    const settle = () => new Promise((resolve) => realSetTimeout(resolve, 0));
+    window.setTimeout = (callback, delay, ...args) => {
+        const id = nextId++;
+        const run = () => {
+            timers.delete(id);
+            callback(...args);
+        };
+        timers.set(id, delay > 0 ? { at: now + Number(delay), id, run } : { real: realSetTimeout(run, 0) });
+        return id;
+    };
+    window.clearTimeout = (id) => {
+        if (timers.get(id)?.real !== undefined)
+            realClearTimeout(timers.get(id).real);
+        timers.delete(id);
+    };
+    window.clock = {
+        get now() {
+            return now;
+        },
+        async advance(ms) {
+            const until = now + ms;
+            for (;;) {
+                const due = [...timers.values()].filter((t) => t.at <= until).sort((a, b) => a.at - b.at || a.id - b.id)[0];
+                if (!due)
+                    break;
+                now = due.at;
+                due.run();
+                await settle();
+            }
+            now = until;
+            await settle();
+        },
+    };
+});
+const advance = (page, ms) => page.evaluate((ms) => window.clock.advance(ms), ms);
+
+// Notes in window.renders each picture asked of the engine workers (its number, and the page's clock then
+// when the test drives it) and how many of them have been answered.
+const spyOnRenders = (page) => page.evaluateOnNewDocument(() => {
+    window.renders = { asked: [], answered: 0 };
+    const post = Worker.prototype.postMessage;
+    const waiting = new WeakMap(); // a worker's render requests not yet answered, by id
+    Worker.prototype.postMessage = function (message, ...rest) {
+        if (!waiting.has(this)) {
+            waiting.set(this, new Set());
+            this.addEventListener('message', ({ data }) => {
+                if (waiting.get(this).delete(data.id))
+                    ++window.renders.answered;
+            });
+        }
+        if (message?.kind === 'render') {
+            waiting.get(this).add(message.id);
+            window.renders.asked.push({ number: message.number, at: window.clock?.now });
+        }
+        return post.call(this, message, ...rest);
+    };
+});
+
+// Waits until at least count pictures have been asked of the engines since window.renders was last emptied,
+// and every one of them has been answered.
+const rendersDone = (page, count) => page.waitForFunction(
+    (count) => window.renders.asked.length >= count && window.renders.answered === window.renders.asked.length,
+    { timeout: 20000 }, count);
+
+// Notes in page.statuses each text the loading indicator shows, through every load of the page.
+async function noteStatuses(page)
+{
+    page.statuses = [];
+    await page.exposeFunction('noteStatus', (text) => page.statuses.push(text));
+    await page.evaluateOnNewDocument(() => {
+        let last = '';
+        new MutationObserver(() => {
+            const loading = document.getElementById('loading');
+            const text = loading && !loading.hidden ? loading.textContent.trim() : '';
+            if (text && text !== last)
+                window.noteStatus(text);
+            last = text;
+        }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
 }
 
 // Waits until the canvas shows picture n at size (WxH). Polled on a timer: a page whose focus has gone to
@@ -352,20 +450,10 @@ describe('permalinks, states and refusals', () => {
 
     test('ten quick Next presses at a large size paint only the last picture, not each one passed', async () => {
         const size = '3840x2160';
-        const page = await openViewer(`#100@${size}`, {
-            before: (p) => p.evaluateOnNewDocument(() => {
-                const post = Worker.prototype.postMessage;
-                window.renders = [];
-                Worker.prototype.postMessage = function (message, ...rest) {
-                    if (message?.kind === 'render')
-                        window.renders.push(message.number);
-                    return post.call(this, message, ...rest);
-                };
-            }),
-        });
+        const page = await openViewer(`#100@${size}`, { before: spyOnRenders });
         await shown(page, 100, size);
         await page.evaluate(() => {
-            window.renders = [];
+            window.renders = { asked: [], answered: 0 };
         });
         // Pressed from inside the page, 10 ms apart: quicker than a picture at this size paints.
         await page.evaluate(async () => {
@@ -375,7 +463,7 @@ describe('permalinks, states and refusals', () => {
             }
         });
         await shown(page, 110, size);
-        const renders = await page.evaluate(() => window.renders);
+        const renders = await page.evaluate(() => window.renders.asked.map((r) => r.number));
         assert.ok(renders.length <= 3 && renders.at(-1) === 110, `pictures rendered: ${renders.join(', ')}`);
         assert.equal(`110 ${await canvasDigest(page, '#picture')}`, nativeDigest(110, size));
         await closeViewer(page);
@@ -397,21 +485,27 @@ describe('permalinks, states and refusals', () => {
     });
 
     test('a picture that takes longer than 300 ms shows that it is being painted', async () => {
-        const page = await openViewer('#3');
+        const page = await openViewer('#3', { before: driveClock });
         await shown(page, 3);
-        // The worker's answer held back, as a slow machine would.
+        // The request held back until the test lets it go, as a slow machine would be slow to answer it.
         await page.evaluate(() => {
             const post = Worker.prototype.postMessage;
+            window.held = [];
             Worker.prototype.postMessage = function (message, ...rest) {
                 if (message?.kind === 'render')
-                    setTimeout(() => post.call(this, message, ...rest), 900);
+                    window.held.push(() => post.call(this, message, ...rest));
                 else
                     post.call(this, message, ...rest);
             };
         });
         await page.click('#next');
-        await page.waitForFunction(() => !document.getElementById('loading').hidden, { timeout: 800 });
-        assert.match(await page.$eval('#loading-text', (t) => t.textContent), /^Painting picture 4 at 640 x 480/);
+        await page.waitForFunction(() => window.held.length === 1);
+        const loading = () => page.$eval('#loading', (l) => (l.hidden ? null : l.textContent.trim()));
+        await advance(page, 299);
+        assert.equal(await loading(), null, 'nothing said before 300 ms');
+        await advance(page, 1);
+        assert.match(await loading(), /^Painting picture 4 at 640 x 480/);
+        await page.evaluate(() => window.held.forEach((send) => send()));
         await shown(page, 4);
         await closeViewer(page);
     });
@@ -477,11 +571,11 @@ async function setScreen(page, width, height, viewport = { width: 1280, height: 
     return session;
 }
 
-// Records each picture the canvas shows, with the time, into window.seen.
+// Records each picture the canvas shows, with the time on the page's clock (driveClock), into window.seen.
 const watchPictures = (page) => page.evaluate(() => {
     window.seen = [];
     const c = document.getElementById('picture');
-    new MutationObserver(() => window.seen.push({ number: c.dataset.number, at: performance.now() }))
+    new MutationObserver(() => window.seen.push({ number: c.dataset.number, at: window.clock.now }))
         .observe(c, { attributeFilter: ['data-digest'] });
 });
 
@@ -531,30 +625,55 @@ describe('full screen and the slideshow', () => {
 
     test('the slideshow advances at its interval, keeps the screen on only when asked, and stops on Escape',
          async () => {
-             const page = await openViewer('#10', { viewport: { width: 1280, height: 720 }, before: spyOnWakeLock });
+             const page = await openViewer('#10', {
+                 viewport: { width: 1280, height: 720 },
+                 before: async (p) => {
+                     await spyOnWakeLock(p);
+                     await driveClock(p);
+                     await spyOnRenders(p);
+                 },
+             });
              await setScreen(page, 1280, 720, { width: 1280, height: 720 });
              await shown(page, 10);
              await page.click('#slideshow-options summary');
              await page.select('#interval', '3');
              await page.click('#keep-awake');
              await watchPictures(page);
+             const start = await page.evaluate(() => {
+                 window.renders = { asked: [], answered: 0 };
+                 return window.clock.now;
+             });
              await page.click('#slideshow');
+             // The first entry is picture 10 at the screen's size; the next picture is painted meanwhile, and
+             // shows at 3 s, not before; then the one after at 6 s.
              await shown(page, 10, '1280x720');
-             const start = await page.evaluate(() => performance.now());
-             await page.waitForFunction(() => window.seen.length >= 3, { timeout: 12000 });
+             await rendersDone(page, 2);
+             await advance(page, 2999);
+             await rendersDone(page, 2);
+             assert.equal(await page.evaluate(() => window.seen.length), 1, 'no change before 3 s');
+             await advance(page, 1);
+             await page.waitForFunction(() => window.seen.length === 2);
+             await rendersDone(page, 3);
+             await advance(page, 3000);
+             await page.waitForFunction(() => window.seen.length === 3);
              const seen = await page.evaluate(() => window.seen);
-             // The first entry is picture 10 at the screen's size; then one new picture every 3 s.
-             const gaps = seen.slice(1).map((s, i) => s.at - (i ? seen[i].at : start));
-             assert.ok(gaps.every((gap) => gap > 2700 && gap < 4200), `changes every 3 s: ${gaps.map(Math.round)}`);
+             assert.deepEqual(seen.map((s) => s.at - start), [0, 3000, 6000], 'a new picture every 3 s');
              assert.notEqual(seen[1].number, seen[2].number);
+             // Each painted ahead, while the one before was on show, so that it comes on time.
+             const asked = await page.evaluate(() => window.renders.asked);
+             for (const { number, at } of seen.slice(1)) {
+                 const ask = asked.find((r) => String(r.number) === number);
+                 assert.ok(ask && ask.at < at, `picture ${number}, shown at ${at - start} ms, was asked for before`);
+             }
              assert.deepEqual(await page.evaluate(() => window.wakeLocks), ['request screen while running']);
              await page.keyboard.press('Escape');
              await page.waitForFunction(() => document.documentElement.dataset.slideshow === 'stopped');
              assert.equal(await page.evaluate(() => document.fullscreenElement), null);
-             // The picture on show, back at the size asked for; then nothing more.
-             await shown(page, await page.evaluate(() => window.seen.at(-1).number), '640x480');
+             // The picture on show, back at the size asked for; then nothing more, however long it stays.
+             await shown(page, seen[2].number, '640x480');
              const count = await page.evaluate(() => window.seen.length);
-             await sleep(3500);
+             await advance(page, 60000);
+             await rendersDone(page, 5); // three shown, one prepared, and the picture at its own size again
              assert.equal(await page.evaluate(() => window.seen.length), count, 'no picture after Escape');
              assert.deepEqual(await page.evaluate(() => window.wakeLocks), ['request screen while running', 'release']);
              await closeViewer(page);
@@ -562,7 +681,14 @@ describe('full screen and the slideshow', () => {
 
     test('without the option, no wake lock; within the gallery, only its pictures', async () => {
         const lakes = findNumbers('--land', 'lake', '--night', '--giant');
-        const page = await openViewer('#10', { query: '?land=lake&time=night&giant=yes', before: spyOnWakeLock });
+        const page = await openViewer('#10', {
+            query: '?land=lake&time=night&giant=yes',
+            before: async (p) => {
+                await spyOnWakeLock(p);
+                await driveClock(p);
+            },
+        });
+        await setScreen(page, 1280, 720, { width: 1280, height: 900 });
         await shown(page, 10);
         await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
         await page.click('#slideshow-options summary');
@@ -571,6 +697,8 @@ describe('full screen and the slideshow', () => {
         await page.click('#cross-fade');
         await watchPictures(page);
         await page.click('#slideshow');
+        await shown(page, 10, '1280x720');
+        await advance(page, 3000);
         await page.waitForFunction(() => window.seen.length >= 2, { timeout: 8000 });
         const number = Number(await page.evaluate(() => window.seen.at(-1).number));
         assert.ok(lakes.includes(number), `picture ${number} is one of the gallery's`);
@@ -932,7 +1060,7 @@ describe('an app that works offline', () => {
         const own = await serve(copy);
         // The default context: Chromium installs no app from an incognito one.
         const start = Date.now();
-        const page = await openViewer('#4242', { at: own.base });
+        const page = await openViewer('#4242', { at: own.base, before: noteStatuses });
         await shown(page, 4242);
         const firstMs = Date.now() - start;
         const firstPicture = await page.evaluate(() => Number(document.documentElement.dataset.firstPictureMs));
@@ -945,6 +1073,7 @@ describe('an app that works offline', () => {
         await page.waitForFunction(() => navigator.serviceWorker.controller);
         const firstCaches = await page.evaluate(() => caches.keys());
         assert.equal(firstCaches.length, 1);
+        assert.ok(!page.statuses.includes(updateNotice), `a first visit said ${JSON.stringify(page.statuses)}`);
 
         // A new build on the server: the next visit paints with it, and only its cache is left.
         writeFileSync(join(copy, 'app.js'), `${readFileSync(join(copy, 'app.js'), 'utf8')}\n` +
@@ -957,6 +1086,7 @@ describe('an app that works offline', () => {
         await page.reload();
         await page.waitForFunction(() => document.documentElement.dataset.build === 'second', { timeout: 20000 });
         await shown(page, 4242);
+        assert.ok(page.statuses.includes(updateNotice), `the page says it is updating: ${JSON.stringify(page.statuses)}`);
         const caches = await page.evaluate(() => caches.keys());
         assert.equal(caches.length, 1);
         assert.notEqual(caches[0], firstCaches[0], 'the cache is named by the build');
@@ -969,6 +1099,45 @@ describe('an app that works offline', () => {
         assert.equal(`777 ${await canvasDigest(page, '#picture')}`, nativeDigest(777));
         assert.deepEqual(await onPage(page), findNumbers('--land', 'lake').slice(0, 48));
         await closeViewer(page);
+    });
+
+    test('first visits in a fresh profile never say that a new build is on its way', async () => {
+        // A first visit to a gallery page, then a bad address. The second page's first check for a new build
+        // can take a second or more when the machine is busy (as here, with the first page's processor slowed
+        // down); there is no new build all the same, and nothing may say there is, or load the page again.
+        // Three rounds, each in a browser of its own, side by side.
+        const round = async (n) => {
+            const fresh = await launch(`first-visits-${n}`);
+            try {
+                const first = await openViewer('', {
+                    context: fresh,
+                    query: '?land=lake&time=night&page=2',
+                    before: async (p) => {
+                        await (await p.createCDPSession()).send('Emulation.setCPUThrottlingRate', { rate: 4 });
+                        await noteStatuses(p);
+                    },
+                });
+                await first.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 20000 });
+                const firstStatuses = first.statuses;
+                await closeViewer(first);
+                const second = await openViewer('#99999', { context: fresh, before: noteStatuses });
+                await second.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 20000 });
+                assert.ok(await second.evaluate(() => navigator.serviceWorker.controller !== null),
+                          'the first visit\'s worker serves the second');
+                // The page's own check is over once one asked for after it is (a registration's checks run in turn).
+                await second.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+                assert.equal(await second.evaluate(() => performance.getEntriesByType('navigation')[0].type), 'navigate',
+                             'the page was not loaded again');
+                for (const statuses of [firstStatuses, second.statuses])
+                    assert.ok(!statuses.includes(updateNotice), `round ${n}: the page said ${JSON.stringify(statuses)}`);
+                await closeViewer(second);
+            } finally {
+                await fresh.close();
+            }
+        };
+        const failed = (await Promise.allSettled([0, 1, 2].map(round))).find((r) => r.status === 'rejected');
+        if (failed)
+            throw failed.reason;
     });
 });
 
