@@ -215,17 +215,34 @@ TEST_F(RendererOutput, SheetOverItsCapShowsTheFirstPictures)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "skyvale: warning: 300 pictures listed; the sheet shows the first 260 (at most 4096 pictures, "
                      "and at most 256 MiB of pixels at 4 columns of 640 x 480)\n");
-    // The default layout takes the number the help gives. The sheet's own image (its
-    // 268 MB) is refused, so that the warning comes without painting 3776 pictures.
+    // The default layout takes the number the help gives. The warning comes before any
+    // picture is painted: the run is ended once it is read.
     const Outcome help = sh("\"$S\" sheet --help");
     ASSERT_NE(help.out.find("3776 thumbnails at the default"), std::string::npos) << help.out;
-    const Outcome capped =
-        sh(std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='") + SKYVALE_FAILING_ALLOCATOR +
-           "' SKYVALE_TEST_FAIL_ALLOCATIONS=200000000-300000000 \"$S\" sheet 0-4999 -o x.png");
-    EXPECT_EQ(capped.status, 1) << capped.err;
-    EXPECT_EQ(capped.err, "skyvale: warning: 5000 pictures listed; the sheet shows the first 3776 (at most 4096 "
-                          "pictures, and at most 256 MiB of pixels at 8 columns of 160 x 120)\n"
-                          "skyvale: not enough memory for a 1352 x 66088 sheet\n");
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        defaultInterruptSignals();
+        if (chdir(dir.c_str()) != 0 || dup2(errors[1], STDERR_FILENO) < 0)
+            _exit(127);
+        close(errors[0]);
+        close(errors[1]);
+        execl(SKYVALE_EXE, "skyvale", "sheet", "0-4999", "-o", "x.png", "--jobs", "1", nullptr);
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string warning;
+    char c = 0;
+    while (warning.find('\n') == std::string::npos && read(errors[0], &c, 1) == 1)
+        warning += c;
+    kill(child, SIGTERM);
+    close(errors[0]);
+    const int status = waitStatusWithin(child, 30);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(warning, "skyvale: warning: 5000 pictures listed; the sheet shows the first 3776 (at most 4096 "
+                       "pictures, and at most 256 MiB of pixels at 8 columns of 160 x 120)\n");
     EXPECT_TRUE(names().empty());
 }
 
