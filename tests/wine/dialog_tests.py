@@ -2,7 +2,6 @@
 Save (and saving over a read-only file), and About by its routes."""
 import os
 import subprocess
-import time
 
 from wine_harness import SCENE_W, SCENE_H, DIALOG, Fatal, check, wait_for, bmp_rows, picture_mismatch
 
@@ -113,11 +112,12 @@ def dialog_tests(s):
             if os.path.exists(saved):
                 save_over_read_only(s, saved)
 
-    # Back in the dialog (a click on the picture), Escape means About.
+    # Back in the dialog (a click on the picture, which the closed boxes leave without the
+    # focus), Escape means About.
     client = s.wait_window(s.current_dialog_title, 10)
-    s.wait_active(s.current_dialog_title)
     s.xdo("mousemove", client[0] + 320, client[1] + 300)
     s.xdo("click", 1)
+    s.wait_active(s.current_dialog_title)
     s.xdo("key", "Escape")
     # Either the system's HTML dialog shows the page, or a box names the HTML route's failure
     # and the rich-text About box follows; each route is checked for what it shows.
@@ -207,10 +207,12 @@ def save_over_read_only(s, saved):
     if not check(s.wait_window("Save As", 15) is not None, "Save opens the save-file dialog again"):
         return
     s.xdo("key", "Return")  # the same name
-    time.sleep(1.0)
-    s.xdo("key", "Return")  # yes, replace it
-    failed = s.wait_window("Error", 15)
-    check(failed is not None, "saving over a read-only file says \"Save failed.\"")
+    # Wine asks whether to replace the file in a box titled "Error", as the saver's own
+    # failure box is: yes, once that box has the focus.
+    s.wait_active("Error")
+    s.xdo("key", "Return")
+    failed = wait_for(lambda: "Save failed." in (s.texts("Error") or []), 15, 0.1)
+    check(failed, "saving over a read-only file says \"Save failed.\"", str(s.texts("Error")))
     if failed:
         s.xdo("key", "Return")
         s.wait_gone("Error")

@@ -7,6 +7,7 @@ and that the installed saver works; then the portable zip and the winget manifes
 Exits non-zero and names the check when one fails.
 
 Usage: installer_tests.py --build-win build-win --build-win32 build-win32 --renderer skyvale
+                          [--only packages|win64|win32 ...] [--templates DIR] [--keep]
   (the cross builds, after `cmake --build build-win --target windows_packages`)
 """
 import argparse
@@ -14,6 +15,7 @@ import hashlib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -25,6 +27,8 @@ import x_pictures  # noqa: E402  (tests/x_pictures.py)
 import x_servers  # noqa: E402  (tests/x_servers.py)
 from check_report import check, report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
+import prefixes  # noqa: E402
+from window_helper import WindowHelper  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 NSI = os.path.join(ROOT, "packaging", "windows", "skyvale.nsi")
@@ -56,13 +60,12 @@ Fatal = x_servers.Fatal
 class Prefix:
     """One Wine prefix, 64-bit (win64) or 32-bit (win32), and what is installed in it."""
 
-    def __init__(self, work, arch, display, helper):
+    def __init__(self, work, arch, display, helper, templates=None):
+        """A copy of templates' prefix of arch (prefixes.py), or one booted here."""
         self.arch = arch
         self.path = os.path.join(work, f"prefix-{arch}")
         self.drive_c = os.path.join(self.path, "drive_c")
-        self.helper_exe = helper
-        self.env = dict(os.environ, WINEPREFIX=self.path, WINEARCH=arch, WINEDEBUG="-all", DISPLAY=display)
-        self.env.pop("WINEDLLOVERRIDES", None)
+        self.env = dict(prefixes.wine_env(os.environ, self.path, arch), DISPLAY=display)
         # Debian's wine starts the 32-bit loader, which sees a 64-bit prefix as a 32-bit
         # program does (System32 is SysWOW64, the 32-bit registry); the 64-bit one sees
         # it as Windows' own programs do, such as Explorer and the Control Panel.
@@ -71,19 +74,35 @@ class Prefix:
             self.loader = shutil.which("wine64") or "/usr/lib/wine/wine64"
             if not os.access(self.loader, os.X_OK):
                 raise Fatal("no 64-bit Wine loader (wine64): install wine64")
-        boot_env = dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml=")  # no runtime installers at set-up
-        self.boot = subprocess.Popen(["wineboot", "-i"], env=boot_env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.window_helper = WindowHelper([self.loader, helper], self.env)
+        self.boot = None
+        if templates:
+            prefixes.copy(os.path.join(templates, arch), self.path)
+        else:
+            self.boot = prefixes.boot(self.path, arch)
 
     def finish_boot(self):
-        if self.boot.wait(timeout=240) != 0:
-            raise Fatal(f"wineboot failed for the {self.arch} prefix")
+        """The prefix's server started, and kept up until close()."""
+        if self.boot:
+            try:
+                prefixes.finish(self.boot, self.path, self.arch)
+            except RuntimeError as e:
+                raise Fatal(str(e))
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # There is no window manager on the display: Wine frames the windows itself.
-        self.set_value(r"HKCU\Software\Wine\X11 Driver", "Managed", "N")
+        # There is no window manager on the display: Wine frames the windows itself. The
+        # server's first program starts the prefix's services, which keep its output open:
+        # this one has none.
+        subprocess.run([self.loader, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N",
+                        "/f"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                       timeout=60)
+        # The desktop starts before any test program needs it: the helper's first question
+        # (the monitors) starts it.
+        if not self.helper("monitors"):
+            raise Fatal(f"Wine's desktop does not start on {self.env['DISPLAY']} for the {self.arch} prefix")
 
     def close(self):
-        if self.boot.poll() is None:
+        self.window_helper.close()
+        if self.boot and self.boot.poll() is None:
             self.boot.kill()
             self.boot.wait()
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -162,12 +181,21 @@ class Prefix:
     # --- the installed saver ------------------------------------------------------
 
     def helper(self, *args):
-        r = self.wine(self.helper_exe, *[str(a) for a in args], timeout=30)
-        return r.stdout if r.returncode == 0 else None
+        return self.window_helper.ask(*args)
 
     def client(self, title):
         text = self.helper("client", title)
         return tuple(int(v) for v in text.split()) if text else None
+
+    def texts(self, title):
+        """The window's title, then each child's text; None without such a window."""
+        text = self.helper("texts", title)
+        return text.splitlines() if text is not None else None
+
+    def titles(self, window_class):
+        """The title of each top-level window of that class."""
+        text = self.helper("list", window_class)
+        return text.splitlines() if text is not None else []
 
     def wait_window(self, title, timeout=20.0):
         """The client area of the window titled title once it exists, or None."""
@@ -325,9 +353,10 @@ def check_saver(prefix, renderer, work, number):
         x0, y0, x1, y1 = CENTRED
         return len({pixels[3 * (sw * y + x):3 * (sw * y + x) + 3] for y in range(y0, y1, 4)
                     for x in range(x0, x1, 4)})
+    started = time.time()
     colours = wait_for(colours_centred, 20, 0.3, until=lambda c: c >= 200)
     check(colours >= 200, f"{a}: the installed saver's /s shows a picture", f"{colours} colours in the picture area")
-    time.sleep(1.0)  # past the saver's quiet time after its start
+    time.sleep(max(0.0, started + 1.2 - time.time()))  # past the saver's quiet time after its start (0.5 s)
     prefix.xdo("key", "space")
     try:
         check(saver.wait(timeout=10) == 0, f"{a}: the installed saver ends on a key")
@@ -423,11 +452,21 @@ def win32_tests(prefix, installer, build, version, renderer, work):
     wizard = subprocess.Popen([prefix.loader, installer], env=prefix.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     if check(prefix.wait_window(title, 30) is not None, f"{a}: the wizard opens as \"{title}\""):
-        # Welcome, licence, components, folder (Install), then Finish once the files are in.
+        # Welcome, licence, components, folder (Install), then Finish once the files are in:
+        # Enter once each page shows, and again if a page stays (an Enter that came early).
+        # Each page adds its name to the caption.
+        def current_page():
+            caption = next((t for t in prefix.titles("#32770") if t.startswith(title)), None)
+            return prefix.texts(caption) if caption else None
         deadline = time.time() + 40
+        page = None
         while wizard.poll() is None and time.time() < deadline:
+            shown = wait_for(current_page, 3, 0.1,
+                             until=lambda texts: (texts and texts != page) or wizard.poll() is not None)
+            if wizard.poll() is not None:
+                break
+            page = shown
             prefix.xdo("key", "Return")
-            time.sleep(0.7)
     try:
         check(wizard.wait(timeout=10) == 0, f"{a}: the wizard ends with 0")
     except subprocess.TimeoutExpired:
@@ -522,47 +561,64 @@ def manifest_tests(manifest_dir, installer, version):
           str(file_version(installer)))
 
 
+PARTS = ("packages", "win64", "win32")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-win", required=True, help="the 64-bit cross build, with the Windows packages")
     parser.add_argument("--build-win32", required=True, help="the 32-bit cross build")
     parser.add_argument("--renderer", required=True, help="the native skyvale renderer")
+    parser.add_argument("--only", nargs="+", choices=PARTS, default=list(PARTS),
+                        help="the zip and the manifest, the 64-bit prefix, the 32-bit one (by default all)")
+    parser.add_argument("--templates", help="booted prefixes (prefixes.py DIR) to copy; without it each is booted")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
+    # Ended from outside (wine-tests ending early): the servers and prefixes are still stopped.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     build, build32 = os.path.abspath(args.build_win), os.path.abspath(args.build_win32)
     cache = open(os.path.join(build, "CMakeCache.txt")).read()
     version = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache, re.M).group(1)
     installer = os.path.join(build, f"Skyvale-{version}-Setup.exe")
     started = time.time()
     work = tempfile.mkdtemp(prefix="installer-tests-")
-    servers, prefixes = x_servers.Servers(work), []
+    servers, opened = x_servers.Servers(work), {}
     try:
-        display = servers.start(["Xvfb", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"])
-        win64 = Prefix(work, "win64", display, os.path.join(build, "window_helper.exe"))
-        win32 = Prefix(work, "win32", display, os.path.join(build32, "window_helper.exe"))
-        prefixes = [win64, win32]
-        zip_tests(os.path.join(build, f"Skyvale-{version}-windows.zip"), build, build32, version)
-        manifest_tests(os.path.join(build, "packaging", "winget"), installer, version)
-        # The same programs packed as an older version, to upgrade from.
-        older = os.path.join(work, f"Skyvale-{OLDER_VERSION}-Setup.exe")
-        subprocess.run(["makensis", "-V1", f"-DVERSION={OLDER_VERSION}",
-                        "-DFILES=" + os.path.join(build, "packaging", "windows", "skyvale-files.nsh"),
-                        f"-DOUTFILE={older}", NSI], check=True, timeout=120)
-        for prefix in prefixes:
+        arches = [a for a in ("win64", "win32") if a in args.only]
+        if arches:
+            display = servers.start(["Xvfb", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"])
+        for arch in arches:
+            helper = os.path.join(build if arch == "win64" else build32, "window_helper.exe")
+            opened[arch] = Prefix(work, arch, display, helper, args.templates)
+        if "win64" in args.only:
+            # The same programs packed as an older version, to upgrade from.
+            older = os.path.join(work, f"Skyvale-{OLDER_VERSION}-Setup.exe")
+            packing = subprocess.Popen(["makensis", "-V1", f"-DVERSION={OLDER_VERSION}",
+                                        "-DFILES=" + os.path.join(build, "packaging", "windows", "skyvale-files.nsh"),
+                                        f"-DOUTFILE={older}", NSI])
+        if "packages" in args.only:
+            zip_tests(os.path.join(build, f"Skyvale-{version}-windows.zip"), build, build32, version)
+            manifest_tests(os.path.join(build, "packaging", "winget"), installer, version)
+        for prefix in opened.values():
             prefix.finish_boot()
-        win64_tests(win64, installer, older, build, version, args.renderer, work)
-        win32_tests(win32, installer, build32, version, args.renderer, work)
+        if "win64" in opened:
+            if packing.wait(timeout=120) != 0:
+                raise Fatal(f"makensis could not pack {older}")
+            win64_tests(opened["win64"], installer, older, build, version, args.renderer, work)
+        if "win32" in opened:
+            win32_tests(opened["win32"], installer, build32, version, args.renderer, work)
     except (Fatal, OSError, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         check(False, str(e))
     finally:
-        for prefix in prefixes:
+        for prefix in opened.values():
             prefix.close()
         servers.close()
         if args.keep:
             print(f"kept {work}")
         else:
             shutil.rmtree(work, ignore_errors=True)
-    return report.finish("installer", started)
+    name = "installer" if sorted(args.only) == sorted(PARTS) else f"installer ({', '.join(args.only)})"
+    return report.finish(name, started)
 
 
 if __name__ == "__main__":

@@ -7,8 +7,10 @@ driver. The harness is wine_harness.py, each group of tests a file of its own. E
 non-zero and names the check when one fails.
 
 Usage: run_wine_tests.py --scr Skyvale.scr --helper window_helper.exe --renderer skyvale --exe skyvale.exe
+                         [--templates DIR] [--keep] [--name NAME]
 """
 import argparse
+import signal
 import subprocess
 import sys
 import time
@@ -31,31 +33,31 @@ def main():
     parser.add_argument("--exe", required=True, help="skyvale.exe, the renderer built for Windows")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--name", default="wine", help="what the closing line calls this run")
+    parser.add_argument("--templates", help="booted prefixes (prefixes.py DIR) to copy; without it one is booted")
     args = parser.parse_args()
+    # Ended from outside (wine-tests ending early): the servers and prefixes are still stopped.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     s = Session(args)
     started = time.time()
     try:
         s.start_display()
-        boot = s.boot_wine_in_background(s.env)
         try:
             s.start_two_monitor_display()
         except (Fatal, subprocess.CalledProcessError) as e:
             # The tests on one monitor can still run.
             check(False, "Xorg with the dummy driver shows two monitors", str(e))
-        s.finish_boot(s.env, boot)
-        if s.two_boot:
-            s.finish_boot(s.two_env, s.two_boot)
+            s.two_env = None
         renderer_tests(s)
         manifest_tests(s)
         dialog_tests(s)
         saver_tests(s)
         preview_tests(s)
         # Before the two-monitor saver tests, which leave the second head at another mode.
-        wallpaper_checks.wallpaper_tests(s, check, s.wine_envs[0], s.two_env if s.two_boot else None,
+        wallpaper_checks.wallpaper_tests(s, check, s.wine_envs[0], s.two_env,
                                          [(x0, y0, x1 - x0, y1 - y0) for x0, y0, x1, y1 in (PRIMARY, SECOND)])
         # Last on this prefix: its virtual desktop leaves the prefix's monitor at 320 x 240.
         preview_picture_tests(s)
-        if s.two_boot:
+        if s.two_env:
             two_monitor_tests(s)
     except Fatal as e:
         check(False, str(e))

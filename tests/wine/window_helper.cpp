@@ -18,11 +18,18 @@
 //                                   its client size, the tick count once the preview window
 //                                   exists), then closes the preview when a line comes on
 //                                   standard input or after S seconds and prints its exit code
+//   window_helper serve             answers the commands client to displaychange, one a line
+//                                   of standard input with its arguments separated by tabs:
+//                                   what the command prints, then a line of the character
+//                                   0x1F and the command's exit code. The tests ask many times
+//                                   a second while they wait, and a Wine program takes a tenth
+//                                   of a second of processor time to start.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -187,12 +194,9 @@ int runDesktopPreview(const char* saver, int seconds)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The commands that look and return at once: an exit code, or -1 for no such command.
+int query(int argc, char** argv)
 {
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "parent") == 0)
-        return makeParent(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 0);
     if (argc == 3 && std::strcmp(argv[1], "client") == 0) {
         HWND window = findTitled(argv[2]);
         if (!window)
@@ -250,10 +254,44 @@ int main(int argc, char** argv)
         const LPARAM size = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return PostMessageA(window, WM_DISPLAYCHANGE, 32, size) ? 0 : 1;
     }
+    return -1;
+}
+
+int serve()
+{
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin)) {
+        line[std::strcspn(line, "\r\n")] = 0;
+        std::vector<char*> args{const_cast<char*>("window_helper")};
+        for (char* field = line; field;) {
+            char* tab = std::strchr(field, '\t');
+            if (tab)
+                *tab = 0;
+            args.push_back(field);
+            field = tab ? tab + 1 : nullptr;
+        }
+        const int code = query(int(args.size()), args.data());
+        std::printf("\x1f%d\n", code);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "parent") == 0)
+        return makeParent(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 0);
     if (argc == 4 && std::strcmp(argv[1], "desktoppreview") == 0)
         return runDesktopPreview(argv[2], std::atoi(argv[3]));
+    if (argc == 2 && std::strcmp(argv[1], "serve") == 0)
+        return serve();
+    const int code = query(argc, argv);
+    if (code >= 0)
+        return code;
     std::fprintf(stderr, "usage: window_helper parent W H | client TITLE | control TITLE ID | "
                          "texts TITLE | list CLASS | children TITLE | monitors | displaychange TITLE | "
-                         "desktoppreview SCR S\n");
+                         "desktoppreview SCR S | serve\n");
     return 2;
 }

@@ -5,7 +5,8 @@ with time-outs; checks report through check_report.
 
 xdotool types, clicks and presses keys; ImageMagick's import takes screenshots;
 window_helper.exe (built with the saver) makes a preview parent window and tells
-where windows and buttons are and what message boxes say."""
+where windows and buttons are and what message boxes say. The prefixes are copies of
+a booted one (prefixes.py)."""
 import os
 import shutil
 import subprocess
@@ -18,6 +19,8 @@ import x_pictures  # noqa: E402  (tests/x_pictures.py)
 import x_servers  # noqa: E402  (tests/x_servers.py)
 from check_report import check  # noqa: E402,F401  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
+import prefixes  # noqa: E402
+from window_helper import WindowHelper  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1024, 768
 SCENE_W, SCENE_H = 640, 480
@@ -54,14 +57,13 @@ class Session:
         shutil.copy(args.helper, self.helper_exe)
         self.exe = os.path.join(self.app, "skyvale.exe")
         shutil.copy(args.exe, self.exe)
-        self.env = dict(os.environ)
-        self.env["WINEPREFIX"] = os.path.join(self.work, "prefix")
-        self.env["WINEDEBUG"] = "-all"
-        self.env.pop("WINEDLLOVERRIDES", None)
+        self.env = prefixes.wine_env(os.environ, os.path.join(self.work, "prefix"), "win64")
         # Displays from 90 on.
         self.servers = x_servers.Servers(self.work, first_display=90)
         self.wine_envs = []
-        self.two_env = self.two_boot = None
+        self.two_env = None
+        self.template = None
+        self.helpers = {}
         self.started = []
 
     # --- environment ----------------------------------------------------------
@@ -69,34 +71,45 @@ class Session:
     def start_display(self):
         self.env["DISPLAY"] = self.servers.start(["Xvfb", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
                                                   "-nolisten", "tcp"])
+        self.make_prefix(self.env)
 
     def start_two_monitor_display(self):
         """Xorg with the dummy driver and its second head lit beside the first, and a
-        Wine prefix of its own booted there in the background: Wine keeps the monitors
-        it found when its prefix was made."""
+        Wine prefix of its own there: a prefix's desktop belongs to the display its server
+        started on, and the one-monitor prefix ends at a virtual desktop's size."""
         self.two_env = dict(self.env)
         self.two_env["DISPLAY"] = self.servers.start_two_head_xorg()
         self.two_env["WINEPREFIX"] = os.path.join(self.work, "prefix-two-monitors")
-        self.two_boot = self.boot_wine_in_background(self.two_env)
+        self.make_prefix(self.two_env)
 
-    def boot_wine_in_background(self, env):
-        self.wine_envs.append(env)
-        boot_env = dict(env)
-        # No runtime or browser-engine installers during the prefix set-up.
-        boot_env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-        return subprocess.Popen(["wineboot", "-i"], env=boot_env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+    def make_prefix(self, env):
+        """A copy of the booted prefix (the run's, with --templates, else one booted here
+        once), its server started on env's display and kept up until close()."""
+        try:
+            if self.template is None:
+                if self.args.templates:
+                    self.template = os.path.join(self.args.templates, "win64")
+                else:
+                    self.template = os.path.join(self.work, "template")
+                    prefixes.make(self.template, "win64")
+            prefixes.copy(self.template, env["WINEPREFIX"])
+            self.wine_envs.append(env)
+            subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # There is no window manager on the X displays: Wine frames the windows itself.
+            # The server's first program starts the prefix's services, which keep its
+            # output open: this one has none.
+            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                            "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True, timeout=60)
+        except (RuntimeError, OSError, subprocess.SubprocessError) as e:
+            raise Fatal(f"no Wine prefix at {env['WINEPREFIX']}: {e}")
+        self.start_desktop(env)
 
-    def finish_boot(self, env, boot):
-        if boot.wait(timeout=180) != 0:
-            raise Fatal(f"wineboot failed on {env['DISPLAY']}")
-        # Keep the server up between the programs of the run; stopped in close().
-        subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        # There is no window manager on the X displays: Wine frames the windows itself.
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
-                        "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True, timeout=60)
+    def start_desktop(self, env):
+        """Starts the prefix's desktop on env's display before any test program does: the
+        helper's first question (the monitors) needs it."""
+        if not self.window_helper(env).ask("monitors"):
+            raise Fatal(f"Wine's desktop does not start on {env['DISPLAY']} for {env['WINEPREFIX']}")
 
     def move_to_two_monitors(self):
         for p in self.started:
@@ -106,7 +119,9 @@ class Session:
         self.env = self.two_env
 
     def close(self):
-        for p in self.started + [b for b in (self.two_boot,) if b]:
+        for helper in self.helpers.values():
+            helper.close()
+        for p in self.started:
             if p.poll() is None:
                 p.kill()
                 p.wait()
@@ -133,18 +148,24 @@ class Session:
         return subprocess.run(["wine", self.exe, *[str(a) for a in args]], env=self.env, cwd=self.out,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
 
+    def window_helper(self, env):
+        """The window helper of env's prefix and display."""
+        key = (env["WINEPREFIX"], env["DISPLAY"])
+        if key not in self.helpers:
+            self.helpers[key] = WindowHelper(["wine", self.helper_exe], env)
+        return self.helpers[key]
+
     def helper(self, *args):
-        r = subprocess.run(["wine", self.helper_exe, *[str(a) for a in args]], env=self.env,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                           timeout=30)
-        return r.stdout if r.returncode == 0 else None
+        """What window_helper says, asked on the current display; None when it fails."""
+        return self.window_helper(self.env).ask(*args)
 
     def xdo(self, *args):
         subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env, check=True, timeout=30)
 
     def active_title(self):
-        """The title of the window that has the focus, as the X server sees it."""
-        r = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.env, capture_output=True,
+        """The title of the window that has the focus, as the X server sees it (the input
+        focus: with no window manager there is no active window)."""
+        r = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self.env, capture_output=True,
                            text=True, timeout=30)
         return r.stdout.strip() if r.returncode == 0 else None
 
