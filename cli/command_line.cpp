@@ -6,6 +6,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "frontend/image_number.h"
+
 namespace {
 
 const char* const overview = "Paints Skyvale space landscapes: picture N (0..32767) is always the same picture.";
@@ -540,26 +542,11 @@ std::string defaultFileName(int32_t imageNumber, int32_t width, int32_t height, 
 
 std::optional<int32_t> readNumberArgument(const std::string& text, std::string& problem)
 {
-    // The same reading as frontend/image_number.h's, until this library can include it.
-    const bool negative = !text.empty() && text[0] == '-';
-    const std::string digits = negative ? text.substr(1) : text;
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
-        problem = "'" + printable(text) + "' is not an image number";
-        return std::nullopt;
-    }
-    int32_t value = 0;
-    for (char c : digits) {
-        value = value * 10 + (c - '0');
-        if (value > largestImageNumber) {
-            problem = imageRangeMessage;
-            return std::nullopt;
-        }
-    }
-    if (negative) {
-        problem = imageRangeMessage;
-        return std::nullopt;
-    }
-    return value;
+    const ImageNumberReading reading = readImageNumber(text);
+    if (reading.status == ImageNumberStatus::number)
+        return reading.number;
+    problem = imageNumberError(reading, printable(text));
+    return std::nullopt;
 }
 
 std::string helpPointer(const std::string& commandName)

@@ -36,6 +36,8 @@ TEST(WaylandOptions, EveryOptionInBothSpellings)
     EXPECT_EQ(parsed.options.delayMs, 1500);
     EXPECT_TRUE(parse({"-h"}).options.help);
     EXPECT_TRUE(parse({"--help"}).options.help);
+    EXPECT_TRUE(parse({"--version"}).options.version);
+    EXPECT_FALSE(parse({"--help"}).options.version);
     // Image numbers as every front end reads them: leading zeros at any length.
     EXPECT_EQ(parse({"--number", "000001"}).options.number, 1);
     EXPECT_EQ(parse({"--number=000000000032767"}).options.number, 32767);
@@ -66,6 +68,8 @@ TEST(WaylandOptions, UsageErrors)
         {{""}, "unexpected argument ''"},
         {{"-x"}, "unknown option '-x'"},
         {{"--help=1"}, "--help takes no value"},
+        {{"--version=2"}, "--version takes no value"},
+        {{"-version"}, "unknown option '-version'"},
     };
     for (const auto& c : cases) {
         const ParsedWaylandOptions parsed = parse(c.args);

@@ -629,8 +629,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\nRun '%s --help' for more.\n", programName, parsed.message.c_str(), programName);
         return parsed.status;
     }
-    if (parsed.options.help) {
-        std::fputs(waylandHelp, stdout);
+    if (parsed.options.help || parsed.options.version) {
+        if (parsed.options.help)
+            std::fputs(waylandHelp, stdout);
+        else
+            std::printf("%s %s\n", programName, SKYVALE_VERSION);
         // Text that did not arrive (a full disk, a closed pipe) is a failure.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName, std::strerror(errno));

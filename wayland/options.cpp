@@ -5,7 +5,7 @@
 
 const char* const waylandHelp =
     "Usage: skyvale-wayland [--background] [--delay SECONDS] [--number N] [--classic]\n"
-    "                       [--output NAME] [--verbose]\n"
+    "                       [--output NAME] [--verbose] [--help] [--version]\n"
     "\n"
     "Skyvale's imaginary space landscapes on Wayland compositors with the layer-shell\n"
     "(sway, Hyprland, niri, river, KDE Plasma): a picture of its own on each output, at the\n"
@@ -24,7 +24,8 @@ const char* const waylandHelp =
     "  --output NAME    cover only this output (the names swaymsg -t get_outputs shows)\n"
     "  --verbose        print the output, size and image number of each picture shown, and\n"
     "                   how long after it was due it reached the screen\n"
-    "  -h, --help       show this help and exit\n";
+    "  -h, --help       show this help and exit\n"
+    "  --version        show the version and exit\n";
 
 ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
 {
@@ -62,6 +63,8 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
         std::string text;
         if (name == "-h" || name == "--help") {
             options.help = true;
+        } else if (name == "--version") {
+            options.version = true;
         } else if (name == "--background") {
             options.background = true;
         } else if (name == "--classic") {

@@ -19,6 +19,7 @@ struct WaylandOptions {
     std::string output;             // cover only the output of this name; empty: every output
     bool verbose = false;           // a line per picture shown
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedWaylandOptions {
