@@ -179,7 +179,7 @@ def test_marks(ctx, checks):
                              str(saver.seen[-4:]))
                 later = sorted(times[1:])  # the first is shown at once, with no mark before it
                 if later:
-                    checks.figure(f"mark to screen at {width} x {height}: median {later[len(later) // 2]:.1f} ms, "
+                    checks.figure(f"from due to on screen at {width} x {height}: median {later[len(later) // 2]:.1f} ms, "
                                   f"worst {later[-1]:.1f} ms over {len(later)} pictures")
             finally:
                 saver.stop()
@@ -447,6 +447,30 @@ class Context:
     pass
 
 
+def test_command_line(ctx, checks):
+    """What the program says before it reaches a compositor: its version, a usage error in
+    one line with a pointer to the help, and a help that cannot be written."""
+    def run(*args, shell=None):
+        return subprocess.run(shell or [ctx.program, *args], shell=bool(shell), capture_output=True, text=True,
+                              timeout=10, env={k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"})
+    version = run("--version")
+    checks.check("--version prints its name and version", version.returncode == 0 and
+                 re.fullmatch(r"skyvale-wayland \d+\.\d+\.\d+\n", version.stdout), version.stdout + version.stderr)
+    hint = "Run 'skyvale-wayland --help' for more.\n"
+    for args, message in ((["--number", "12a"], "skyvale-wayland: --number: '12a' is not an image number\n"),
+                          (["--number", "40000"], "skyvale-wayland: Image number must be in the range of "
+                                                  "[0,32767].\n"),
+                          (["--bogus"], "skyvale-wayland: unknown option '--bogus'\n")):
+        usage = run(*args)
+        checks.check(f"{' '.join(args)}: one line and the pointer to the help, exit 2",
+                     usage.returncode == 2 and usage.stderr == message + hint and usage.stdout == "",
+                     f"exit {usage.returncode}: {usage.stderr!r}")
+    for option in ("--help", "--version"):
+        full = run(shell=f"'{ctx.program}' {option} >/dev/full")
+        checks.check(f"{option} into a full disk fails with a message",
+                     full.returncode == 1 and "No space left on device" in full.stderr, full.stderr)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -467,7 +491,7 @@ def main():
             shutil.copy2(os.path.join(build, source), target)
             os.chmod(target, 0o755)
             setattr(ctx, name, target)
-        for test in (test_pictures, test_input, test_layers, test_outputs, test_ending, test_marks, test_memory):
+        for test in (test_command_line, test_pictures, test_input, test_layers, test_outputs, test_ending, test_marks, test_memory):
             began = time.monotonic()
             try:
                 test(ctx, checks)
