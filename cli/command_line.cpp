@@ -155,8 +155,9 @@ CLI::Option* addSize(CLI::App* command, Values& v)
 {
     command
         ->add_option("--rendering", v.rendering,
-                     "at another size: composition (picture N's composition at that resolution) or recipe "
-                     "(the recipe run at that size, as version 1.1 painted it); default composition")
+                     "at another size: composition (the 640x480 picture's layout, painted at that resolution) or "
+                     "recipe (its drawing steps run afresh at that size, as version 1.1 painted it: another "
+                     "picture); default composition")
         ->type_name("HOW");
     return command->add_option("--size", v.size, "paint at WxH instead of 640x480 (" + sizeRangeText() + ")")
         ->type_name("WxH");
@@ -205,7 +206,9 @@ void describeCommands(CLI::App& app, Values& v)
     CLI::App* trace = app.add_subcommand("trace", "the generator, pool cursor and image digest after each step");
     trace->add_option("N", v.number, "an image number")->type_name("")->required();
     addSize(trace, v);
-    trace->footer("Each line: <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>");
+    trace->footer("Each line: <step> rng=0x<generator state> cursor=<pool cursor> fnv=<FNV-1a 64 of the pixels>;\n"
+                  "the pool cursor counts the values the steps have read from the picture's pool of noise.\n"
+                  "Two builds that paint a picture differently part at the first line that differs.");
 
     CLI::App* find = app.add_subcommand("find", "the numbers of the pictures that show what the filters ask");
     find->add_option("--land", v.land, "hills, terrain, craters or lake")
@@ -220,8 +223,8 @@ void describeCommands(CLI::App& app, Values& v)
     find->add_flag("--giant", v.giant, "a giant body is painted");
     find->add_option("--suns", v.suns, "how many suns are painted")->type_name("0|1|2")->check(CLI::IsMember({"0", "1", "2"}));
     find->add_flag("--count", v.count, "print only how many match");
-    find->footer("From each picture's set-up alone.\n"
-                 "For example: skyvale find --land lake --night | skyvale sheet - -o lakes.png");
+    find->footer("Found without painting the pictures.\n"
+                 "For example: skyvale find --land lake --night | head -n 32 | skyvale sheet - -o lakes.png");
 
     CLI::App* sheet = app.add_subcommand("sheet", "a contact sheet of the pictures in LIST");
     sheet->add_option("LIST", v.number, "numbers and ranges, comma separated (1-64, 5,17,300-310), or - for "
