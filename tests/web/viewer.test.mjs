@@ -86,7 +86,8 @@ async function serve(folder)
 let server, base, browser;
 const servers = []; // every server started, stopped at the end whatever happened
 
-// Headless Chromium on a profile of its own, in the run's scratch folder.
+// Headless Chromium on a profile of its own, in the run's scratch folder, driven through a pipe rather than a
+// port.
 function launch(profile)
 {
     const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -96,6 +97,7 @@ function launch(profile)
     return puppeteer.launch({
         executablePath: process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
         headless: true,
+        pipe: true,
         args,
         userDataDir: join(scratch, profile),
     });
@@ -178,7 +180,8 @@ const driveClock = (page) => page.evaluateOnNewDocument(() => {
         async advance(ms) {
             const until = now + ms;
             for (;;) {
-                const due = [...timers.values()].filter((t) => t.at <= until).sort((a, b) => a.at - b.at || a.id - b.id)[0];
+                const due = [...timers.values()].filter((t) => t.at <= until)
+                    .sort((a, b) => a.at - b.at || a.id - b.id)[0];
                 if (!due)
                     break;
                 now = due.at;
@@ -1086,7 +1089,7 @@ describe('an app that works offline', () => {
         await page.reload();
         await page.waitForFunction(() => document.documentElement.dataset.build === 'second', { timeout: 20000 });
         await shown(page, 4242);
-        assert.ok(page.statuses.includes(updateNotice), `the page says it is updating: ${JSON.stringify(page.statuses)}`);
+        assert.ok(page.statuses.includes(updateNotice), `the page says it is updating (${JSON.stringify(page.statuses)})`);
         const caches = await page.evaluate(() => caches.keys());
         assert.equal(caches.length, 1);
         assert.notEqual(caches[0], firstCaches[0], 'the cache is named by the build');
@@ -1111,7 +1114,7 @@ describe('an app that works offline', () => {
             try {
                 const first = await openViewer('', {
                     context: fresh,
-                    query: '?land=lake&time=night&page=2',
+                    query: '?land=lake&time=night&page=2&workers=2',
                     before: async (p) => {
                         await (await p.createCDPSession()).send('Emulation.setCPUThrottlingRate', { rate: 4 });
                         await noteStatuses(p);
@@ -1120,7 +1123,8 @@ describe('an app that works offline', () => {
                 await first.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 20000 });
                 const firstStatuses = first.statuses;
                 await closeViewer(first);
-                const second = await openViewer('#99999', { context: fresh, before: noteStatuses });
+                const second = await openViewer('#99999', { context: fresh, query: '?workers=2',
+                                                             before: noteStatuses });
                 await second.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 20000 });
                 assert.ok(await second.evaluate(() => navigator.serviceWorker.controller !== null),
                           'the first visit\'s worker serves the second');
@@ -1129,7 +1133,7 @@ describe('an app that works offline', () => {
                 assert.equal(await second.evaluate(() => performance.getEntriesByType('navigation')[0].type), 'navigate',
                              'the page was not loaded again');
                 for (const statuses of [firstStatuses, second.statuses])
-                    assert.ok(!statuses.includes(updateNotice), `round ${n}: the page said ${JSON.stringify(statuses)}`);
+                    assert.ok(!statuses.includes(updateNotice), `round ${n}: a page said ${JSON.stringify(statuses)}`);
                 await closeViewer(second);
             } finally {
                 await fresh.close();
