@@ -66,6 +66,7 @@ endif()
 add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
   ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp ${CMAKE_SOURCE_DIR}/frontend/image_number.cpp
   ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp
   ${CMAKE_SOURCE_DIR}/frontend/wallpaper_plan.cpp ${CMAKE_SOURCE_DIR}/frontend/wallpaper_files.cpp)
 target_include_directories(skyvale_frontend PUBLIC ${SKYVALE_ROOT_frontend})
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)

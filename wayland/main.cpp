@@ -35,6 +35,7 @@
 #undef namespace
 
 #include "frontend/saver_core.h"
+#include "frontend/saver_usage.h"
 #include "wayland/options.h"
 #include "wayland/output_size.h"
 #include "wayland/saver_input.h"
@@ -625,22 +626,10 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedWaylandOptions parsed = parseWaylandOptions(args);
-    if (parsed.status != 0) {
-        std::fprintf(stderr, "%s: %s\nRun '%s --help' for more.\n", programName, parsed.message.c_str(), programName);
-        return parsed.status;
-    }
-    if (parsed.options.help || parsed.options.version) {
-        if (parsed.options.help)
-            std::fputs(waylandHelp, stdout);
-        else
-            std::printf("%s %s\n", programName, SKYVALE_VERSION);
-        // Text that did not arrive (a full disk, a closed pipe) is a failure.
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName, std::strerror(errno));
-            return 1;
-        }
-        return 0;
-    }
+    const SaverUsage usage{programName, waylandHelp, SKYVALE_VERSION};
+    if (const std::optional<int> answered =
+            answerUsage(usage, parsed.status, parsed.message, parsed.options.help, parsed.options.version))
+        return *answered;
     // Frames and buffers of many megabytes come and go with every picture: served by mmap,
     // what a long run frees goes back to the system instead of staying in the heap.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);

@@ -24,6 +24,7 @@
 
 #include "frontend/saver_core.h"
 #include "frontend/saver_frame.h"
+#include "frontend/saver_usage.h"
 #include "x11/options.h"
 #include "x11/window_image.h"
 
@@ -449,21 +450,9 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedSaverOptions parsed = parseSaverOptions(args);
-    if (parsed.status != 0) {
-        std::fprintf(stderr, "%s: %s\nRun '%s --help' for more.\n", programName, parsed.message.c_str(), programName);
-        return parsed.status;
-    }
-    if (parsed.options.help || parsed.options.version) {
-        if (parsed.options.help)
-            std::fputs(saverHelp, stdout);
-        else
-            std::printf("%s %s\n", programName, SKYVALE_VERSION);
-        // Text that did not arrive (a full disk, a closed pipe) is a failure.
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName, std::strerror(errno));
-            return 1;
-        }
-        return 0;
-    }
+    const SaverUsage usage{programName, saverHelp, SKYVALE_VERSION};
+    if (const std::optional<int> answered =
+            answerUsage(usage, parsed.status, parsed.message, parsed.options.help, parsed.options.version))
+        return *answered;
     return run(parsed.options);
 }
