@@ -4,7 +4,7 @@ and writes more than a gigabyte, so a run of the tests boots one of each kind on
 template, and gives every test session a copy of its own. Wine sees the monitors of the
 display its server starts on, not the ones of the boot, so a template needs no display.
 
-    prefixes.py DIR    boots DIR/win64 and DIR/win32 side by side
+    prefixes.py DIR [ARCH...]    boots DIR/win64 and DIR/win32 (or those named) side by side
 
 In a copy the programs and libraries Wine installs are hard links to the template's
 (nothing in the tests writes them; installers add files of their own), everything else,
@@ -38,12 +38,15 @@ def boot(path, arch):
 
 
 def finish(process, path, arch, timeout=240):
-    """Waits for a boot and for its server to end, so that the registry is on disk. Raises
-    RuntimeError when wineboot fails."""
+    """Waits for a boot, then ends its server (which writes the registry) rather than wait
+    for it to end by itself. Raises RuntimeError when wineboot fails."""
     if process.wait(timeout=timeout) != 0:
         raise RuntimeError(f"wineboot failed for the {arch} prefix {path}")
-    subprocess.run(["wineserver", "-w"], env=wine_env(os.environ, path, arch), stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=60)
+    env = wine_env(os.environ, path, arch)
+    for stop in ("-k", "-w"):
+        subprocess.run(["wineserver", stop], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    if not os.path.exists(os.path.join(path, "system.reg")):
+        raise RuntimeError(f"the {arch} prefix {path} has no registry after its boot")
 
 
 def make(path, arch):
@@ -61,10 +64,11 @@ def copy(template, path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: prefixes.py DIR", file=sys.stderr)
+    arches = sys.argv[2:] or ARCHES
+    if len(sys.argv) < 2 or any(a not in ARCHES for a in arches):
+        print("usage: prefixes.py DIR [win64|win32...]", file=sys.stderr)
         return 2
-    boots = {arch: boot(os.path.join(sys.argv[1], arch), arch) for arch in ARCHES}
+    boots = {arch: boot(os.path.join(sys.argv[1], arch), arch) for arch in arches}
     status = 0
     for arch, process in boots.items():
         try:
