@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Wine prefixes for the tests. Booting one (wineboot -i) takes seconds of processor time
-and writes more than a gigabyte, so a run of the tests boots one of each kind once, as a
-template, and gives every test session a copy of its own. Wine sees the monitors of the
-display its server starts on, not the ones of the boot, so a template needs no display.
+and writes more than a gigabyte, so one of each kind is booted as a template, kept for
+the next runs, and every test session gets a copy of its own. Wine sees the monitors of
+the display its server starts on, not the ones of the boot, so a template needs no display.
 
-    prefixes.py DIR [ARCH...]    boots DIR/win64 and DIR/win32 (or those named) side by side
+    prefixes.py DIR [ARCH...]    boots DIR/win64 and DIR/win32 (or those named) side by
+                                 side, unless an earlier run booted them with this Wine
 
 In a copy the programs and libraries Wine installs are hard links to the template's
 (nothing in the tests writes them; installers add files of their own), everything else,
-the registry and the user's folders among it, is copied."""
+the registry and the user's folders among it, is copied. A template whose linked files
+were written since its boot, or that another version of Wine booted, is booted again."""
 import os
 import shutil
 import subprocess
 import sys
+import time
 
 ARCHES = ("win64", "win32")
 # What Wine installs into the system folders and nothing changes in place.
@@ -53,10 +56,41 @@ def make(path, arch):
     finish(boot(path, arch), path, arch)
 
 
+def is_module(name):
+    return os.path.splitext(name)[1].lower() in MODULES
+
+
+def wine_version():
+    return subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                          timeout=60).stdout.strip()
+
+
+def mark(path):
+    """The file that says which Wine booted the template at path, and when."""
+    return path + ".booted"
+
+
+def current(path, version):
+    """Whether the template at path was booted by Wine version and none of its linked
+    files was written since."""
+    try:
+        with open(mark(path)) as f:
+            booted_by = f.read().strip()
+        booted_at = os.stat(mark(path)).st_mtime
+    except OSError:
+        return False
+    if booted_by != version:
+        return False
+    for folder, _, names in os.walk(os.path.join(path, "drive_c")):
+        if any(is_module(n) and os.lstat(os.path.join(folder, n)).st_mtime > booted_at for n in names):
+            return False
+    return True
+
+
 def copy(template, path):
     """A prefix at path like the booted template."""
     def link_or_copy(source, target):
-        if os.path.splitext(source)[1].lower() in MODULES:
+        if is_module(source):
             os.link(source, target)
         else:
             shutil.copy2(source, target)
@@ -68,11 +102,27 @@ def main():
     if len(sys.argv) < 2 or any(a not in ARCHES for a in arches):
         print("usage: prefixes.py DIR [win64|win32...]", file=sys.stderr)
         return 2
-    boots = {arch: boot(os.path.join(sys.argv[1], arch), arch) for arch in arches}
+    started = time.time()
+    version = wine_version()
+    boots = {}
+    for arch in arches:
+        path = os.path.join(sys.argv[1], arch)
+        if current(path, version):
+            print(f"-- the {arch} prefix booted by {version} in an earlier run is used")
+            continue
+        for old in (mark(path), path):
+            if os.path.isdir(old):
+                shutil.rmtree(old)
+            elif os.path.exists(old):
+                os.remove(old)
+        boots[arch] = (path, boot(path, arch))
     status = 0
-    for arch, process in boots.items():
+    for arch, (path, process) in boots.items():
         try:
-            finish(process, os.path.join(sys.argv[1], arch), arch)
+            finish(process, path, arch)
+            with open(mark(path), "w") as f:
+                f.write(version + "\n")
+            print(f"-- the {arch} prefix booted in {time.time() - started:.0f} s")
         except (RuntimeError, subprocess.TimeoutExpired) as e:
             print(f"prefixes.py: {e}", file=sys.stderr)
             status = 1

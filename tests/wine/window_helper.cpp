@@ -4,7 +4,8 @@
 //   window_helper parent W H [S]    window with a W x H client; prints its handle,
 //                                   closes itself when a line comes on standard input,
 //                                   or after S seconds when given
-//   window_helper client TITLE      "x y w h" of the client area, in screen pixels
+//   window_helper client TITLE      "x y w h" of the client area, in screen pixels, once the
+//                                   window is visible (a dialog shows once its controls are made)
 //   window_helper control TITLE ID  "x y" of the control's centre
 //   window_helper texts TITLE       the window's title, then each child's text
 //   window_helper list CLASS        the title of each top-level window of that class
@@ -199,7 +200,7 @@ int query(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "client") == 0) {
         HWND window = findTitled(argv[2]);
-        if (!window)
+        if (!window || !IsWindowVisible(window))
             return 1;
         RECT client{};
         GetClientRect(window, &client);
