@@ -7,7 +7,7 @@ driver. The harness is wine_harness.py, each group of tests a file of its own. E
 non-zero and names the check when one fails.
 
 Usage: run_wine_tests.py --scr Skyvale.scr --helper window_helper.exe --renderer skyvale --exe skyvale.exe
-                         [--templates DIR] [--keep] [--name NAME]
+                         [--monitors one|two|both] [--templates DIR] [--keep] [--name NAME]
 """
 import argparse
 import signal
@@ -34,29 +34,36 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--name", default="wine", help="what the closing line calls this run")
     parser.add_argument("--templates", help="booted prefixes (prefixes.py DIR) to copy; without it one is booted")
+    parser.add_argument("--monitors", choices=("one", "two", "both"), default="both",
+                        help="the tests on one monitor (Xvfb), on two (Xorg's dummy driver), or both in turn")
     args = parser.parse_args()
     # Ended from outside (wine-tests ending early): the servers and prefixes are still stopped.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     s = Session(args)
     started = time.time()
+    one, two = args.monitors in ("one", "both"), args.monitors in ("two", "both")
     try:
-        s.start_display()
-        try:
-            s.start_two_monitor_display()
-        except (Fatal, subprocess.CalledProcessError) as e:
-            # The tests on one monitor can still run.
-            check(False, "Xorg with the dummy driver shows two monitors", str(e))
-            s.two_env = None
-        renderer_tests(s)
-        manifest_tests(s)
-        dialog_tests(s)
-        saver_tests(s)
-        preview_tests(s)
+        if one:
+            s.start_display()
+        if two:
+            try:
+                s.start_two_monitor_display()
+            except (Fatal, subprocess.CalledProcessError) as e:
+                # The tests on one monitor can still run.
+                check(False, "Xorg with the dummy driver shows two monitors", str(e))
+                s.two_env = None
+        if one:
+            renderer_tests(s)
+            manifest_tests(s)
+            dialog_tests(s)
+            saver_tests(s)
+            preview_tests(s)
         # Before the two-monitor saver tests, which leave the second head at another mode.
-        wallpaper_checks.wallpaper_tests(s, check, s.wine_envs[0], s.two_env,
+        wallpaper_checks.wallpaper_tests(s, check, s.wine_envs[0] if one else None, s.two_env,
                                          [(x0, y0, x1 - x0, y1 - y0) for x0, y0, x1, y1 in (PRIMARY, SECOND)])
-        # Last on this prefix: its virtual desktop leaves the prefix's monitor at 320 x 240.
-        preview_picture_tests(s)
+        if one:
+            # Last on this prefix: its virtual desktop leaves the prefix's monitor at 320 x 240.
+            preview_picture_tests(s)
         if s.two_env:
             two_monitor_tests(s)
     except Fatal as e:

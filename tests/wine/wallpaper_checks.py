@@ -70,16 +70,14 @@ def run_checks(s, check, env, monitors, number):
     return path
 
 
-def wallpaper_tests(s, check, one_env, two_env, two_monitors):
-    print("== skyvale.exe wallpaper (the spanning path)")
-    started = time.time()
-    first = run_checks(s, check, one_env, [(0, 0, 1024, 768)], 21)
-    again = run_checks(s, check, one_env, [(0, 0, 1024, 768)], 22)
+def one_monitor_tests(s, check, env):
+    first = run_checks(s, check, env, [(0, 0, 1024, 768)], 21)
+    again = run_checks(s, check, env, [(0, 0, 1024, 768)], 22)
     if first and again:
         check(not os.path.exists(first) and os.path.exists(again),
               "skyvale.exe wallpaper: the earlier wallpaper file goes once the new one is set")
-    shown = desktop_values(one_env).get("Wallpaper")
-    wrong = wallpaper(s, one_env, 5, "--desktop", "gnome")
+    shown = desktop_values(env).get("Wallpaper")
+    wrong = wallpaper(s, env, 5, "--desktop", "gnome")
     check(wrong.returncode == 2 and "Windows" in wrong.stderr, "skyvale.exe wallpaper --desktop gnome is refused (exit 2)",
           wrong.stderr.strip())
     # A wallpaper folder that cannot be made (a file stands in its place): the registry
@@ -89,14 +87,23 @@ def wallpaper_tests(s, check, one_env, two_env, two_monitors):
         os.rename(folder, folder + ".kept")
         with open(folder, "w") as f:
             f.write("not a folder\n")
-    unwritable = wallpaper(s, one_env, 6)
+    unwritable = wallpaper(s, env, 6)
     if folder:
         os.remove(folder)
         os.rename(folder + ".kept", folder)
     check(folder and unwritable.returncode == 1 and "cannot create folder" in unwritable.stderr
-          and desktop_values(one_env).get("Wallpaper") == shown and os.path.exists(again),
+          and desktop_values(env).get("Wallpaper") == shown and os.path.exists(again),
           "skyvale.exe wallpaper that cannot save says why, exits 1 and leaves the wallpaper on show",
           f"exit {unwritable.returncode}: {unwritable.stderr.strip()[-300:]}")
+
+
+def wallpaper_tests(s, check, one_env, two_env, two_monitors):
+    """On one monitor with one_env, on two (two_monitors) with two_env: either may be None,
+    when that display is tested by another run or did not start."""
+    print("== skyvale.exe wallpaper (the spanning path)")
+    started = time.time()
+    if one_env:
+        one_monitor_tests(s, check, one_env)
     if two_env:
         run_checks(s, check, two_env, two_monitors, 30)
     print(f"-- skyvale.exe wallpaper checks took {time.time() - started:.1f} s")
