@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status; // the exit status, or 128 + the signal that ended it
-    std::string out, err;
-};
-
 struct RendererOutput : FolderTest {
     // Runs `shell` (bash, in the test's folder, with $S the renderer); its standard
     // output and error are kept unless the command sends them elsewhere.

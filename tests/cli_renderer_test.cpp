@@ -19,24 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
 struct Renderer : FolderTest {
 
     // `environment`: assignments put before the command, such as FOO=1.
     Outcome run(const std::string& arguments, const std::string& environment = "")
     {
-        const std::string command = "cd '" + dir.string() + "' && " + environment + " '" + SKYVALE_EXE + "' " +
-                                    arguments +
-                                    " >'" + (dir / ".out").string() + "' 2>'" + (dir / ".err").string() + "'";
-        const int raw = std::system(command.c_str());
-        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / ".out"), slurp(dir / ".err")};
-        fs::remove(dir / ".out");
-        fs::remove(dir / ".err");
-        return r;
+        return shell("cd '" + dir.string() + "' && " + environment + " '" + SKYVALE_EXE + "' " + arguments);
     }
     size_t files() const { return size_t(std::distance(fs::directory_iterator(dir), {})); }
 };

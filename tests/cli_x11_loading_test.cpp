@@ -19,21 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
 struct X11Loading : FolderTest {
-    Outcome run(const std::string& command)
-    {
-        const std::string full = command + " >'" + (dir / ".out").string() + "' 2>'" + (dir / ".err").string() + "'";
-        const int raw = std::system(full.c_str());
-        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / ".out"), slurp(dir / ".err")};
-        fs::remove(dir / ".out");
-        fs::remove(dir / ".err");
-        return r;
-    }
+    Outcome run(const std::string& command) const { return shell(command); }
 };
 
 const std::string needs =
