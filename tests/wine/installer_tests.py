@@ -599,14 +599,22 @@ def main():
         if "packages" in args.only:
             zip_tests(os.path.join(build, f"Skyvale-{version}-windows.zip"), build, build32, version)
             manifest_tests(os.path.join(build, "packaging", "winget"), installer, version)
+        t0 = time.time()
         for prefix in opened.values():
             prefix.finish_boot()
+        if opened:
+            print(f"-- the X server and the {' and '.join(opened)} prefix{'es' if len(opened) > 1 else ''} took "
+                  f"{time.time() - t0:.1f} s")
         if "win64" in opened:
             if packing.wait(timeout=120) != 0:
                 raise Fatal(f"makensis could not pack {older}")
+            t0 = time.time()
             win64_tests(opened["win64"], installer, older, build, version, args.renderer, work)
+            print(f"-- the installer in the win64 prefix took {time.time() - t0:.1f} s")
         if "win32" in opened:
+            t0 = time.time()
             win32_tests(opened["win32"], installer, build32, version, args.renderer, work)
+            print(f"-- the installer in the win32 prefix took {time.time() - t0:.1f} s")
     except (Fatal, OSError, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
         check(False, str(e))
     finally:

@@ -25,6 +25,15 @@ from saver_tests import saver_tests
 from two_monitor_tests import two_monitor_tests
 
 
+def timed(what, run, *args):
+    """Runs a group of tests, then says how long it took."""
+    t0 = time.time()
+    try:
+        return run(*args)
+    finally:
+        print(f"-- {what} took {time.time() - t0:.1f} s")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--scr", required=True)
@@ -43,6 +52,7 @@ def main():
     started = time.time()
     one, two = args.monitors in ("one", "both"), args.monitors in ("two", "both")
     try:
+        t0 = time.time()
         if one:
             s.start_display()
         if two:
@@ -52,20 +62,21 @@ def main():
                 # The tests on one monitor can still run.
                 check(False, "Xorg with the dummy driver shows two monitors", str(e))
                 s.two_env = None
+        print(f"-- the X servers and Wine prefixes took {time.time() - t0:.1f} s")
         if one:
-            renderer_tests(s)
-            manifest_tests(s)
-            dialog_tests(s)
-            saver_tests(s)
-            preview_tests(s)
+            timed("skyvale.exe against the native renderer", renderer_tests, s)
+            timed("skyvale.exe on the golden manifest", manifest_tests, s)
+            timed("the settings dialog", dialog_tests, s)
+            timed("the full-screen saver", saver_tests, s)
+            timed("the preview", preview_tests, s)
         # Before the two-monitor saver tests, which leave the second head at another mode.
         wallpaper_checks.wallpaper_tests(s, check, s.wine_envs[0] if one else None, s.two_env,
                                          [(x0, y0, x1 - x0, y1 - y0) for x0, y0, x1, y1 in (PRIMARY, SECOND)])
         if one:
             # Last on this prefix: its virtual desktop leaves the prefix's monitor at 320 x 240.
-            preview_picture_tests(s)
+            timed("the preview's picture", preview_picture_tests, s)
         if s.two_env:
-            two_monitor_tests(s)
+            timed("the saver on two monitors", two_monitor_tests, s)
     except Fatal as e:
         check(False, str(e))
     finally:

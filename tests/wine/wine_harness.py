@@ -171,7 +171,8 @@ class Session:
 
     def wait_active(self, title, timeout=10.0):
         """True once the window titled title has the focus."""
-        return bool(wait_for(lambda: self.active_title() == title, timeout, 0.2))
+        return noted(bool(wait_for(lambda: self.active_title() == title, timeout, 0.1)),
+                     f"the focus did not come to \"{title}\" within {timeout:g} s")
 
     def client(self, title):
         text = self.helper("client", title)
@@ -191,11 +192,12 @@ class Session:
 
     def wait_window(self, title, timeout=15.0):
         """The client area (x, y, width, height) of the window titled title once it exists, or None."""
-        return wait_for(lambda: self.client(title), timeout, 0.2)
+        return noted(wait_for(lambda: self.client(title), timeout, 0.05), f"no window \"{title}\" within {timeout:g} s")
 
     def wait_gone(self, title, timeout=10.0):
         """True once no window is titled title."""
-        return wait_for(lambda: not self.client(title), timeout, 0.2)
+        return noted(wait_for(lambda: not self.client(title), timeout, 0.05),
+                     f"\"{title}\" still there after {timeout:g} s")
 
     def click_control(self, title, control):
         where = self.helper("control", title, control)
@@ -217,6 +219,14 @@ class Session:
             subprocess.run([self.args.renderer, "render", str(number), "-o", path], check=True,
                            stdout=subprocess.DEVNULL, timeout=60)
         return path
+
+
+def noted(result, in_vain):
+    """result of a wait, saying in_vain when it ran out: such a wait costs its whole
+    time-out, and the check after it may not tell."""
+    if not result:
+        print(f"      ({in_vain})")
+    return result
 
 
 class Screen:
