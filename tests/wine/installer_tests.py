@@ -199,7 +199,7 @@ class Prefix:
 
     def wait_window(self, title, timeout=20.0):
         """The client area of the window titled title once it exists, or None."""
-        return wait_for(lambda: self.client(title), timeout, 0.2)
+        return wait_for(lambda: self.client(title), timeout, 0.05)
 
     def xdo(self, *args):
         subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env, check=True, timeout=30)
