@@ -41,13 +41,18 @@ def boot(path, arch):
 
 
 def finish(process, path, arch, timeout=240):
-    """Waits for a boot, then ends its server (which writes the registry) rather than wait
-    for it to end by itself. Raises RuntimeError when wineboot fails."""
+    """Waits for a boot and for its server to end by itself once the boot's programs have
+    (it writes the registry then): a server ended at once can leave one of them behind.
+    Raises RuntimeError when wineboot fails."""
     if process.wait(timeout=timeout) != 0:
         raise RuntimeError(f"wineboot failed for the {arch} prefix {path}")
     env = wine_env(os.environ, path, arch)
-    for stop in ("-k", "-w"):
-        subprocess.run(["wineserver", stop], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    try:
+        subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    except subprocess.TimeoutExpired:
+        for stop in ("-k", "-w"):
+            subprocess.run(["wineserver", stop], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=60)
     if not os.path.exists(os.path.join(path, "system.reg")):
         raise RuntimeError(f"the {arch} prefix {path} has no registry after its boot")
 
