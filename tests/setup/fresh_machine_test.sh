@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The README's first command on a fresh machine: a new Debian root (mmdebstrap, minbase, from
 # this machine's own apt sources) with nothing for building in it, where the README's first
-# code block runs as root, installs what it needs, builds and renders picture 12345, which
-# must be the picture the renderer under test paints. Needs root (chroot).
+# code block, run by a user, names the one apt-get line to run and stops, and run as root
+# installs what it needs, builds and renders picture 12345, which must be the picture the
+# renderer under test paints. Needs root (chroot).
 # Usage: tests/setup/fresh_machine_test.sh RENDERER
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -46,6 +47,14 @@ done
 mkdir "$root/src"
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -C "$root/src" -xf -
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# A user who may not install is told the one line to run, and nothing is built.
+if chroot --userspec=65534:65534 "$root" /bin/bash -c "cd /src && $block" >"$root/user.log" 2>&1; then
+  fail "the README's first code block passed for a user on a machine without the build packages"
+fi
+grep -qxF 'scripts/build: first install what the renderer needs: sudo apt-get install cmake g++ make libcli11-dev libpng-dev' \
+  "$root/user.log" || { cat "$root/user.log" >&2; fail "a user is not told the one apt-get line to run"; }
+[ ! -e "$root/src/build" ] || fail "the user's run made a build folder"
+echo "-- a user is told the one apt-get line to run"
 started=$SECONDS
 chroot "$root" /bin/bash -c "cd /src && $block" >"$root/build.log" 2>&1 ||
   { tail -n 30 "$root/build.log" >&2; fail "the README's first code block failed in the fresh root"; }
