@@ -6,18 +6,29 @@ import time
 
 
 class Report:
+    """Checks are given as check(condition, name[, detail]) everywhere; figures (measured
+    times) are printed between them."""
+
     def __init__(self):
         self.passes = 0
         self.failures = []
 
     def check(self, condition, name, detail=""):
+        # A name in the condition's place would always pass: refuse it.
+        if isinstance(condition, str) or not isinstance(name, str):
+            raise TypeError(f"check(condition, name): got a {type(condition).__name__} and a {type(name).__name__}")
         if condition:
             self.passes += 1
             print(f"ok    {name}")
         else:
             self.failures.append(name)
             print(f"FAIL  {name}" + (f": {detail}" if detail else ""))
+        sys.stdout.flush()
         return condition
+
+    def figure(self, text):
+        print(f"--    {text}")
+        sys.stdout.flush()
 
     def finish(self, name, started):
         """Prints the closing line (name, counts, seconds since started); the exit status."""
@@ -31,26 +42,3 @@ class Report:
 # One report per program: its test groups all check through this.
 report = Report()
 check = report.check
-
-
-class Checks:
-    """The reporter of the X11 and Wayland saver tests: a check is named first, and
-    figures (measured times) are printed between the checks."""
-
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, name, ok, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok   {name}")
-        else:
-            self.failed += 1
-            print(f"FAIL {name}{': ' + detail if detail else ''}")
-        sys.stdout.flush()
-        return ok
-
-    def figure(self, text):
-        print(f"--   {text}")
-        sys.stdout.flush()

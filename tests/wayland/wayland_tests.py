@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 from sway_session import SwaySession  # noqa: E402
-from check_report import Checks  # noqa: E402  (tests/check_report.py)
+from check_report import Report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 
 PICTURE = 4242
@@ -141,23 +141,24 @@ def test_pictures(ctx, checks):
         saver = Saver(sway, ctx.program, "--delay", "1")
         try:
             shown = saver.pictures(["HEADLESS-1", "HEADLESS-2"], 10)
-            checks.check("a picture on each output, at the output's size",
-                         {o: s[:2] for o, s in shown.items()} == {"HEADLESS-1": (1024, 768),
-                                                                    "HEADLESS-2": (800, 600)}, str(saver.seen))
+            checks.check({o: s[:2] for o, s in shown.items()} == {"HEADLESS-1": (1024, 768),
+                                                                    "HEADLESS-2": (800, 600)},
+                         "a picture on each output, at the output's size", str(saver.seen))
             if len(shown) < 2:
                 return
-            checks.check("the outputs show different numbers", shown["HEADLESS-1"][2] != shown["HEADLESS-2"][2])
+            checks.check(shown["HEADLESS-1"][2] != shown["HEADLESS-2"][2], "the outputs show different numbers")
             for output, (width, height, number) in sorted(shown.items()):
-                checks.check(f"{output} shows 'skyvale render {number} --size {width}x{height}' pixel for pixel",
-                             shows(sway, output, ctx.renderer.picture(number, width, height)))
+                checks.check(shows(sway, output, ctx.renderer.picture(number, width, height)),
+                             f"{output} shows 'skyvale render {number} --size {width}x{height}' pixel for pixel")
             first = shown["HEADLESS-1"][2]
             later = saver.pictures(["HEADLESS-1"], 4)
             number = later.get("HEADLESS-1", (0, 0, first))[2]
-            checks.check("a new picture at the next mark, exact", number != first and
-                         shows(sway, "HEADLESS-1", ctx.renderer.picture(number, 1024, 768)))
+            checks.check(number != first and
+                         shows(sway, "HEADLESS-1", ctx.renderer.picture(number, 1024, 768)),
+                         "a new picture at the next mark, exact")
             saver.process.send_signal(signal.SIGINT)
             status, taken, _ = saver.ended_within(1)
-            checks.check("SIGINT ends it with exit 0", status == 0 and taken < 1, f"{status} in {taken:.2f} s")
+            checks.check(status == 0 and taken < 1, "SIGINT ends it with exit 0", f"{status} in {taken:.2f} s")
         finally:
             saver.stop()
 
@@ -175,11 +176,12 @@ def test_marks(ctx, checks):
                     found = saver.next_line(PAINTED, end - time.monotonic())
                     if found:
                         times.append(float(found[2]))
-                checks.check(f"pictures every 0.4 s at {width} x {height}, each on screen", len(times) == 7,
+                checks.check(len(times) == 7, f"pictures every 0.4 s at {width} x {height}, each on screen",
                              str(saver.seen[-4:]))
                 later = sorted(times[1:])  # the first is shown at once, with no mark before it
                 if later:
-                    checks.figure(f"from due to on screen at {width} x {height}: median {later[len(later) // 2]:.1f} ms, "
+                    checks.figure(f"from due to on screen at {width} x {height}: "
+                                  f"median {later[len(later) // 2]:.1f} ms, "
                                   f"worst {later[-1]:.1f} ms over {len(later)} pictures")
             finally:
                 saver.stop()
@@ -196,14 +198,14 @@ def test_input(ctx, checks):
             stayed = shifted.returncode == 0 and not wait_for(lambda: not saver.running(), 0.3)
             typed = sway.type_keys("x", settle_ms=300)
             status, taken, _ = saver.ended_within(2)
-            checks.check("the saver ends on a key (wtype), exit 0, also from a keyboard plugged in later",
-                         ready and stayed and typed.returncode == 0 and status == 0,
+            checks.check(ready and stayed and typed.returncode == 0 and status == 0,
+                         "the saver ends on a key (wtype), exit 0, also from a keyboard plugged in later",
                          f"stayed after Shift {stayed}; {typed.stderr.strip()} status {status}")
         finally:
             saver.stop()
         pointer = sway.popen([ctx.virtual_pointer], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         try:
-            checks.check("a virtual pointer joins the seat", pointer.stdout.readline().strip() == "ready")
+            checks.check(pointer.stdout.readline().strip() == "ready", "a virtual pointer joins the seat")
 
             def move(command):
                 pointer.stdin.write(command + "\n")
@@ -223,7 +225,7 @@ def test_input(ctx, checks):
                 move("move 1 0")
                 hidden = wait_for(lambda: sway.screenshot("HEADLESS-1", cursor=True) ==
                                   ctx.renderer.picture(PICTURE + 1, 1024, 768), 3)
-                checks.check("the pointer shows over the background and the saver hides it", seen and hidden,
+                checks.check(seen and hidden, "the pointer shows over the background and the saver hides it",
                              f"shown over the background {seen}, hidden by the saver {hidden}")
             finally:
                 background.stop()
@@ -241,8 +243,9 @@ def test_input(ctx, checks):
                     for command in commands:
                         move(command)
                     status, taken, _ = saver.ended_within(2)
-                    checks.check(f"a pointer jitter of 3 pixels keeps it; {name} ends it, exit 0",
-                                 still and status == 0, f"running after jitter {still}, status {status}")
+                    checks.check(still and status == 0,
+                                 f"a pointer jitter of 3 pixels keeps it; {name} ends it, exit 0",
+                                 f"running after jitter {still}, status {status}")
                 finally:
                     saver.stop()
         finally:
@@ -258,7 +261,7 @@ def test_layers(ctx, checks):
         window = None
         try:
             shown = background.pictures(["HEADLESS-1"], 10)
-            checks.check("--background paints the output", bool(shown) and shows(sway, "HEADLESS-1", expected))
+            checks.check(bool(shown) and shows(sway, "HEADLESS-1", expected), "--background paints the output")
             window = sway.popen([ctx.test_window, "ff00ff"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             window.stdout.readline()
 
@@ -266,16 +269,18 @@ def test_layers(ctx, checks):
                 shot = sway.screenshot("HEADLESS-1")
                 return shot and crop(shot, 0, 0, 200, 150)[2] == b"\xff\x00\xff" * (200 * 150) and \
                     crop(shot, 0, 150, 1024, 618) == crop(expected, 0, 150, 1024, 618)
-            checks.check("a window shows over the background, the picture around it", bool(wait_for(window_on_top, 5)))
+            checks.check(bool(wait_for(window_on_top, 5)), "a window shows over the background, the picture around it")
             saver = Saver(sway, ctx.program, "--number", str(PICTURE + 1))
             try:
                 over = saver.pictures(["HEADLESS-1"], 10)
-                checks.check("the saver covers the window", bool(over) and
-                             shows(sway, "HEADLESS-1", ctx.renderer.picture(PICTURE + 1, 1024, 768)))
+                checks.check(bool(over) and
+                             shows(sway, "HEADLESS-1", ctx.renderer.picture(PICTURE + 1, 1024, 768)),
+                             "the saver covers the window")
             finally:
                 saver.stop()
-            checks.check("--background takes no input: a key leaves it running",
-                         sway.type_keys("x", settle_ms=300).returncode == 0 and not wait_for(lambda: not background.running(), 0.5))
+            checks.check(sway.type_keys("x", settle_ms=300).returncode == 0 and
+                         not wait_for(lambda: not background.running(), 0.5),
+                         "--background takes no input: a key leaves it running")
         finally:
             if window:
                 window.stdin.close()
@@ -291,7 +296,7 @@ def test_layers(ctx, checks):
                 shot = sway.screenshot("HEADLESS-1")
                 return shot and crop(shot, 192, 144, 640, 480) == catalogue and \
                     crop(shot, 0, 0, 192, 144)[2].count(0) < 192 * 144 * 3 // 2
-            checks.check("--classic: the catalogue picture centred, grey tiles around it", bool(wait_for(classic, 5)))
+            checks.check(bool(wait_for(classic, 5)), "--classic: the catalogue picture centred, grey tiles around it")
         finally:
             saver.stop()
 
@@ -302,29 +307,31 @@ def test_outputs(ctx, checks):
         try:
             saver.pictures(["HEADLESS-1"], 10)
             added = sway.add_output(800, 600)
-            checks.check("an output added gets its picture", saver.picture_at(added, 800, 600, 10) == PICTURE and
-                         shows(sway, added, ctx.renderer.picture(PICTURE, 800, 600)))
+            checks.check(saver.picture_at(added, 800, 600, 10) == PICTURE and
+                         shows(sway, added, ctx.renderer.picture(PICTURE, 800, 600)),
+                         "an output added gets its picture")
             sway.set_mode("HEADLESS-1", 1280, 720)
-            checks.check("a mode change repaints at the new size",
-                         saver.picture_at("HEADLESS-1", 1280, 720, 10) == PICTURE and
-                         shows(sway, "HEADLESS-1", ctx.renderer.picture(PICTURE, 1280, 720)))
+            checks.check(saver.picture_at("HEADLESS-1", 1280, 720, 10) == PICTURE and
+                         shows(sway, "HEADLESS-1", ctx.renderer.picture(PICTURE, 1280, 720)),
+                         "a mode change repaints at the new size")
             sway.set_mode(added, 1600, 1200, scale=2)
-            checks.check("an output at scale 2 gets a buffer at its full pixel size",
-                         saver.picture_at(added, 1600, 1200, 10) == PICTURE and
-                         shows(sway, added, ctx.renderer.picture(PICTURE, 1600, 1200)))
+            checks.check(saver.picture_at(added, 1600, 1200, 10) == PICTURE and
+                         shows(sway, added, ctx.renderer.picture(PICTURE, 1600, 1200)),
+                         "an output at scale 2 gets a buffer at its full pixel size")
             sway.set_mode(added, 1920, 1080, scale=1.5)
-            checks.check("at scale 1.5 too (through a viewport), pixel for pixel",
-                         saver.picture_at(added, 1920, 1080, 10) == PICTURE and
-                         shows(sway, added, ctx.renderer.picture(PICTURE, 1920, 1080)))
+            checks.check(saver.picture_at(added, 1920, 1080, 10) == PICTURE and
+                         shows(sway, added, ctx.renderer.picture(PICTURE, 1920, 1080)),
+                         "at scale 1.5 too (through a viewport), pixel for pixel")
         finally:
             saver.stop()
         only = Saver(sway, ctx.program, "--number", str(PICTURE), "--output", "HEADLESS-2")
         try:
             shown = only.pictures(["HEADLESS-2"], 10)
             time.sleep(0.3)
-            checks.check("--output NAME covers that output only", list(shown) == ["HEADLESS-2"] and
+            checks.check(list(shown) == ["HEADLESS-2"] and
                          not any(line.startswith("HEADLESS-1 ") for line in only.seen) and
-                         sway.screenshot("HEADLESS-1") != ctx.renderer.picture(PICTURE, 1280, 720))
+                         sway.screenshot("HEADLESS-1") != ctx.renderer.picture(PICTURE, 1280, 720),
+                         "--output NAME covers that output only")
         finally:
             only.stop()
     # Headless outputs cannot be taken away in this sway: its outputs as X windows can.
@@ -336,8 +343,8 @@ def test_outputs(ctx, checks):
             removed = saver.next_line(re.compile(r"^X11-2: removed$"), 5)
             # The other output goes on with its pictures; the removed one has none.
             later = [saver.next_line(LINE, 3) for _ in range(3)]
-            checks.check("an output removed loses its surface; the others go on",
-                         bool(removed) and all(m and m[1] == "X11-1" for m in later) and saver.running(),
+            checks.check(bool(removed) and all(m and m[1] == "X11-1" for m in later) and saver.running(),
+                         "an output removed loses its surface; the others go on",
                          str(saver.seen[-5:]))
         finally:
             saver.stop()
@@ -361,8 +368,8 @@ def test_ending(ctx, checks):
                 if target in pending:
                     shots.append("empty" if shot == empty[target] else
                                  "black" if shot and shot[2].count(0) == len(shot[2]) else "other")
-            checks.check("until the first picture is ready the output is black, never anything else",
-                         "black" in shots and "other" not in shots, str(shots))
+            checks.check("black" in shots and "other" not in shots,
+                         "until the first picture is ready the output is black, never anything else", str(shots))
             if not pending or not saver.lines.empty():
                 # Painted already (a fast machine): the next one, with --delay 0, is being painted.
                 saver.stop()
@@ -370,8 +377,9 @@ def test_ending(ctx, checks):
                 saver.pictures(["HEADLESS-1"], 20)
             saver.process.terminate()
             status, taken, _ = saver.ended_within(1)
-            checks.check("SIGTERM at 7680 x 4320 mid-render ends it within a second, exit 0",
-                         status == 0 and taken < 1, f"status {status} in {taken:.2f} s")
+            checks.check(status == 0 and taken < 1,
+                         "SIGTERM at 7680 x 4320 mid-render ends it within a second, exit 0",
+                         f"status {status} in {taken:.2f} s")
         finally:
             saver.stop()
         saver = Saver(sway, ctx.program, "--number", str(PICTURE))
@@ -379,8 +387,9 @@ def test_ending(ctx, checks):
             saver.pictures(["HEADLESS-1"], 20)
             sway.kill_compositor()
             status, taken, error = saver.ended_within(1)
-            checks.check("the compositor killed: it ends within a second with a message, exit 1",
-                         status == 1 and taken < 1 and "compositor" in error, f"{status} in {taken:.2f} s: {error}")
+            checks.check(status == 1 and taken < 1 and "compositor" in error,
+                         "the compositor killed: it ends within a second with a message, exit 1",
+                         f"{status} in {taken:.2f} s: {error}")
         finally:
             saver.stop()
     bare = subprocess.Popen([ctx.bare_compositor], env={"XDG_RUNTIME_DIR": ctx.folder}, stdout=subprocess.PIPE,
@@ -390,8 +399,8 @@ def test_ending(ctx, checks):
         refused = subprocess.run([ctx.program], env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": ctx.folder,
                                                       "WAYLAND_DISPLAY": socket}, capture_output=True, text=True,
                                  timeout=10)
-        checks.check("a compositor without the layer-shell: a message that says so and exit 1",
-                     refused.returncode == 1 and "has no layer-shell (zwlr_layer_shell_v1)" in refused.stderr,
+        checks.check(refused.returncode == 1 and "has no layer-shell (zwlr_layer_shell_v1)" in refused.stderr,
+                     "a compositor without the layer-shell: a message that says so and exit 1",
                      f"{refused.returncode}: {refused.stderr}")
     finally:
         bare.kill()
@@ -404,8 +413,8 @@ def test_ending(ctx, checks):
         closed = subprocess.run([ctx.program, "--verbose"], env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": ctx.folder,
                                                                  "WAYLAND_DISPLAY": socket},
                                 capture_output=True, text=True, timeout=10)
-        checks.check("the compositor's closed event ends it, exit 0",
-                     closed.returncode == 0 and "BARE-1: the compositor closed the surface" in closed.stdout,
+        checks.check(closed.returncode == 0 and "BARE-1: the compositor closed the surface" in closed.stdout,
+                     "the compositor's closed event ends it, exit 0",
                      f"{closed.returncode}: {closed.stdout} {closed.stderr}")
     finally:
         bare.kill()
@@ -413,8 +422,8 @@ def test_ending(ctx, checks):
     nowhere = subprocess.run([ctx.program], env={"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": ctx.folder,
                                                   "WAYLAND_DISPLAY": "skyvale-nothing-here"},
                              capture_output=True, text=True, timeout=10)
-    checks.check("no compositor: a message and exit 1",
-                 nowhere.returncode == 1 and "cannot connect to a Wayland compositor" in nowhere.stderr, nowhere.stderr)
+    checks.check(nowhere.returncode == 1 and "cannot connect to a Wayland compositor" in nowhere.stderr,
+                 "no compositor: a message and exit 1", nowhere.stderr)
 
 
 def test_memory(ctx, checks):
@@ -433,8 +442,8 @@ def test_memory(ctx, checks):
                 if count == 20:
                     early = rss_kb()
             late = rss_kb() if count == 200 else 0
-            checks.check("RSS flat over 200 pictures at 1920 x 1080 (within 4 MiB of the 20th)",
-                         count == 200 and late - early < 4096,
+            checks.check(count == 200 and late - early < 4096,
+                         "RSS flat over 200 pictures at 1920 x 1080 (within 4 MiB of the 20th)",
                          f"{count} pictures, {early} kB at the 20th, {late} kB at the 200th" if count >= 20 else "")
             if count == 200:
                 checks.figure(f"200 pictures at 1920 x 1080 in {time.monotonic() - start:.1f} s, "
@@ -454,21 +463,22 @@ def test_command_line(ctx, checks):
         return subprocess.run(shell or [ctx.program, *args], shell=bool(shell), capture_output=True, text=True,
                               timeout=10, env={k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"})
     version = run("--version")
-    checks.check("--version prints its name and version", version.returncode == 0 and
-                 re.fullmatch(r"skyvale-wayland \d+\.\d+\.\d+\n", version.stdout), version.stdout + version.stderr)
+    checks.check(version.returncode == 0 and
+                 re.fullmatch(r"skyvale-wayland \d+\.\d+\.\d+\n", version.stdout),
+                 "--version prints its name and version", version.stdout + version.stderr)
     hint = "Run 'skyvale-wayland --help' for more.\n"
     for args, message in ((["--number", "12a"], "skyvale-wayland: --number: '12a' is not an image number\n"),
                           (["--number", "40000"], "skyvale-wayland: Image number must be in the range of "
                                                   "[0,32767].\n"),
                           (["--bogus"], "skyvale-wayland: unknown option '--bogus'\n")):
         usage = run(*args)
-        checks.check(f"{' '.join(args)}: one line and the pointer to the help, exit 2",
-                     usage.returncode == 2 and usage.stderr == message + hint and usage.stdout == "",
+        checks.check(usage.returncode == 2 and usage.stderr == message + hint and usage.stdout == "",
+                     f"{' '.join(args)}: one line and the pointer to the help, exit 2",
                      f"exit {usage.returncode}: {usage.stderr!r}")
     for option in ("--help", "--version"):
         full = run(shell=f"'{ctx.program}' {option} >/dev/full")
-        checks.check(f"{option} into a full disk fails with a message",
-                     full.returncode == 1 and "No space left on device" in full.stderr, full.stderr)
+        checks.check(full.returncode == 1 and "No space left on device" in full.stderr,
+                     f"{option} into a full disk fails with a message", full.stderr)
 
 
 def main():
@@ -476,8 +486,8 @@ def main():
     parser.add_argument("--build", required=True)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    checks = Checks()
-    start = time.monotonic()
+    checks = Report()
+    start = time.time()
     ctx = Context()
     with tempfile.TemporaryDirectory(prefix="skyvale-wayland-tests-") as folder:
         os.chmod(folder, 0o755)
@@ -491,16 +501,15 @@ def main():
             shutil.copy2(os.path.join(build, source), target)
             os.chmod(target, 0o755)
             setattr(ctx, name, target)
-        for test in (test_command_line, test_pictures, test_input, test_layers, test_outputs, test_ending, test_marks, test_memory):
+        for test in (test_command_line, test_pictures, test_input, test_layers, test_outputs, test_ending, test_marks,
+                     test_memory):
             began = time.monotonic()
             try:
                 test(ctx, checks)
             except Exception as error:  # a harness failure fails the run, naming the test
-                checks.check(f"{test.__name__} ran", False, repr(error))
+                checks.check(False, f"{test.__name__} ran", repr(error))
             checks.figure(f"{test.__name__}: {time.monotonic() - began:.1f} s")
-    checks.figure(f"wayland tests took {time.monotonic() - start:.1f} s")
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 0 if checks.failed == 0 else 1
+    return checks.finish("wayland tests", start)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 import x_servers  # noqa: E402  (tests/x_servers.py)
 from x_pictures import crop  # noqa: E402
-from check_report import Checks  # noqa: E402  (tests/check_report.py)
+from check_report import Report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 
 PICTURE = 4242
@@ -200,15 +200,15 @@ def test_pictures_and_ending(build, renderer, checks):
             how = "plain XPutImage" if extra else "MIT-SHM"
             window = TestWindow(build, xvfb, 800, 600)
             hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE), *extra)
-            checks.check(f"800 x 600 window shows picture {PICTURE} at 800 x 600 ({how})",
-                         shows(xvfb, window.id, renderer.picture(PICTURE, 800, 600)))
+            checks.check(shows(xvfb, window.id, renderer.picture(PICTURE, 800, 600)),
+                         f"800 x 600 window shows picture {PICTURE} at 800 x 600 ({how})")
             subprocess.run(["xdotool", "windowsize", window.id, "500", "300"], env=xvfb.env(), check=True)
-            checks.check(f"resized to 500 x 300 it shows the 500 x 300 picture ({how})",
-                         shows(xvfb, window.id, renderer.picture(PICTURE, 500, 300)))
+            checks.check(shows(xvfb, window.id, renderer.picture(PICTURE, 500, 300)),
+                         f"resized to 500 x 300 it shows the 500 x 300 picture ({how})")
             window.destroy()
             status, taken, errors = hack.ended_within(1.0)
-            checks.check(f"window destroyed: exit 0 within a second, nothing said ({how})",
-                         status == 0 and taken <= 1.0 and errors == "",
+            checks.check(status == 0 and taken <= 1.0 and errors == "",
+                         f"window destroyed: exit 0 within a second, nothing said ({how})",
                          f"status {status}, {taken:.2f} s, stderr {errors!r}")
             hack.stop()
 
@@ -216,7 +216,7 @@ def test_pictures_and_ending(build, renderer, checks):
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE), "-classic")
         catalogue = renderer.picture(PICTURE, 640, 480)
         shot = classic_in(xvfb, window.id, catalogue)
-        checks.check("-classic on 1024 x 768: the centre is the 640 x 480 picture", shot is not None)
+        checks.check(shot is not None, "-classic on 1024 x 768: the centre is the 640 x 480 picture")
         if shot:
             tile = renderer.tile(PICTURE)
             def pixel(x, y):
@@ -224,7 +224,7 @@ def test_pictures_and_ending(build, renderer, checks):
             wrong = [(x, y) for y in range(768) for x in range(1024)
                      if not (192 <= x < 832 and 144 <= y < 624)
                      and pixel(x, y) != bytes([tile[(y % 64) * 64 + x % 64]]) * 3]
-            checks.check("-classic on 1024 x 768: the margin is the picture's border tile", not wrong,
+            checks.check(not wrong, "-classic on 1024 x 768: the margin is the picture's border tile",
                          f"{len(wrong)} pixels differ, first at {wrong[:1]}")
         window.destroy()
         hack.stop()
@@ -233,21 +233,21 @@ def test_pictures_and_ending(build, renderer, checks):
         window = TestWindow(build, xvfb, 640, 480)
         hack = Hack(build, xvfb, "-root", "-number", str(PICTURE),
                     env=xvfb.env(XSCREENSAVER_WINDOW=str(int(window.id, 16))))
-        checks.check("-root draws on the window in $XSCREENSAVER_WINDOW",
-                     shows(xvfb, window.id, renderer.picture(PICTURE, 640, 480)))
+        checks.check(shows(xvfb, window.id, renderer.picture(PICTURE, 640, 480)),
+                     "-root draws on the window in $XSCREENSAVER_WINDOW")
         hack.process.send_signal(signal.SIGTERM)
         status, taken, errors = hack.ended_within(1.0)
-        checks.check("SIGTERM while showing: exit 0", status == 0 and errors == "", f"status {status}, {errors!r}")
+        checks.check(status == 0 and errors == "", "SIGTERM while showing: exit 0", f"status {status}, {errors!r}")
         window.destroy()
 
         # A preview-sized window, smaller than any painted size: the smallest, scaled down.
         window = TestWindow(build, xvfb, 200, 150)
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
         shot = picture_in(xvfb, window.id, 5)
-        checks.check("200 x 150 preview window gets a picture", shot is not None and shot[:2] == (200, 150))
+        checks.check(shot is not None and shot[:2] == (200, 150), "200 x 150 preview window gets a picture")
         window.destroy()
         status, _, errors = hack.ended_within(1.0)
-        checks.check("preview window destroyed: exit 0 quietly", status == 0 and errors == "",
+        checks.check(status == 0 and errors == "", "preview window destroyed: exit 0 quietly",
                      f"status {status}, {errors!r}")
 
         # Its own window: q ends it, and so does the close button.
@@ -264,13 +264,13 @@ def test_pictures_and_ending(build, renderer, checks):
                     # The window is gone by the time xdotool sends the key's release: it says so.
                     subprocess.run(["xdotool", "key", "--window", own[0], how], env=xvfb.env(), capture_output=True)
             status, _, errors = hack.ended_within(1.0)
-            checks.check(f"-window ends with exit 0 on {how}", bool(own) and status == 0,
+            checks.check(bool(own) and status == 0, f"-window ends with exit 0 on {how}",
                          f"window {own}, status {status}, {errors!r}")
 
         window_status = subprocess.run([os.path.join(build, "skyvale-x11"), "-window-id", "0x1fffff0"],
                                        env=xvfb.env(), capture_output=True, text=True)
-        checks.check("-window-id of no window: exit 1 naming it",
-                     window_status.returncode == 1 and "0x1fffff0" in window_status.stderr, window_status.stderr)
+        checks.check(window_status.returncode == 1 and "0x1fffff0" in window_status.stderr,
+                     "-window-id of no window: exit 1 naming it", window_status.stderr)
     finally:
         xvfb.stop()
 
@@ -284,13 +284,13 @@ def test_cadence(build, checks):
         first = picture_in(xvfb, window.id, 5)
         first_at = time.monotonic()
         checks.figure(f"time to first picture at 640 x 480: {first_at - hack.started:.2f} s")
-        checks.check("the first picture arrives within the delay plus its render time",
-                     first is not None and first_at - hack.started <= delay + 1.0)
+        checks.check(first is not None and first_at - hack.started <= delay + 1.0,
+                     "the first picture arrives within the delay plus its render time")
         second = picture_in(xvfb, window.id, delay + 3, other_than=first)
         gap = time.monotonic() - first_at
         checks.figure(f"next picture after {gap:.2f} s at -delay 2")
-        checks.check("a new picture follows after the delay, not before",
-                     second is not None and delay - 0.15 <= gap <= delay + 1.5, f"after {gap:.2f} s")
+        checks.check(second is not None and delay - 0.15 <= gap <= delay + 1.5,
+                     "a new picture follows after the delay, not before", f"after {gap:.2f} s")
         hack.stop()
         window.destroy()
     finally:
@@ -305,7 +305,7 @@ def test_stop_at_8k(build, checks):
         # About 2 s on 15 cores, 11 s on two busy ones.
         shot = picture_in(xvfb, window.id, 60)
         checks.figure(f"time to first picture at 7680 x 4320: {time.monotonic() - hack.started:.2f} s")
-        checks.check("7680 x 4320 window gets a 7680 x 4320 picture", shot is not None and shot[:2] == (7680, 4320))
+        checks.check(shot is not None and shot[:2] == (7680, 4320), "7680 x 4320 window gets a 7680 x 4320 picture")
         # With no delay it paints one picture after another: a signal now lands in a render.
         times = []
         for pause in (0.3, 0.9, 1.6):
@@ -313,8 +313,9 @@ def test_stop_at_8k(build, checks):
             hack.process.send_signal(signal.SIGTERM)
             status, taken, errors = hack.ended_within(1.0)
             times.append(taken)
-            if not checks.check(f"SIGTERM {pause} s into painting at 7680 x 4320: exit 0 within a second",
-                                status == 0 and taken <= 1.0, f"status {status}, {taken:.2f} s, {errors!r}"):
+            if not checks.check(status == 0 and taken <= 1.0,
+                                f"SIGTERM {pause} s into painting at 7680 x 4320: exit 0 within a second",
+                                f"status {status}, {taken:.2f} s, {errors!r}"):
                 break
             hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "0")
         hack.stop()
@@ -324,7 +325,7 @@ def test_stop_at_8k(build, checks):
         time.sleep(0.1)
         hack.process.send_signal(signal.SIGTERM)
         status, taken, errors = hack.ended_within(1.0)
-        checks.check("SIGTERM during the first 8K render: exit 0 within a second", status == 0 and taken <= 1.0,
+        checks.check(status == 0 and taken <= 1.0, "SIGTERM during the first 8K render: exit 0 within a second",
                      f"status {status}, {taken:.2f} s, {errors!r}")
         window.destroy()
     finally:
@@ -349,40 +350,40 @@ def test_huge_and_argb_windows(build, renderer, checks):
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(DAY_PICTURE))
         shot = picture_in(xvfb, "root", 60)
         peak = peak_memory_kb(hack.process.pid)
-        checks.check("a 32767 x 32767 window gets a picture, scaled from the largest size", shot is not None,
+        checks.check(shot is not None, "a 32767 x 32767 window gets a picture, scaled from the largest size",
                      "the screen stayed black")
-        checks.check("and its memory stays bounded (under 600 MB at its peak)", peak is not None and peak < 600000,
+        checks.check(peak is not None and peak < 600000, "and its memory stays bounded (under 600 MB at its peak)",
                      f"{peak} kB")
         checks.figure(f"peak memory for a 32767 x 32767 window: {peak} kB")
         hack.process.send_signal(signal.SIGTERM)
         status, taken, errors = hack.ended_within(1.0)
-        checks.check("and it ends on SIGTERM within a second", status == 0 and taken <= 1.0,
+        checks.check(status == 0 and taken <= 1.0, "and it ends on SIGTERM within a second",
                      f"status {status}, {taken:.2f} s, {errors!r}")
         window.destroy()
 
         window = TestWindow(build, xvfb, 640, 480, "--argb")
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
         alpha = wait_for(lambda: (lambda a: a if a and a[2] > 0 else None)(window.alpha()), 10)
-        checks.check("a 32-bit ARGB window is painted opaque (alpha 255 in every pixel)",
-                     alpha is not None and alpha[0] == 255 and alpha[1] == 255, f"alpha {alpha}")
+        checks.check(alpha is not None and alpha[0] == 255 and alpha[1] == 255,
+                     "a 32-bit ARGB window is painted opaque (alpha 255 in every pixel)", f"alpha {alpha}")
         hack.stop()
         window.destroy()
 
         window = TestWindow(build, xvfb, 64, 64, "--input-only")
         run = subprocess.run([os.path.join(build, "skyvale-x11"), "-window-id", window.id], env=xvfb.env(),
                              capture_output=True, text=True, timeout=10)
-        checks.check("an InputOnly window is refused with exit 1, named as such",
-                     run.returncode == 1 and "is an InputOnly window" in run.stderr, run.stderr)
+        checks.check(run.returncode == 1 and "is an InputOnly window" in run.stderr,
+                     "an InputOnly window is refused with exit 1, named as such", run.stderr)
         window.destroy()
     finally:
         xvfb.stop()
     version = subprocess.run([os.path.join(build, "skyvale-x11"), "--version"], capture_output=True, text=True)
-    checks.check("skyvale-x11 --version prints its name and version",
-                 version.returncode == 0 and re.fullmatch(r"skyvale-x11 \d+\.\d+\.\d+\n", version.stdout),
+    checks.check(version.returncode == 0 and re.fullmatch(r"skyvale-x11 \d+\.\d+\.\d+\n", version.stdout),
+                 "skyvale-x11 --version prints its name and version",
                  version.stdout + version.stderr)
     full = subprocess.run(f"'{build}/skyvale-x11' --help >/dev/full", shell=True, capture_output=True, text=True)
-    checks.check("skyvale-x11 --help into a full disk fails with a message",
-                 full.returncode == 1 and "No space left on device" in full.stderr, full.stderr)
+    checks.check(full.returncode == 1 and "No space left on device" in full.stderr,
+                 "skyvale-x11 --help into a full disk fails with a message", full.stderr)
 
 
 def placed_in(xorg, want, timeout=10):
@@ -400,18 +401,18 @@ def test_two_monitors(build, renderer, checks, folder):
     try:
         monitors = subprocess.run(["xrandr", "--listmonitors"], env=xorg.env(), capture_output=True,
                                   text=True).stdout
-        checks.check("Xorg's dummy driver runs two heads, 1024 x 768 and 800 x 600 beside it",
-                     "1024/" in monitors and "800/" in monitors and "+1024+0" in monitors, monitors)
+        checks.check("1024/" in monitors and "800/" in monitors and "+1024+0" in monitors,
+                     "Xorg's dummy driver runs two heads, 1024 x 768 and 800 x 600 beside it", monitors)
         two = [((0, 0, 1024, 768), renderer.picture(PICTURE, 1024, 768)),
                ((1024, 0, 800, 600), renderer.picture(PICTURE, 800, 600)), ((1024, 600, 800, 168), None)]
         picture = renderer.picture(PICTURE, 640, 480)
         hack = Hack(build, xorg, "-root", "-number", str(PICTURE), "-classic")
-        checks.check("-root -classic on two monitors: the picture centred on each among tiles",
-                     placed_in(xorg, [((192, 144, 640, 480), picture), ((1024 + 80, 60, 640, 480), picture)]))
+        checks.check(placed_in(xorg, [((192, 144, 640, 480), picture), ((1024 + 80, 60, 640, 480), picture)]),
+                     "-root -classic on two monitors: the picture centred on each among tiles")
         hack.stop()
         hack = Hack(build, xorg, "-root", "-number", str(PICTURE))
-        checks.check("-root on two monitors: a picture on each, painted at its size, nothing below the smaller",
-                     placed_in(xorg, two))
+        checks.check(placed_in(xorg, two),
+                     "-root on two monitors: a picture on each, painted at its size, nothing below the smaller")
         # The monitors change while the screen keeps its size: the saver hears it from RandR.
         changes = [(["--setmonitor", "whole", "1824/482x768/203+0+0", "DUMMY0,DUMMY1"],
                     [((0, 0, 1824, 768), renderer.picture(PICTURE, 1824, 768))],
@@ -424,7 +425,7 @@ def test_two_monitors(build, renderer, checks, folder):
         for args, want, name in changes:
             subprocess.run(["xrandr", *args], env=xorg.env(), check=True, stdout=subprocess.DEVNULL)
             shot = placed_in(xorg, want)
-            checks.check(f"xrandr {' '.join(args)}: {name}", shot is not None and shot[:2] == (1824, 768))
+            checks.check(shot is not None and shot[:2] == (1824, 768), f"xrandr {' '.join(args)}: {name}")
         hack.stop()
     finally:
         xorg.stop()
@@ -436,8 +437,9 @@ def test_visuals(build, checks):
         try:
             run = subprocess.run([os.path.join(build, "skyvale-x11"), "-root"], env=xvfb.env(), capture_output=True,
                                  text=True, timeout=10)
-            checks.check(f"{'an' if depth == 8 else 'a'} {depth}-bit screen is refused with exit 1 and a message",
-                         run.returncode == 1 and "24- or 32-bit TrueColor" in run.stderr, run.stderr)
+            checks.check(run.returncode == 1 and "24- or 32-bit TrueColor" in run.stderr,
+                         f"{'an' if depth == 8 else 'a'} {depth}-bit screen is refused with exit 1 and a message",
+                         run.stderr)
         finally:
             xvfb.stop()
 
@@ -478,29 +480,29 @@ def test_daemon(build, renderer, checks):
             return subprocess.run([*as_user, *env, "xscreensaver-command", *what],
                                   capture_output=True, text=True)
 
-        checks.check(f"the daemon starts as the unprivileged user {user}",
-                     bool(wait_for(lambda: command("-time").returncode == 0, 10, 0.2)))
+        checks.check(bool(wait_for(lambda: command("-time").returncode == 0, 10, 0.2)),
+                     f"the daemon starts as the unprivileged user {user}")
         command("-activate")
         expected = renderer.picture(PICTURE, 1024, 768)
-        checks.check("xscreensaver-command -activate: the screen shows the Skyvale picture",
-                     shows(xvfb, "root", expected, 10))
+        checks.check(shows(xvfb, "root", expected, 10),
+                     "xscreensaver-command -activate: the screen shows the Skyvale picture")
 
         def hack_running():
             listing = subprocess.run(["ps", "-u", user, "-o", "stat=,comm="], capture_output=True, text=True).stdout
             return any(line.split()[1:] == ["skyvale-x11"] and not line.startswith("Z")
                        for line in listing.splitlines() if line.strip())
 
-        checks.check("the module runs under the daemon", hack_running())
+        checks.check(hack_running(), "the module runs under the daemon")
         command("-deactivate")
-        checks.check("xscreensaver-command -deactivate: the module is gone",
-                     bool(wait_for(lambda: not hack_running(), 5)))
+        checks.check(bool(wait_for(lambda: not hack_running(), 5)),
+                     "xscreensaver-command -deactivate: the module is gone")
         # Just "skyvale-x11 --root": a picture with its number from the clock, at the screen's size.
         select = command("-select", "2")
         shot = picture_in(xvfb, "root", 10, other_than=expected) if select.returncode == 0 else None
-        checks.check("xscreensaver-command -select 2 runs 'skyvale-x11 --root': a full-screen picture",
-                     shot is not None and shot[:2] == (1024, 768) and hack_running(), select.stderr)
+        checks.check(shot is not None and shot[:2] == (1024, 768) and hack_running(),
+                     "xscreensaver-command -select 2 runs 'skyvale-x11 --root': a full-screen picture", select.stderr)
         command("-deactivate")
-        checks.check("and -deactivate ends it", bool(wait_for(lambda: not hack_running(), 5)))
+        checks.check(bool(wait_for(lambda: not hack_running(), 5)), "and -deactivate ends it")
         command("-exit")
         try:
             daemon.wait(timeout=5)
@@ -531,13 +533,13 @@ def check_wallpaper_timer(root, checks, folder):
     command up on this machine)."""
     units = os.path.join(root, "usr/lib/systemd/user")
     names = ["skyvale-wallpaper.service", "skyvale-wallpaper.timer"]
-    if not checks.check("the package holds the wallpaper timer and its service in usr/lib/systemd/user",
-                        all(os.path.isfile(os.path.join(units, n)) for n in names)):
+    if not checks.check(all(os.path.isfile(os.path.join(units, n)) for n in names),
+                        "the package holds the wallpaper timer and its service in usr/lib/systemd/user"):
         return
     with open(os.path.join(units, names[0])) as f:
         service = f.read()
     command = "ExecStart=/usr/bin/skyvale wallpaper --daily"
-    checks.check("the service sets the picture of the day with the packaged renderer", command in service)
+    checks.check(command in service, "the service sets the picture of the day with the packaged renderer")
     copies = os.path.join(folder, "units")
     os.makedirs(copies, exist_ok=True)
     for name in names:
@@ -548,34 +550,34 @@ def check_wallpaper_timer(root, checks, folder):
     verify = subprocess.run(["systemd-analyze", "verify", "--user", "--man=no",
                              *[os.path.join(copies, n) for n in names]],
                             env=dict(os.environ, XDG_RUNTIME_DIR=runtime), capture_output=True, text=True)
-    checks.check("systemd-analyze verify --user finds nothing to say of the timer and the service",
-                 verify.returncode == 0 and not (verify.stdout + verify.stderr).strip(),
+    checks.check(verify.returncode == 0 and not (verify.stdout + verify.stderr).strip(),
+                 "systemd-analyze verify --user finds nothing to say of the timer and the service",
                  (verify.stdout + verify.stderr).strip())
 
 
 def test_package(build, renderer, checks, folder):
     made = subprocess.run(["cpack", "-G", "DEB", "-B", folder], cwd=build, capture_output=True, text=True)
     packages = [f for f in os.listdir(folder) if f.startswith("skyvale_") and f.endswith("_amd64.deb")]
-    if not checks.check("cpack -G DEB makes skyvale_<version>_amd64.deb", made.returncode == 0 and len(packages) == 1,
+    if not checks.check(made.returncode == 0 and len(packages) == 1, "cpack -G DEB makes skyvale_<version>_amd64.deb",
                         made.stderr[-500:]):
         return
     package = os.path.join(folder, packages[0])
     fields = subprocess.run(["dpkg-deb", "-f", package, "Depends"], capture_output=True, text=True).stdout
-    checks.check("its dependencies come from dpkg-shlibdeps",
-                 all(library in fields for library in ("libx11-6", "libwayland-client0", "libc6")), fields)
+    checks.check(all(library in fields for library in ("libx11-6", "libwayland-client0", "libc6")),
+                 "its dependencies come from dpkg-shlibdeps", fields)
     with open(os.path.join(build, "CMakeCache.txt")) as f:
         project = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
     version = subprocess.run(["dpkg-deb", "-f", package, "Version"], capture_output=True, text=True).stdout.strip()
-    checks.check("the package's version is the project's", version == project, f"{version}, not {project}")
+    checks.check(version == project, "the package's version is the project's", f"{version}, not {project}")
     if shutil.which("lintian"):
         lint = subprocess.run(["lintian", "--display-info", package], capture_output=True, text=True)
         errors = [line for line in lint.stdout.splitlines() if line.startswith("E:")]
-        checks.check("lintian finds no errors", lint.returncode == 0 and not errors, "\n".join(errors) or lint.stderr)
+        checks.check(lint.returncode == 0 and not errors, "lintian finds no errors", "\n".join(errors) or lint.stderr)
         unhardened = [line for line in lint.stdout.splitlines() if "hardening-" in line]
-        checks.check("lintian finds the binaries built with Debian's hardening flags", not unhardened,
+        checks.check(not unhardened, "lintian finds the binaries built with Debian's hardening flags",
                      "\n".join(unhardened))
     else:
-        checks.check("lintian is installed", False, "apt-get install lintian")
+        checks.check(False, "lintian is installed", "apt-get install lintian")
     root = os.path.join(folder, "root")
     subprocess.run(["dpkg-deb", "-x", package, root], check=True)
     expected_files = ["usr/bin/skyvale", "usr/libexec/xscreensaver/skyvale-x11",
@@ -583,15 +585,15 @@ def test_package(build, renderer, checks, folder):
                       "usr/share/man/man6/skyvale-x11.6.gz", "usr/bin/skyvale-wayland",
                       "usr/share/man/man1/skyvale-wayland.1.gz"]
     missing = [f for f in expected_files if not os.path.isfile(os.path.join(root, f))]
-    checks.check("the package lays out the renderer, the X11 module, its XML, the Wayland saver and the manual pages",
-                 not missing,
+    checks.check(not missing,
+                 "the package lays out the renderer, the X11 module, its XML, the Wayland saver and the manual pages",
                  f"missing {missing}")
     check_wallpaper_timer(root, checks, folder)
     bmp = os.path.join(folder, "unpacked.bmp")
     subprocess.run([os.path.join(root, "usr/bin/skyvale"), "render", str(PICTURE), "-o", bmp],
                    capture_output=True)
-    checks.check("the unpacked renderer paints the picture",
-                 os.path.exists(bmp) and x_pictures.read_bmp(bmp) == renderer.picture(PICTURE, 640, 480))
+    checks.check(os.path.exists(bmp) and x_pictures.read_bmp(bmp) == renderer.picture(PICTURE, 640, 480),
+                 "the unpacked renderer paints the picture")
     # The command line the settings tool makes from the XML, with every switch on.
     settings = ElementTree.parse(os.path.join(root, "usr/share/xscreensaver/config/skyvale-x11.xml")).getroot()
     args = [settings.find("command").get("arg")]
@@ -599,16 +601,16 @@ def test_package(build, renderer, checks, folder):
         args += number.get("arg").replace("%", number.get("default")).split()
     for switch in settings.iter("boolean"):
         args += switch.get("arg-set").split()
-    checks.check("the settings XML names the module and offers the delay and the classic picture",
-                 settings.get("name") == "skyvale-x11" and args == ["--root", "--delay", "3", "--classic"], str(args))
+    checks.check(settings.get("name") == "skyvale-x11" and args == ["--root", "--delay", "3", "--classic"],
+                 "the settings XML names the module and offers the delay and the classic picture", str(args))
     xvfb = Xvfb(1024, 768)
     try:
         window = TestWindow(build, xvfb, 1024, 768)
         hack = subprocess.Popen([os.path.join(root, "usr/libexec/xscreensaver/skyvale-x11"), *args,
                                  "-number", str(PICTURE)], env=xvfb.env(XSCREENSAVER_WINDOW=window.id))
         catalogue = renderer.picture(PICTURE, 640, 480)
-        checks.check("the unpacked module takes the XML's options and shows the classic picture",
-                     classic_in(xvfb, window.id, catalogue) is not None)
+        checks.check(classic_in(xvfb, window.id, catalogue) is not None,
+                     "the unpacked module takes the XML's options and shows the classic picture")
         window.destroy()
         try:
             hack.wait(timeout=3)
@@ -624,8 +626,8 @@ def main():
     parser.add_argument("--build", required=True)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    checks = Checks()
-    start = time.monotonic()
+    checks = Report()
+    start = time.time()
     with tempfile.TemporaryDirectory(prefix="skyvale-x11-tests-") as folder:
         renderer = Renderer(build, folder)
         test_pictures_and_ending(build, renderer, checks)
@@ -636,9 +638,7 @@ def main():
         test_visuals(build, checks)
         test_daemon(build, renderer, checks)
         test_package(build, renderer, checks, folder)
-    checks.figure(f"x11 tests took {time.monotonic() - start:.1f} s")
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 0 if checks.failed == 0 else 1
+    return checks.finish("x11 tests", start)
 
 
 if __name__ == "__main__":
