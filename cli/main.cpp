@@ -262,7 +262,8 @@ void printRawInfo(const PictureDescription& picture, bool json, const Placement&
             std::printf("    {\"firstIndex\": %d, \"lastIndex\": %d, \"firstRow\": %d, \"lastRow\": %d}%s\n",
                         b.firstIndex, b.lastIndex, b.firstRow, b.lastRow, i + 1 < s.bands.size() ? "," : "");
         }
-        std::printf("  ],\n  \"poolCursor\": %d,\n  \"d\": %d,\n  \"e\": %d", cursor, picture.d, picture.e);
+        std::printf("  ],\n  \"poolCursor\": %d,\n  \"d\": %d,\n  \"e\": %d", cursor, picture.galaxyAndPlanets,
+                    picture.sunsBehindPlanets);
         if (sized)
             std::printf(",\n  \"width\": %d,\n  \"height\": %d,\n  \"rendering\": \"%s\"", placement.width,
                         placement.height, composed ? "composition" : "recipe");
@@ -285,7 +286,7 @@ void printRawInfo(const PictureDescription& picture, bool json, const Placement&
         std::printf("bands[%zu] firstIndex %d lastIndex %d firstRow %d lastRow %d\n", i, b.firstIndex, b.lastIndex,
                     b.firstRow, b.lastRow);
     }
-    std::printf("poolCursor %d\nd %d\ne %d\n", cursor, picture.d, picture.e);
+    std::printf("poolCursor %d\nd %d\ne %d\n", cursor, picture.galaxyAndPlanets, picture.sunsBehindPlanets);
     if (sized)
         std::printf("width %d\nheight %d\nrendering %s\n", placement.width, placement.height,
                     composed ? "composition" : "recipe");
@@ -312,10 +313,9 @@ void printReadableInfo(const PictureDescription& picture, const Placement& place
     if (shows.suns == 0) {
         std::printf("suns: none\n");
     } else {
-        // e: the suns are painted before the planets (behind them) or after (in front).
-        const char* const depth = !shows.planets   ? ""
-                                  : picture.e == 1 ? ", behind the planets"
-                                                   : ", in front of the planets";
+        const char* const depth = !shows.planets                   ? ""
+                                  : picture.sunsBehindPlanets == 1 ? ", behind the planets"
+                                                                   : ", in front of the planets";
         std::printf("suns: %d, the main one at x %ld y %ld%s\n", shows.suns, column(s.sunX), row(s.sunY), depth);
     }
     if (!shows.planets)

@@ -7,9 +7,9 @@ PictureSummary summarizePicture(const PictureDescription& description)
     PictureSummary summary;
     summary.landKind = static_cast<int32_t>(s.landKind);
     summary.day = s.isDay != 0;
-    summary.galaxy = description.d != 0;
-    summary.planets = description.d != 2;
-    summary.giant = s.giantPlanet != 0 && description.d != 2;
+    summary.galaxy = description.galaxyAndPlanets != 0;
+    summary.planets = description.galaxyAndPlanets != 2;
+    summary.giant = s.giantPlanet != 0 && description.galaxyAndPlanets != 2;
     summary.suns = s.hasSun ? s.sunCount : 0;
     return summary;
 }

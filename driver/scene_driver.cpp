@@ -132,7 +132,7 @@ bool describePicture(int32_t imageNumber, PictureDescription& description, int32
     description.state = scene->state;
     description.poolCursor = scene->noise.poolCursor;
     const Composition c = drawComposition(*scene);
-    description.d = c.d;
-    description.e = c.e;
+    description.galaxyAndPlanets = c.d;
+    description.sunsBehindPlanets = c.e;
     return true;
 }

@@ -88,10 +88,10 @@ bool composeFrame(const DibImage& picture, const uint8_t* tile, bool classic, in
     const PixelRect rect = sceneRectFor(width, height);
     if (tile && clientNeedsMargin(width, height)) {
         for (const TileOrigin& origin : borderTileOrigins(width, height)) {
-            const int32_t right = std::min(origin.x + borderTilePixels, width);
-            const int32_t bottom = std::min(origin.y + borderTilePixels, height);
+            const int32_t right = std::min(origin.x + borderTileSize, width);
+            const int32_t bottom = std::min(origin.y + borderTileSize, height);
             for (int32_t y = origin.y; y < bottom; ++y) {
-                const uint8_t* grey = tile + size_t(y - origin.y) * borderTilePixels;
+                const uint8_t* grey = tile + size_t(y - origin.y) * borderTileSize;
                 uint32_t* out = frame.pixels.data() + size_t(y) * size_t(width);
                 const bool besideOnly = y >= rect.top && y < rect.bottom;
                 for (int32_t x = origin.x; x < right; ++x) {

@@ -3,27 +3,27 @@
 PixelRect sceneRectFor(int32_t clientWidth, int32_t clientHeight)
 {
     PixelRect rect{0, 0, clientWidth, clientHeight};
-    if (clientWidth > scenePixelsWide) {
-        rect.left = (clientWidth - scenePixelsWide) >> 1;
-        rect.right = rect.left + scenePixelsWide;
+    if (clientWidth > catalogueWidth) {
+        rect.left = (clientWidth - catalogueWidth) >> 1;
+        rect.right = rect.left + catalogueWidth;
     }
-    if (clientHeight > scenePixelsHigh) {
-        rect.top = (clientHeight - scenePixelsHigh) >> 1;
-        rect.bottom = rect.top + scenePixelsHigh;
+    if (clientHeight > catalogueHeight) {
+        rect.top = (clientHeight - catalogueHeight) >> 1;
+        rect.bottom = rect.top + catalogueHeight;
     }
     return rect;
 }
 
 bool clientNeedsMargin(int32_t clientWidth, int32_t clientHeight)
 {
-    return clientWidth > scenePixelsWide || clientHeight > scenePixelsHigh;
+    return clientWidth > catalogueWidth || clientHeight > catalogueHeight;
 }
 
 std::vector<TileOrigin> borderTileOrigins(int32_t clientWidth, int32_t clientHeight)
 {
     std::vector<TileOrigin> origins;
-    for (int32_t x = 0; x < clientWidth; x += borderTilePixels)
-        for (int32_t y = 0; y < clientHeight; y += borderTilePixels)
+    for (int32_t x = 0; x < clientWidth; x += borderTileSize)
+        for (int32_t y = 0; y < clientHeight; y += borderTileSize)
             origins.push_back({x, y});
     return origins;
 }

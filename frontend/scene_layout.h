@@ -6,10 +6,6 @@
 
 #include "skyvale/skyvale.h"
 
-inline constexpr int32_t scenePixelsWide = catalogueWidth;
-inline constexpr int32_t scenePixelsHigh = catalogueHeight;
-inline constexpr int32_t borderTilePixels = borderTileSize;
-
 struct PixelRect {
     int32_t left = 0;
     int32_t top = 0;

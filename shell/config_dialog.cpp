@@ -53,7 +53,7 @@ void initialiseDialog(HWND dialog, DialogState& state)
 
     SendDlgItemMessageA(dialog, IDC_IMAGE_NUMBER, EM_LIMITTEXT, 5, 0);
     SetDlgItemTextA(dialog, IDC_IMAGE_NUMBER, "12345");
-    state.scene = newScene(scenePixelsWide, scenePixelsHigh);
+    state.scene = newScene(catalogueWidth, catalogueHeight);
 }
 
 INT_PTR drawCurrentPicture(HWND dialog, DialogState& state)

@@ -245,8 +245,8 @@ TEST(Describe, MatchesSetUpAndCompositionWithoutPainting)
         const Composition c = drawComposition(*scene);
         EXPECT_EQ(d.imageNumber, n);
         EXPECT_EQ(std::memcmp(&d.state, &scene->state, sizeof d.state), 0) << n;
-        EXPECT_EQ(d.d, c.d) << n;
-        EXPECT_EQ(d.e, c.e) << n;
+        EXPECT_EQ(d.galaxyAndPlanets, c.d) << n;
+        EXPECT_EQ(d.sunsBehindPlanets, c.e) << n;
     }
 }
 

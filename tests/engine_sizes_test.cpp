@@ -164,7 +164,7 @@ std::vector<int32_t> nightWithoutGalaxy(int32_t count)
     std::vector<int32_t> numbers;
     for (int32_t n = 0; int32_t(numbers.size()) < count; ++n) {
         PictureDescription d;
-        if (describePicture(n, d) && !d.state.isDay && d.d == 0)
+        if (describePicture(n, d) && !d.state.isDay && d.galaxyAndPlanets == 0)
             numbers.push_back(n);
     }
     return numbers;

@@ -83,11 +83,11 @@ TEST(ComposeFrame, PlainCopiesOrScalesThePicture)
 TEST(ComposeFrame, ClassicCentresOnBorderTilesOrStretches)
 {
     const TwoColourPicture picture;
-    auto tile = std::make_unique<uint8_t[]>(size_t(borderTilePixels) * borderTilePixels);
-    for (int32_t i = 0; i < borderTilePixels * borderTilePixels; ++i)
+    auto tile = std::make_unique<uint8_t[]>(size_t(borderTileSize) * borderTileSize);
+    for (int32_t i = 0; i < borderTileSize * borderTileSize; ++i)
         tile[size_t(i)] = uint8_t(i % 251);
     auto grey = [&](int32_t x, int32_t y) {
-        const uint32_t g = tile[size_t(y % borderTilePixels) * borderTilePixels + size_t(x % borderTilePixels)];
+        const uint32_t g = tile[size_t(y % borderTileSize) * borderTileSize + size_t(x % borderTileSize)];
         return g * 0x010101u;
     };
 

@@ -62,7 +62,7 @@ TEST(Golden, ManifestCoversTheCatalogue)
         ASSERT_TRUE(describePicture(e.imageNumber, picture));
         kinds.insert(static_cast<int32_t>(picture.state.landKind));
         days.insert(picture.state.isDay);
-        compositions.insert(picture.d);
+        compositions.insert(picture.galaxyAndPlanets);
     }
     for (int32_t n : {0, 1, 12345, 32767})
         EXPECT_TRUE(numbers.count(n)) << n;

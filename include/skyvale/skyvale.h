@@ -107,14 +107,15 @@ uint32_t steadyTickCount();
 void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options = {});
 
 // What set-up draws for a picture and the two composition draws after it, without
-// painting: d (0..2) chooses galaxy (d != 0) and planets (d != 2), e whether the suns
-// come after (1: before) the planets.
+// painting.
 struct PictureDescription {
     int32_t imageNumber = 0;
     SceneState state;
     int32_t poolCursor = 0; // after set-up
-    int32_t d = 0;
-    int32_t e = 0;
+    // The first composition draw, 0..2: a galaxy unless 0, the planets unless 2.
+    int32_t galaxyAndPlanets = 0;
+    // The second: 1 when the suns are painted before the planets, so behind them.
+    int32_t sunsBehindPlanets = 0;
 };
 // Where the catalogue's 640 x 480 composition lies in a width x height picture painted
 // with SizedRendering::composition: its rectangle in the picture's pixels (fractional at

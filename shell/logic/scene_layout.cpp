@@ -7,8 +7,8 @@ WindowPlacement placeConfigDialog(const PixelRect& workArea, int32_t windowWidth
                                   int32_t clientHeight)
 {
     WindowPlacement placement{};
-    placement.width = std::max(windowWidth - clientWidth + scenePixelsWide, windowWidth);
-    placement.height = std::max(windowHeight - clientHeight + scenePixelsHigh, windowHeight);
+    placement.width = std::max(windowWidth - clientWidth + catalogueWidth, windowWidth);
+    placement.height = std::max(windowHeight - clientHeight + catalogueHeight, windowHeight);
     const int32_t workWidth = workArea.right - workArea.left;
     const int32_t workHeight = workArea.bottom - workArea.top;
     placement.x = workArea.left + (workWidth - placement.width) / 2;
