@@ -295,11 +295,12 @@ TEST_F(RendererOutput, ProtectedFilesAreKept)
     EXPECT_EQ(names(), (std::vector<std::string>{"Skyvale3.bmp", "Skyvale4.bmp", "link.bmp", "ro.bmp"}));
 }
 
-// Every signal from outside whose default ends the process leaves no temporary and
-// ends the run with that signal's status.
+// Every signal from outside whose default ends the process (Ctrl-C, SIGTERM and SIGHUP
+// first) removes the temporaries being written and ends the run with that signal's
+// status, so that the shell sees it.
 TEST_F(RendererOutput, EverySignalThatEndsTheRunLeavesNoTemporary)
 {
-    for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGRTMIN + 3}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGRTMIN + 3}) {
         const fs::path folder = dir / ("out" + std::to_string(signal));
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -315,7 +316,7 @@ TEST_F(RendererOutput, EverySignalThatEndsTheRunLeavesNoTemporary)
         }
         for (int wait = 0; wait < 2000; ++wait) {
             std::error_code ec;
-            if (fs::exists(folder, ec) && std::distance(fs::directory_iterator(folder, ec), {}) >= 12)
+            if (fs::exists(folder, ec) && std::distance(fs::directory_iterator(folder, ec), {}) >= 20)
                 break;
             usleep(5000);
         }
@@ -329,6 +330,7 @@ TEST_F(RendererOutput, EverySignalThatEndsTheRunLeavesNoTemporary)
             ++pictures;
         }
         EXPECT_GE(pictures, 10u) << signal;
+        EXPECT_LT(pictures, 32768u) << signal;
     }
     EXPECT_FALSE(fs::exists(dir / "core"));
 }

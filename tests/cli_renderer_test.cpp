@@ -12,7 +12,6 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/child_signals.h"
 #include "tests/folder_fixture.h"
 
 namespace fs = std::filesystem;
@@ -398,43 +397,6 @@ TEST_F(Renderer, FileSizeLimitIsReportedWithItsCause)
     EXPECT_NE(r.err.find("cannot write 'old.bmp': File too large"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(dir / "old.bmp"), "kept");
     EXPECT_EQ(files(), 1u);
-}
-
-// Interrupting a long run removes the temporaries being written and ends with the
-// signal, so that the shell sees it.
-TEST_F(Renderer, SignalsLeaveNoTemporaries)
-{
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        const fs::path out = dir / ("out" + std::to_string(signal));
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            defaultInterruptSignals();
-            if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stderr))
-                _exit(127);
-            execl(SKYVALE_EXE, "skyvale", "render", "0-32767", "-d", out.c_str(), "--jobs", "2", nullptr);
-            _exit(127);
-        }
-        // Wait until it is well under way.
-        for (int wait = 0; wait < 2000; ++wait) {
-            std::error_code ec;
-            if (fs::exists(out, ec) && std::distance(fs::directory_iterator(out, ec), {}) >= 20)
-                break;
-            usleep(5000);
-        }
-        kill(child, signal);
-        const int status = waitStatusWithin(child, 30);
-        ASSERT_NE(status, -1) << "still running 30 s after signal " << signal;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " status " << status;
-        size_t pictures = 0;
-        for (const auto& entry : fs::directory_iterator(out)) {
-            const std::string name = entry.path().filename().string();
-            EXPECT_EQ(name.find(".part"), std::string::npos) << name;
-            ++pictures;
-        }
-        EXPECT_GE(pictures, 10u) << signal;
-        EXPECT_LT(pictures, 32768u) << signal;
-    }
 }
 
 // find agrees with what info reports of each picture, filter by filter, and info's words
