@@ -5,6 +5,7 @@ import can linger for a second or two after it has written the picture (seen whi
 Wine program ends), so the picture is taken as soon as its last byte is there and the
 process is reaped later."""
 import atexit
+import os
 import subprocess
 
 _lingering = []
@@ -82,3 +83,23 @@ def crop(image, left, top, width, height):
     w, _, pixels = image
     rows = [pixels[3 * ((top + y) * w + left):3 * ((top + y) * w + left + width)] for y in range(height)]
     return width, height, b"".join(rows)
+
+
+class ExpectedPictures:
+    """What a saver should show: the pictures of the renderer under test, each made once,
+    as read_bmp gives them."""
+
+    def __init__(self, skyvale, folder):
+        self.skyvale = skyvale
+        self.folder = folder
+        self.made = {}
+
+    def picture(self, number, width, height):
+        key = (number, width, height)
+        if key not in self.made:
+            bmp = os.path.join(self.folder, f"{number}-{width}x{height}.bmp")
+            subprocess.run([self.skyvale, "render", str(number), "--size", f"{width}x{height}", "-o", bmp],
+                           check=True, stdout=subprocess.DEVNULL)
+            self.made[key] = read_bmp(bmp)
+            os.remove(bmp)
+        return self.made[key]

@@ -31,25 +31,6 @@ LINE = re.compile(r"^(\S+) (\d+)x(\d+) picture (\d+)$")
 PAINTED = re.compile(r"^(\S+): picture \d+ shown ([\d.]+) ms after it was due$")
 
 
-class Renderer:
-    """Expected pictures from the renderer of the same build, each made once."""
-
-    def __init__(self, build, folder):
-        self.skyvale = os.path.join(build, "skyvale")
-        self.folder = folder
-        self.made = {}
-
-    def picture(self, number, width, height):
-        key = (number, width, height)
-        if key not in self.made:
-            bmp = os.path.join(self.folder, f"{number}-{width}x{height}.bmp")
-            subprocess.run([self.skyvale, "render", str(number), "--size", f"{width}x{height}", "-o", bmp],
-                           check=True, stdout=subprocess.DEVNULL)
-            self.made[key] = x_pictures.read_bmp(bmp)
-            os.remove(bmp)
-        return self.made[key]
-
-
 class Saver:
     """skyvale-wayland in the session; its --verbose lines read as they come."""
 
@@ -492,7 +473,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="skyvale-wayland-tests-") as folder:
         os.chmod(folder, 0o755)
         ctx.folder = folder
-        ctx.renderer = Renderer(build, folder)
+        ctx.renderer = x_pictures.ExpectedPictures(os.path.join(build, "skyvale"), folder)
         # The session's user runs copies that it can read, whatever the build folder's modes.
         for name, source in (("program", "skyvale-wayland"), ("virtual_pointer", "tests/wayland_virtual_pointer"),
                              ("test_window", "tests/wayland_test_window"),

@@ -98,23 +98,12 @@ def screenshot(xvfb, window):
     return x_pictures.screenshot(xvfb.env(), window)
 
 
-class Renderer:
-    """Expected pictures from the renderer, each made once."""
+class Renderer(x_pictures.ExpectedPictures):
+    """Expected pictures and border tiles of the build under test."""
 
     def __init__(self, build, folder):
-        self.skyvale = os.path.join(build, "skyvale")
+        super().__init__(os.path.join(build, "skyvale"), folder)
         self.border_tile = os.path.join(build, "tests", "x11_border_tile")
-        self.folder = folder
-        self.made = {}
-
-    def picture(self, number, width, height):
-        key = (number, width, height)
-        if key not in self.made:
-            bmp = os.path.join(self.folder, f"{number}-{width}x{height}.bmp")
-            subprocess.run([self.skyvale, "render", str(number), "--size", f"{width}x{height}", "-o", bmp],
-                           check=True, stdout=subprocess.DEVNULL)
-            self.made[key] = x_pictures.read_bmp(bmp)
-        return self.made[key]
 
     def tile(self, number):
         pgm = subprocess.run([self.border_tile, str(number)], check=True, capture_output=True).stdout
