@@ -11,7 +11,7 @@ function(skyvale_include_root folder out)
   endif()
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
-foreach(folder engine sky planets landscape driver frontend cli shell x11 wayland web)
+foreach(folder engine sky planets landscape driver frontend cli windows x11 wayland web)
   skyvale_include_root(${folder} SKYVALE_ROOT_${folder})
 endforeach()
 

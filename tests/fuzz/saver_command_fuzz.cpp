@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/logic/saver_command.h"
+#include "windows/logic/saver_command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

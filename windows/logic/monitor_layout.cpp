@@ -1,4 +1,4 @@
-#include "shell/logic/monitor_layout.h"
+#include "windows/logic/monitor_layout.h"
 
 #include <algorithm>
 

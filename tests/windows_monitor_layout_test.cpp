@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shell/logic/monitor_layout.h"
+#include "windows/logic/monitor_layout.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/logic/scene_layout.h"
+#include "windows/logic/dialog_placement.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/scene_blit.h"
+#include "windows/scene_blit.h"
 
 static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "frontend/saver_core.h"
-#include "shell/logic/monitor_layout.h"
-#include "shell/logic/saver_command.h"
-#include "shell/logic/show_clock.h"
-#include "shell/saver_runtime.h"
+#include "windows/logic/monitor_layout.h"
+#include "windows/logic/saver_command.h"
+#include "windows/logic/show_clock.h"
+#include "windows/saver_runtime.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "frontend/safe_file.h"
 #include "skyvale/skyvale.h"
-#include "shell/about_box.h"
-#include "shell/logic/dialog_text.h"
-#include "shell/logic/scene_layout.h"
-#include "shell/resource_ids.h"
-#include "shell/saver_runtime.h"
-#include "shell/scene_blit.h"
+#include "windows/about_box.h"
+#include "windows/logic/dialog_text.h"
+#include "windows/logic/dialog_placement.h"
+#include "windows/resource_ids.h"
+#include "windows/saver_runtime.h"
+#include "windows/scene_blit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/logic/dialog_text.h"
+#include "windows/logic/dialog_text.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "shell/about_box.h"
+#include "windows/about_box.h"
 
 #include <richedit.h>
 
 #include <string>
 
-#include "shell/logic/dialog_text.h"
-#include "shell/resource_ids.h"
+#include "windows/logic/dialog_text.h"
+#include "windows/resource_ids.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/logic/saver_command.h"
+#include "windows/logic/saver_command.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/logic/scene_layout.h"
+#include "windows/logic/dialog_placement.h"
 
 struct MonitorPlacement {
     PixelRect monitor;             // the monitor's part of the client area

@@ -1,4 +1,4 @@
-#include "shell/logic/saver_command.h"
+#include "windows/logic/saver_command.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/logic/dialog_text.h"
+#include "windows/logic/dialog_text.h"
 
 namespace {
 

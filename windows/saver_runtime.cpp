@@ -1,10 +1,10 @@
-#include "shell/saver_runtime.h"
+#include "windows/saver_runtime.h"
 
 #include <cstdint>
 
-#include "shell/logic/saver_command.h"
-#include "shell/logic/show_clock.h"
-#include "shell/resource_ids.h"
+#include "windows/logic/saver_command.h"
+#include "windows/logic/show_clock.h"
+#include "windows/resource_ids.h"
 
 namespace {
 

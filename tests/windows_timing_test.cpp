@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/logic/show_clock.h"
+#include "windows/logic/show_clock.h"
 
 namespace {
 

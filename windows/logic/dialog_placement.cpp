@@ -1,4 +1,4 @@
-#include "shell/logic/scene_layout.h"
+#include "windows/logic/dialog_placement.h"
 
 #include <algorithm>
 
