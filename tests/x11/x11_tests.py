@@ -155,6 +155,21 @@ class Hack:
         taken = time.monotonic() - start
         return self.process.returncode, taken, self.process.stderr.read()
 
+    def takes_signals(self, timeout=30):
+        """Waits until the saver blocks SIGTERM to read it itself, so that a signal sent now is
+        answered rather than fatal (a loaded machine can take longer than any fixed pause to
+        get there); whether it did."""
+        def blocked():
+            try:
+                with open(f"/proc/{self.process.pid}/status") as status:
+                    for line in status:
+                        if line.startswith("SigBlk:"):
+                            return bool(int(line.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
+            except OSError:
+                pass
+            return False
+        return bool(wait_for(blocked, timeout, 0.005))
+
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -298,6 +313,7 @@ def test_stop_at_8k(build, checks):
         # With no delay it paints one picture after another: a signal now lands in a render.
         times = []
         for pause in (0.3, 0.9, 1.6):
+            hack.takes_signals()
             time.sleep(pause)
             hack.process.send_signal(signal.SIGTERM)
             status, taken, errors = hack.ended_within(1.0)
@@ -311,6 +327,7 @@ def test_stop_at_8k(build, checks):
         checks.figure("SIGTERM to exit during a 7680 x 4320 render: " + ", ".join(f"{t:.3f} s" for t in times))
         # And at once, in the first render, before anything is on screen.
         hack = Hack(build, xvfb, "-window-id", window.id)
+        checks.check(hack.takes_signals(), "the saver takes charge of SIGTERM before its first render")
         time.sleep(0.1)
         hack.process.send_signal(signal.SIGTERM)
         status, taken, errors = hack.ended_within(1.0)
