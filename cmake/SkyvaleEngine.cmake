@@ -68,6 +68,10 @@ add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/fro
   ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
   ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp
   ${CMAKE_SOURCE_DIR}/frontend/wallpaper_plan.cpp ${CMAKE_SOURCE_DIR}/frontend/wallpaper_files.cpp)
+# The host the Linux savers run on (signalfd, eventfd).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_sources(skyvale_frontend PRIVATE ${CMAKE_SOURCE_DIR}/frontend/saver_host.cpp)
+endif()
 target_include_directories(skyvale_frontend PUBLIC ${SKYVALE_ROOT_frontend})
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
 if(NOT EMSCRIPTEN)

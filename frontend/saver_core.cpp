@@ -40,6 +40,7 @@ struct SaverCore::State {
     std::vector<SaverMonitor> monitors;
     uint64_t generation = 1; // counted up at each change of monitors
     bool ending = false;
+    bool stopped = false; // the render thread has left its loop
     // Bit 0 gives up the picture being painted (new monitors, or the end).
     std::atomic<int32_t> cancelFlags{0};
     // The pictures made for one generation, waiting for their time.
@@ -210,7 +211,14 @@ SaverCore::SaverCore(SaverSettings settings, std::vector<SaverMonitor> monitors)
 {
     state->settings = std::move(settings);
     state->monitors = std::move(monitors);
-    state->thread = std::thread([s = state.get()] { s->renderLoop(); });
+    state->thread = std::thread([s = state.get()] {
+        s->renderLoop();
+        {
+            const std::lock_guard<std::mutex> lock(s->mutex);
+            s->stopped = true;
+        }
+        s->changed.notify_all();
+    });
 }
 
 SaverCore::~SaverCore()
@@ -315,4 +323,11 @@ void SaverCore::end()
         state->cancelFlags.fetch_or(1);
     }
     state->changed.notify_all();
+}
+
+bool SaverCore::endWithin(std::chrono::milliseconds bound)
+{
+    end();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    return state->changed.wait_for(lock, bound, [&] { return state->stopped; });
 }

@@ -14,7 +14,9 @@
 //     // sleep no longer than core.msUntilDue() (or until the next wake)
 //     core.monitorsChanged(newMonitors);    // outputs added, removed or resized
 //     core.end();                           // input seen: no more pictures
+//     core.endWithin(bound);                // or: and wait a while for the render thread
 //     // ~SaverCore: the render thread is stopped and joined
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +89,10 @@ public:
     // Input seen, or the window closes: the picture being painted stops at its next check and
     // no picture is shown any more. Does not wait.
     void end();
+    // end(), then waits at most `bound` for the render thread to stop: true when it has (the
+    // destructor then returns at once), false while it still paints a layer (the destructor
+    // would wait for that layer, which at the largest sizes can take seconds).
+    bool endWithin(std::chrono::milliseconds bound);
 
 private:
     struct State;

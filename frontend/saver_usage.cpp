@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
-std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::string& message, bool help,
-                               bool version)
+std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::string& message,
+                               const SaverChoices& choices)
 {
     if (status != 0) {
         std::fprintf(stderr, "%s: %s\nRun '%s --help' for more.\n", usage.program, message.c_str(), usage.program);
         return status;
     }
-    if (!help && !version)
+    if (!choices.help && !choices.version)
         return std::nullopt;
-    if (help)
+    if (choices.help)
         std::fputs(usage.help, stdout);
     else
         std::printf("%s %s\n", usage.program, usage.version);

@@ -1,8 +1,22 @@
 #pragma once
-// What a saver does with its command line before it runs, the same for every saver: a usage
-// error in one line and a pointer to the help, or the help or the version written out.
+// What a saver does with its command line before it runs, the same for every saver: the
+// choices every saver's command line offers, and a usage error in one line and a pointer to
+// the help, or the help or the version written out.
+#include <cstdint>
 #include <optional>
 #include <string>
+
+inline constexpr int32_t saverDelayMs = 3000; // the Windows saver's pace
+
+// What every saver's command line chooses, however it spells it; each saver's own options
+// add what only it has.
+struct SaverChoices {
+    int32_t delayMs = saverDelayMs; // at most one new picture in this time
+    std::optional<int32_t> number;  // always this picture
+    bool classic = false;           // the 640 x 480 picture centred with grey tiles, as the classic saver shows it
+    bool help = false;
+    bool version = false; // print the name and version
+};
 
 struct SaverUsage {
     const char* program; // the name it is started as, for messages and --version
@@ -13,5 +27,5 @@ struct SaverUsage {
 // The exit status when the command line is answered without running the saver: 2 for a
 // usage error (status 2 and its message from the parser), 0 for the help or version shown,
 // 1 when that text could not be written (a full disk, a closed pipe); nothing when it runs.
-std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::string& message, bool help,
-                               bool version);
+std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::string& message,
+                               const SaverChoices& choices);

@@ -322,6 +322,41 @@ TEST(SaverCore, AfterTheEndNothingIsShown)
     EXPECT_NE(w.core->frame(1), nullptr); // the last picture stays until the window goes
 }
 
+TEST(SaverCore, EndWithinWaitsForTheRenderThreadNoLongerThanItsBound)
+{
+    FakeWindow w;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inLayer = false;
+    bool released = false;
+    SaverSettings settings;
+    // The render thread is held in its first picture's sky, where no check can stop it.
+    settings.observer = [&](const char* step) {
+        if (std::strcmp(step, "sky") != 0)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        inLayer = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    w.start(settings, {monitor(1, 0, 0, 320, 240)});
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return inLayer; });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(w.core->endWithin(std::chrono::milliseconds(50)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    // Let go, it stops at the layer's end: the bound is only a bound.
+    EXPECT_TRUE(w.core->endWithin(std::chrono::seconds(20)));
+    EXPECT_FALSE(w.core->tick());
+}
+
 TEST(SaverCore, AMonitorWithoutAnAreaStaysBlack)
 {
     FakeWindow w;

@@ -1,19 +1,13 @@
 // skyvale-wayland: Skyvale's screen saver and moving background for Wayland compositors
 // with the layer-shell: a surface of its own on each output, at the output's pixels.
 #include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <time.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +15,8 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Generated from the protocol descriptions at build time.
@@ -35,6 +27,7 @@
 #undef namespace
 
 #include "frontend/saver_core.h"
+#include "frontend/saver_host.h"
 #include "frontend/saver_usage.h"
 #include "wayland/options.h"
 #include "wayland/output_size.h"
@@ -93,7 +86,6 @@ struct App {
     SaverCore* core = nullptr;
     bool running = true;
     int exitCode = 0;
-    bool reportedMemory = false;
     std::list<Pending> pending;
 };
 
@@ -185,19 +177,17 @@ void present(Output& output, int64_t markNs)
     }
 }
 
-void presentAll(App& app)
+// Buffers released, frames ready or due (changed: the core put new ones on show): whichever
+// came, puts what waits on screen.
+void presentAll(App& app, bool changed)
 {
     const int64_t now = monotonicNs();
-    if (app.core->tick())
+    if (changed)
         for (auto& output : app.outputs)
             if (app.core->frame(output->id) != output->presented && !output->markNs)
                 output->markNs = now;
     for (auto& output : app.outputs)
         present(*output, now);
-    if (app.core->outOfMemory() && !app.reportedMemory) {
-        std::fprintf(stderr, "%s: out of memory for a picture\n", programName);
-        app.reportedMemory = true;
-    }
 }
 
 // Works out the buffer for the configured size; new buffers (black) when it changes.
@@ -427,67 +417,72 @@ void onGlobalRemove(void* data, wl_registry*, uint32_t name)
 
 const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 
-// Reads and handles what the compositor sent; false when the connection is lost.
-bool dispatch(App& app, short revents)
-{
-    if (revents & (POLLERR | POLLHUP)) {
-        wl_display_cancel_read(app.display);
+// The host's loop, on Wayland: the compositor's events and the outputs' buffers.
+struct CompositorLoop final : SaverWindowSystem {
+    App& app;
+    bool lost = false; // the connection to the compositor
+
+    explicit CompositorLoop(App& a) : app(a) {}
+    int connection() const override { return wl_display_get_fd(app.display); }
+    // They are dispatched as they are read, in afterWait(): what they ended shows here.
+    bool handleEvents() override { return app.running; }
+    void show(bool changed) override { presentAll(app, changed); }
+    void reportOutOfMemory() override { std::fprintf(stderr, "%s: out of memory for a picture\n", programName); }
+    Wait beforeWait() override
+    {
+        while (wl_display_prepare_read(app.display) != 0)
+            if (wl_display_dispatch_pending(app.display) < 0) {
+                lost = true;
+                return Wait::end;
+            }
+        if (wl_display_flush(app.display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(app.display);
+            lost = true;
+            return Wait::end;
+        }
+        return Wait::wait;
+    }
+    // Reads and handles what the compositor sent.
+    bool afterWait(short revents) override
+    {
+        if (revents & (POLLERR | POLLHUP)) {
+            wl_display_cancel_read(app.display);
+            return lose();
+        }
+        if (revents & POLLIN) {
+            if (wl_display_read_events(app.display) < 0)
+                return lose();
+        } else {
+            wl_display_cancel_read(app.display);
+        }
+        return wl_display_dispatch_pending(app.display) >= 0 || lose();
+    }
+    bool lose() // false, for afterWait()
+    {
+        lost = true;
         return false;
     }
-    if (revents & POLLIN) {
-        if (wl_display_read_events(app.display) < 0)
-            return false;
-    } else {
-        wl_display_cancel_read(app.display);
-    }
-    return wl_display_dispatch_pending(app.display) >= 0;
-}
+};
 
-// Ends the core's render thread, which stops at its next check; false when that has not
-// come within a bound (the thread is then left to the end of the process).
-bool endSoon(std::unique_ptr<SaverCore> core)
-{
-    core->end();
-    struct Ending {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool ended = false;
-    };
-    auto ending = std::make_shared<Ending>();
-    std::thread closer([ending, doomed = std::move(core)]() mutable {
-        doomed.reset(); // joins the render thread
-        const std::lock_guard<std::mutex> lock(ending->mutex);
-        ending->ended = true;
-        ending->done.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(ending->mutex);
-    if (ending->done.wait_for(lock, std::chrono::milliseconds(400), [&] { return ending->ended; })) {
-        lock.unlock();
-        closer.join();
-        return true;
-    }
-    closer.detach();
-    return false;
-}
-
-int run(App& app)
+// Connects and takes the globals; false (said) when this compositor cannot show the saver.
+bool connect(App& app)
 {
     const char* named = std::getenv("WAYLAND_DISPLAY");
     app.display = wl_display_connect(nullptr);
     if (!app.display) {
         std::fprintf(stderr, "%s: cannot connect to a Wayland compositor (WAYLAND_DISPLAY is %s%s%s)\n", programName,
                      named ? "'" : "", named ? named : "not set", named ? "'" : "");
-        return 1;
+        return false;
     }
     app.registry = wl_display_get_registry(app.display);
     wl_registry_add_listener(app.registry, &registryListener, &app);
     if (wl_display_roundtrip(app.display) < 0 || wl_display_roundtrip(app.display) < 0) {
         std::fprintf(stderr, "%s: the compositor went away\n", programName);
-        return 1;
+        return false;
     }
     if (!app.compositor || !app.shm) {
         std::fprintf(stderr, "%s: the compositor offers no wl_compositor or wl_shm\n", programName);
-        return 1;
+        return false;
     }
     if (!app.layerShell) {
         std::fprintf(stderr,
@@ -495,7 +490,7 @@ int run(App& app)
                      "(sway, Hyprland, niri, river and KDE Plasma have it; GNOME does not: there, use "
                      "'skyvale wallpaper')\n",
                      programName);
-        return 1;
+        return false;
     }
     if (!app.options.output.empty() &&
         std::none_of(app.outputs.begin(), app.outputs.end(),
@@ -506,88 +501,33 @@ int run(App& app)
         std::fprintf(stderr, "%s: there is no output '%s' (there are: %s); waiting for it\n", programName,
                      app.options.output.c_str(), names.empty() ? "none" : names.c_str());
     }
+    return true;
+}
 
-    // SIGTERM (how idle daemons end a saver), SIGINT and SIGHUP arrive on a descriptor, so
-    // that the event loop ends the renders and cleans up itself.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGTERM);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr); // before the render threads: they inherit it
-    const int signalFd = signalfd(-1, &endSignals, SFD_CLOEXEC);
-    const int frameFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (signalFd < 0 || frameFd < 0) {
-        std::perror(programName);
+int run(App& app)
+{
+    if (!connect(app))
         return 1;
+    SaverHost host;
+    if (!host.ready(programName))
+        return 1;
+    SaverCore core(host.settings(app.options, PixelFormat{16, 8, 0}), {}); // WL_SHM_FORMAT_XRGB8888
+    app.core = &core;
+    app.ready = true;
+    for (auto& output : app.outputs)
+        if (output->described && wanted(app, *output))
+            createSurface(*output);
+    CompositorLoop loop(app);
+    host.run(core, loop);
+    if (loop.lost) {
+        std::fprintf(stderr, "%s: the connection to the compositor was lost\n", programName);
+        app.exitCode = 1;
     }
-    SaverSettings settings;
-    settings.layout = app.options.classic ? SaverLayout::classic : SaverLayout::fitted;
-    settings.number = app.options.number;
-    settings.intervalMs = uint32_t(app.options.delayMs);
-    settings.format = PixelFormat{16, 8, 0}; // WL_SHM_FORMAT_XRGB8888
-    settings.wake = [frameFd] {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(frameFd, &one, sizeof one);
-    };
-    {
-        auto owned = std::make_unique<SaverCore>(settings, std::vector<SaverMonitor>{});
-        SaverCore& core = *owned;
-        app.core = &core;
-        app.ready = true;
-        for (auto& output : app.outputs)
-            if (output->described && wanted(app, *output))
-                createSurface(*output);
-
-        bool lost = false;
-        while (app.running) {
-            while (wl_display_prepare_read(app.display) != 0)
-                if (wl_display_dispatch_pending(app.display) < 0) {
-                    lost = true;
-                    break;
-                }
-            if (lost)
-                break;
-            if (wl_display_flush(app.display) < 0 && errno != EAGAIN) {
-                wl_display_cancel_read(app.display);
-                lost = true;
-                break;
-            }
-            pollfd fds[3] = {{wl_display_get_fd(app.display), POLLIN, 0}, {frameFd, POLLIN, 0}, {signalFd, POLLIN, 0}};
-            const std::optional<uint32_t> due = core.msUntilDue();
-            if (poll(fds, 3, due ? int(std::min<uint32_t>(*due, INT32_MAX)) : -1) < 0) {
-                wl_display_cancel_read(app.display);
-                continue;
-            }
-            if (!dispatch(app, fds[0].revents)) {
-                lost = true;
-                break;
-            }
-            if (fds[2].revents & POLLIN)
-                break;
-            if (fds[1].revents & POLLIN) {
-                uint64_t count = 0;
-                [[maybe_unused]] const ssize_t got = read(frameFd, &count, sizeof count);
-            }
-            // Buffers released, frames ready or due: whichever came, put what waits on screen.
-            if (app.running)
-                presentAll(app);
-        }
-        if (lost) {
-            std::fprintf(stderr, "%s: the connection to the compositor was lost\n", programName);
-            app.exitCode = 1;
-        }
-        app.core = nullptr;
-        if (!endSoon(std::move(owned))) {
-            // A layer of a large picture can take seconds: the program does not wait for it.
-            std::fflush(stdout);
-            if (!lost)
-                wl_display_flush(app.display);
-            _exit(app.exitCode);
-        }
-    }
-    close(frameFd);
-    close(signalFd);
+    app.core = nullptr;
+    endSaver(core, app.exitCode, [&] {
+        if (!loop.lost)
+            wl_display_flush(app.display);
+    });
     return app.exitCode;
 }
 
@@ -628,7 +568,7 @@ int main(int argc, char** argv)
     const ParsedWaylandOptions parsed = parseWaylandOptions(args);
     const SaverUsage usage{programName, waylandHelp, SKYVALE_VERSION};
     if (const std::optional<int> answered =
-            answerUsage(usage, parsed.status, parsed.message, parsed.options.help, parsed.options.version))
+            answerUsage(usage, parsed.status, parsed.message, parsed.options))
         return *answered;
     // Frames and buffers of many megabytes come and go with every picture: served by mmap,
     // what a long run frees goes back to the system instead of staying in the heap.

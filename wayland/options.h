@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "frontend/saver_delay.h"
+#include "frontend/saver_usage.h"
 
-inline constexpr int32_t saverDelayMs = 3000;        // the Windows saver's pace
 inline constexpr int32_t backgroundDelayMs = 600000; // a background changes slowly
 
-struct WaylandOptions {
-    bool background = false;      // the background layer, no input; else the saver on the overlay layer
-    int32_t delayMs = saverDelayMs; // at most one new picture in this time
-    std::optional<int32_t> number;  // always this picture
-    bool classic = false;           // the catalogue picture centred with tiles, as the Windows saver shows it
-    std::string output;             // cover only the output of this name; empty: every output
-    bool verbose = false;           // a line per picture shown
-    bool help = false;
-    bool version = false;
+// --delay, --number, --classic, --help and --version, and what only this saver has.
+struct WaylandOptions : SaverChoices {
+    bool background = false; // the background layer, no input; else the saver on the overlay layer
+    std::string output;      // cover only the output of this name; empty: every output
+    bool verbose = false;    // a line per picture shown
 };
 
 struct ParsedWaylandOptions {

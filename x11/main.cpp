@@ -6,9 +6,6 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 
 #include "frontend/saver_core.h"
 #include "frontend/saver_frame.h"
+#include "frontend/saver_host.h"
 #include "frontend/saver_usage.h"
 #include "x11/options.h"
 #include "x11/window_image.h"
@@ -110,18 +108,6 @@ struct OwnWindow {
     {
         if (window)
             XDestroyWindow(display, window);
-    }
-};
-
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int f) : fd(f) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            close(fd);
     }
 };
 
@@ -323,6 +309,96 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
     return true;
 }
 
+// The host's loop, on X11: the window's events, its picture, and the connection.
+struct X11Saver final : SaverWindowSystem {
+    EventLoopState& state;
+    SaverCore& core;
+    WindowImage& image;
+
+    X11Saver(EventLoopState& s, SaverCore& c, WindowImage& i) : state(s), core(c), image(i) {}
+    int connection() const override { return ConnectionNumber(state.display); }
+    bool handleEvents() override { return ::handleEvents(state, core, image); }
+    void show(bool changed) override
+    {
+        if (changed)
+            paintWindow(image, core, state);
+    }
+    void reportOutOfMemory() override
+    {
+        std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", programName, state.width, state.height);
+    }
+    Wait beforeWait() override
+    {
+        XFlush(state.display);
+        // A round trip since the events were handled (reading the monitors, painting) may have
+        // queued more: poll would not see those on the connection and could wait for ever.
+        return XEventsQueued(state.display, QueuedAlready) > 0 ? Wait::again : Wait::wait;
+    }
+    bool afterWait(short revents) override { return !(revents & (POLLERR | POLLHUP)); }
+};
+
+// The window's attributes and the frames' pixel format for its visual; false (said) when
+// nothing can be drawn in it.
+bool readWindow(Display* display, Window window, XWindowAttributes& attributes, PixelFormat& format)
+{
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        std::fprintf(stderr, "%s: there is no window 0x%lx\n", programName, window);
+        return false;
+    }
+    if (attributes.c_class == InputOnly) {
+        std::fprintf(stderr, "%s: window 0x%lx is an InputOnly window: nothing can be drawn in it\n", programName,
+                     window);
+        return false;
+    }
+    const Visual* visual = attributes.visual;
+    if (visual->c_class != TrueColor || (attributes.depth != 24 && attributes.depth != 32) ||
+        !pixelFormatFromMasks(visual->red_mask, visual->green_mask, visual->blue_mask, format)) {
+        std::fprintf(stderr, "%s: needs a 24- or 32-bit TrueColor visual; the window has a %d-bit %s one\n",
+                     programName, attributes.depth, visualClassName(visual->c_class));
+        return false;
+    }
+    return true;
+}
+
+// The window drawn in, ready for the loop.
+struct SaverWindow {
+    Target target;
+    OwnWindow own; // destroys a window made here
+    RandR randr;
+    XWindowAttributes attributes{};
+    PixelFormat format;
+    Atom deleteWindow = 0;
+};
+
+// Makes or takes the window, selects its events and maps it when it is ours; false (said)
+// when there is none to draw in.
+bool openWindow(Display* display, const SaverOptions& options, SaverWindow& window)
+{
+    if (!openTarget(display, options, window.target))
+        return false;
+    if (window.target.own) {
+        window.own.display = display;
+        window.own.window = window.target.window;
+    }
+    // Selected before the window and the monitors are looked at, so that its end or a change
+    // of the monitors cannot slip by unseen.
+    window.randr = queryRandR(display);
+    if (!window.target.own) {
+        XSelectInput(display, window.target.window, ExposureMask | StructureNotifyMask);
+        if (window.randr.monitors)
+            XRRSelectInput(display, DefaultRootWindow(display),
+                           RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
+    if (!readWindow(display, window.target.window, window.attributes, window.format))
+        return false;
+    window.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    if (window.target.own) {
+        XSetWMProtocols(display, window.target.window, &window.deleteWindow, 1);
+        XMapRaised(display, window.target.window);
+    }
+    return true;
+}
+
 int run(const SaverOptions& options)
 {
     DisplayHandle displayHandle(XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str()));
@@ -332,116 +408,24 @@ int run(const SaverOptions& options)
         return 1;
     }
     XSetErrorHandler(onXError);
-    Target target;
-    if (!openTarget(display, options, target))
+    SaverWindow window;
+    if (!openWindow(display, options, window))
         return 1;
-    OwnWindow own;
-    if (target.own) {
-        own.display = display;
-        own.window = target.window;
-    }
-    // Selected before the window and the monitors are looked at, so that its end or a change
-    // of the monitors cannot slip by unseen.
-    const RandR randr = queryRandR(display);
-    if (!target.own) {
-        XSelectInput(display, target.window, ExposureMask | StructureNotifyMask);
-        if (randr.monitors)
-            XRRSelectInput(display, DefaultRootWindow(display),
-                           RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    }
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, target.window, &attributes)) {
-        std::fprintf(stderr, "%s: there is no window 0x%lx\n", programName, target.window);
+    SaverHost host;
+    if (!host.ready(programName))
         return 1;
-    }
-    if (attributes.c_class == InputOnly) {
-        std::fprintf(stderr, "%s: window 0x%lx is an InputOnly window: nothing can be drawn in it\n", programName,
-                     target.window);
-        return 1;
-    }
-    PixelFormat format;
-    const Visual* visual = attributes.visual;
-    if (visual->c_class != TrueColor || (attributes.depth != 24 && attributes.depth != 32) ||
-        !pixelFormatFromMasks(visual->red_mask, visual->green_mask, visual->blue_mask, format)) {
-        std::fprintf(stderr, "%s: needs a 24- or 32-bit TrueColor visual; the window has a %d-bit %s one\n",
-                     programName, attributes.depth, visualClassName(visual->c_class));
-        return 1;
-    }
-
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    if (target.own) {
-        XSetWMProtocols(display, target.window, &deleteWindow, 1);
-        XMapRaised(display, target.window);
-    }
-
-    // SIGTERM (how the daemon ends a module), SIGINT and SIGHUP arrive as readable data
-    // on a descriptor, so that the event loop stops the render and cleans up itself.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGTERM);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr); // before the thread starts: it inherits the mask
-    const FileDescriptor signalFd(signalfd(-1, &endSignals, SFD_CLOEXEC));
-    const FileDescriptor wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (signalFd.fd < 0 || wakeFd.fd < 0) {
-        std::perror(programName);
-        return 1;
-    }
-
+    const XWindowAttributes& attributes = window.attributes;
     // Declared before the core, so that the core (and its thread) goes first.
-    WindowImage image(display, target.window, attributes.visual, attributes.depth, options.sharedMemory);
-    EventLoopState state{display, target.window, target.own, !target.own, randr, deleteWindow, attributes.width,
-                         attributes.height, {}};
+    WindowImage image(display, window.target.window, attributes.visual, attributes.depth, options.sharedMemory);
+    EventLoopState state{display, window.target.window, window.target.own, !window.target.own,
+                         window.randr, window.deleteWindow, attributes.width, attributes.height, {}};
     state.monitors = currentMonitors(state);
-    SaverSettings settings;
-    settings.layout = options.classic ? SaverLayout::classic : SaverLayout::fitted;
-    settings.number = options.number;
-    settings.intervalMs = uint32_t(options.delayMs);
-    settings.format = format;
-    settings.wake = [fd = wakeFd.fd] {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
-    };
-    SaverCore core(settings, state.monitors);
+    SaverCore core(host.settings(options, window.format), state.monitors);
     paintWindow(image, core, state);
-
-    bool reportedMemory = false;
-    for (;;) {
-        if (!handleEvents(state, core, image))
-            break;
-        if (core.tick())
-            paintWindow(image, core, state);
-        if (core.outOfMemory() && !reportedMemory) {
-            std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", programName, state.width,
-                         state.height);
-            reportedMemory = true;
-        }
-        XFlush(display);
-        // A round trip since the events were handled (reading the monitors, painting) may have
-        // queued more: poll would not see those on the connection and could wait for ever.
-        if (XEventsQueued(display, QueuedAlready) > 0)
-            continue;
-        const std::optional<uint32_t> due = core.msUntilDue();
-        pollfd fds[3] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd.fd, POLLIN, 0}, {signalFd.fd, POLLIN, 0}};
-        if (poll(fds, 3, due ? int(std::min<uint32_t>(*due, 1u << 30)) : -1) < 0)
-            continue;
-        if (fds[2].revents & POLLIN)
-            break;
-        if (fds[0].revents & (POLLERR | POLLHUP))
-            break;
-        if (fds[1].revents & POLLIN) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t got = read(wakeFd.fd, &count, sizeof count);
-        }
-    }
-    core.end();
-    // The render thread stops at its next check, which at the largest sizes can be a while
-    // away; nothing it paints now is wanted, so the program ends without waiting for it.
-    // What it holds on the server (its window, the shared image) goes with the connection.
-    XSync(display, False);
-    std::fflush(nullptr);
-    _exit(0);
+    X11Saver saver(state, core, image);
+    host.run(core, saver);
+    endSaver(core, 0, [display] { XSync(display, False); });
+    return 0;
 }
 
 } // namespace
@@ -452,7 +436,7 @@ int main(int argc, char** argv)
     const ParsedSaverOptions parsed = parseSaverOptions(args);
     const SaverUsage usage{programName, saverHelp, SKYVALE_VERSION};
     if (const std::optional<int> answered =
-            answerUsage(usage, parsed.status, parsed.message, parsed.options.help, parsed.options.version))
+            answerUsage(usage, parsed.status, parsed.message, parsed.options))
         return *answered;
     return run(parsed.options);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/saver_delay.h"
+#include "frontend/saver_usage.h"
 
 enum class DrawTarget {
     OwnWindow, // a top-level window of its own (-window, the default)
@@ -15,18 +16,12 @@ enum class DrawTarget {
     WindowId,  // an existing window (-window-id ID)
 };
 
-inline constexpr int32_t defaultDelayMs = 3000;
-
-struct SaverOptions {
+// -delay, -number, -classic, -help and -version, and what only this saver has.
+struct SaverOptions : SaverChoices {
     DrawTarget target = DrawTarget::OwnWindow;
-    unsigned long windowId = 0;    // -window-id
-    int32_t delayMs = defaultDelayMs; // at most one new picture in this time
-    std::optional<int32_t> number;    // -number: always this picture
-    bool classic = false;             // the 640 x 480 picture, laid out as the classic saver does
-    bool sharedMemory = true;         // -no-shm: plain image transfers even where MIT-SHM is offered
-    std::string display;              // -display; empty: $DISPLAY
-    bool help = false;
-    bool version = false; // -version: print the name and version
+    unsigned long windowId = 0; // -window-id
+    bool sharedMemory = true;   // -no-shm: plain image transfers even where MIT-SHM is offered
+    std::string display;        // -display; empty: $DISPLAY
 };
 
 struct ParsedSaverOptions {

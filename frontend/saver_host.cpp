@@ -1,0 +1,112 @@
+#include "frontend/saver_host.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+SaverHost::SaverHost()
+{
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    signalFd_ = signalfd(-1, &endSignals, SFD_CLOEXEC);
+    if (signalFd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        error_ = errno;
+}
+
+SaverHost::~SaverHost()
+{
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
+    if (signalFd_ >= 0)
+        close(signalFd_);
+}
+
+bool SaverHost::ready(const char* program) const
+{
+    if (error_ == 0)
+        return true;
+    std::fprintf(stderr, "%s: %s\n", program, std::strerror(error_));
+    return false;
+}
+
+SaverSettings SaverHost::settings(const SaverChoices& choices, PixelFormat format) const
+{
+    SaverSettings settings;
+    settings.layout = choices.classic ? SaverLayout::classic : SaverLayout::fitted;
+    settings.number = choices.number;
+    settings.intervalMs = uint32_t(choices.delayMs);
+    settings.format = format;
+    settings.wake = [fd = wakeFd_] {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    };
+    return settings;
+}
+
+int SaverHost::run(SaverCore& core, SaverWindowSystem& windows)
+{
+    bool reportedMemory = false;
+    for (;;) {
+        if (!windows.handleEvents())
+            return 0;
+        windows.show(core.tick());
+        if (!reportedMemory && core.outOfMemory()) {
+            windows.reportOutOfMemory();
+            reportedMemory = true;
+        }
+        const SaverWindowSystem::Wait wait = windows.beforeWait();
+        if (wait == SaverWindowSystem::Wait::end)
+            return 0;
+        if (wait == SaverWindowSystem::Wait::again)
+            continue;
+        const std::optional<uint32_t> due = core.msUntilDue();
+        pollfd fds[3] = {{windows.connection(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+        const int ready = poll(fds, 3, due ? int(std::min<uint32_t>(*due, INT32_MAX)) : -1);
+        if (!windows.afterWait(ready > 0 ? fds[0].revents : 0))
+            return 0;
+        if (ready <= 0)
+            continue;
+        if (fds[2].revents & POLLIN) {
+            // Taken, so that a later run in this process does not see it again.
+            signalfd_siginfo info{};
+            [[maybe_unused]] const ssize_t got = read(signalFd_, &info, sizeof info);
+            return int(info.ssi_signo);
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = read(wakeFd_, &count, sizeof count);
+        }
+    }
+}
+
+void endSaver(SaverCore& core, int status, const std::function<void()>& beforeLeaving,
+              std::chrono::milliseconds bound)
+{
+    if (core.endWithin(bound))
+        return;
+    // Nothing the thread paints now is wanted; what the window system holds on its server
+    // goes with the connection.
+    if (beforeLeaving)
+        beforeLeaving();
+    std::fflush(nullptr);
+    _exit(status);
+}

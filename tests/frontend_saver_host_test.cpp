@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "frontend/saver_host.h"
+#include "frontend/saver_usage.h"
+
+namespace {
+
+using Wait = SaverWindowSystem::Wait;
+
+// A window system whose connection is a pipe: what it does at each of the loop's calls is
+// the test's, and it notes what the loop told it.
+struct PipeWindows final : SaverWindowSystem {
+    int ends[2] = {-1, -1};
+    std::function<bool()> onEvents = [] { return true; };
+    std::function<Wait()> onBeforeWait = [] { return Wait::wait; };
+    int rounds = 0;          // handleEvents() calls
+    int changes = 0;         // show(true) calls
+    int memoryReports = 0;
+    int waits = 0;           // afterWait() calls
+    short lastRevents = 0;
+
+    PipeWindows() { EXPECT_EQ(pipe(ends), 0); }
+    ~PipeWindows() override
+    {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    int connection() const override { return ends[0]; }
+    bool handleEvents() override
+    {
+        ++rounds;
+        return onEvents();
+    }
+    void show(bool changed) override { changes += changed; }
+    void reportOutOfMemory() override { ++memoryReports; }
+    Wait beforeWait() override { return onBeforeWait(); }
+    // Data on the connection ends the run: the tests' way out of a loop that would wait on.
+    bool afterWait(short revents) override
+    {
+        ++waits;
+        lastRevents = revents;
+        return !(revents & POLLIN);
+    }
+    void send() const { ASSERT_EQ(write(ends[1], "x", 1), 1); }
+};
+
+// Ends a loop that nothing else ends within 20 s, through its connection, so that a fault
+// fails the test instead of hanging it.
+class Watchdog {
+public:
+    explicit Watchdog(const PipeWindows& windows)
+        : thread_([this, &windows] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return over_; })) {
+                  fired = true;
+                  windows.send();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+    std::atomic<bool> fired{false};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
+bool pending(int signal)
+{
+    sigset_t set;
+    sigpending(&set);
+    return sigismember(&set, signal) == 1;
+}
+
+} // namespace
+
+TEST(SaverHost, EachEndSignalEndsTheWaitAndIsTaken)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        SaverHost host;
+        ASSERT_EQ(host.error(), 0);
+        // No monitors: the core never wakes the loop, which waits without a timeout.
+        SaverCore core(host.settings({}, {}), {});
+        PipeWindows windows;
+        Watchdog watchdog(windows);
+        // The whole process is signalled, as a daemon does, while the loop is about to wait:
+        // only its descriptor may take it (the render thread blocks it too).
+        windows.onBeforeWait = [&] {
+            std::thread([signal] { kill(getpid(), signal); }).join();
+            return Wait::wait;
+        };
+        EXPECT_EQ(host.run(core, windows), signal);
+        EXPECT_FALSE(watchdog.fired);
+        EXPECT_EQ(windows.rounds, 1);
+        EXPECT_FALSE(pending(signal));
+    }
+}
+
+TEST(SaverHost, TheCoresWakeWakesTheWait)
+{
+    SaverHost host;
+    ASSERT_EQ(host.error(), 0);
+    const SaverSettings settings = host.settings({}, {});
+    SaverCore core(settings, {});
+    PipeWindows windows;
+    Watchdog watchdog(windows);
+    std::thread sender;
+    // Woken from another thread before the first two waits, as the render thread does; the
+    // third has no wake and lasts until the connection has something.
+    windows.onBeforeWait = [&] {
+        if (windows.rounds < 3)
+            std::thread(settings.wake).join();
+        else if (!sender.joinable())
+            sender = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                windows.send();
+            });
+        return Wait::wait;
+    };
+    EXPECT_EQ(host.run(core, windows), 0);
+    sender.join();
+    EXPECT_FALSE(watchdog.fired);
+    // Each wake was taken by its own wait: the third did not return for an old one.
+    EXPECT_EQ(windows.rounds, 3);
+    EXPECT_EQ(windows.waits, 3);
+    EXPECT_TRUE(windows.lastRevents & POLLIN);
+}
+
+TEST(SaverHost, PicturesGoOnShowWhenTheyAreDueWithoutAWake)
+{
+    SaverHost host;
+    ASSERT_EQ(host.error(), 0);
+    SaverChoices choices;
+    choices.delayMs = 300;
+    SaverCore core(host.settings(choices, {}), {{1, {0, 0, 320, 240}}});
+    PipeWindows windows;
+    Watchdog watchdog(windows);
+    // The second picture wakes the loop when it is ready, before its time: only the wait's
+    // timeout brings it on show.
+    windows.onEvents = [&] { return windows.changes < 2; };
+    EXPECT_EQ(host.run(core, windows), 0);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(windows.changes, 2);
+    EXPECT_EQ(windows.memoryReports, 0);
+}
+
+TEST(SaverHost, TheWindowSystemEndsTheRunOrSkipsTheWait)
+{
+    SaverHost host;
+    ASSERT_EQ(host.error(), 0);
+    SaverCore core(host.settings({}, {}), {});
+    {
+        PipeWindows windows;
+        windows.onEvents = [] { return false; };
+        EXPECT_EQ(host.run(core, windows), 0);
+        EXPECT_EQ(windows.waits, 0);
+    }
+    {
+        // Events queued already: no wait until they are handled, then the end.
+        PipeWindows windows;
+        windows.onBeforeWait = [&] { return windows.rounds < 3 ? Wait::again : Wait::end; };
+        EXPECT_EQ(host.run(core, windows), 0);
+        EXPECT_EQ(windows.rounds, 3);
+        EXPECT_EQ(windows.waits, 0);
+    }
+    {
+        // What comes on the connection is the window system's to read.
+        PipeWindows windows;
+        windows.send();
+        EXPECT_EQ(host.run(core, windows), 0);
+        EXPECT_EQ(windows.waits, 1);
+        EXPECT_TRUE(windows.lastRevents & POLLIN);
+    }
+}
+
+TEST(EndSaver, ReturnsOnceTheRenderThreadHasStopped)
+{
+    SaverHost host;
+    SaverCore core(host.settings({}, {}), {{1, {0, 0, 1920, 1080}}});
+    bool left = false;
+    endSaver(core, 3, [&] { left = true; }, std::chrono::seconds(20));
+    EXPECT_FALSE(left);
+    EXPECT_FALSE(core.tick());
+}
+
+TEST(EndSaverDeathTest, LeavesAtOnceWithTheStatusWhileALayerIsInHand)
+{
+    EXPECT_EXIT(
+        {
+            SaverHost host;
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool inLayer = false;
+            SaverSettings settings = host.settings({}, {});
+            // The render thread stays in its first layer: it never reaches a check.
+            settings.observer = [&](const char*) {
+                std::unique_lock<std::mutex> lock(mutex);
+                inLayer = true;
+                changed.notify_all();
+                changed.wait(lock, [] { return false; });
+            };
+            SaverCore core(settings, {{1, {0, 0, 320, 240}}});
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return inLayer; });
+            }
+            // Standard output, fully buffered into what the test reads: flushed on the way out.
+            std::fflush(stdout);
+            dup2(2, 1);
+            std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+            std::fputs("on standard output\n", stdout);
+            endSaver(core, 3, [] { std::fputs("queued requests sent\n", stderr); }, std::chrono::milliseconds(50));
+            std::_Exit(99);
+        },
+        testing::ExitedWithCode(3), "^queued requests sent\non standard output\n$");
+}
+
+TEST(SaverUsageDeathTest, AHelpOrVersionThatCannotBeWrittenFails)
+{
+    const SaverUsage usage{"skyvale-test", "Usage: skyvale-test\n", "1.2.3"};
+    SaverChoices help;
+    help.help = true;
+    SaverChoices version;
+    version.version = true;
+    for (const SaverChoices& choices : {help, version}) {
+        EXPECT_EXIT(
+            {
+                if (!std::freopen("/dev/full", "w", stdout))
+                    std::_Exit(98);
+                std::_Exit(answerUsage(usage, 0, "", choices).value_or(99));
+            },
+            testing::ExitedWithCode(1), "^skyvale-test: cannot write to standard output: No space left on device\n$");
+    }
+    // Nothing to answer: the saver runs.
+    EXPECT_EQ(answerUsage(usage, 0, "", {}), std::nullopt);
+}
