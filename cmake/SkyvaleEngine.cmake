@@ -30,7 +30,8 @@ foreach(floor IN LISTS SKYVALE_FLOORS)
   set(folder ${CMAKE_SOURCE_DIR}/${SKYVALE_FLOOR_FOLDER_${floor}})
   set(face_headers ${SKYVALE_FLOOR_HEADERS_${floor}})
   if(face_headers)
-    # A source file looks beside itself, not in its root: it could not find them.
+    # What is linked beside the headers in the root is found from them alone, not from a
+    # source file of the folder.
     file(GLOB sources ${folder}/*.cpp)
     if(sources)
       message(FATAL_ERROR "cmake/Floors.cmake: ${floor} stands on single headers, but only a folder of headers can")
