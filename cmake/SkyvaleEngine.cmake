@@ -11,7 +11,7 @@ function(skyvale_include_root folder out)
   endif()
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
-foreach(folder engine sky planets landscape driver frontend cli windows x11 wayland web)
+foreach(folder engine sky planets landscape driver frontend cli wallpaper windows x11 wayland web)
   skyvale_include_root(${folder} SKYVALE_ROOT_${folder})
 endforeach()
 
@@ -56,8 +56,8 @@ target_include_directories(skyvale_engine PUBLIC ${SKYVALE_ROOT_face}
 target_link_libraries(skyvale_engine PRIVATE skyvale_core skyvale_sky skyvale_planets skyvale_landscape)
 
 # What the front ends share: saving files safely (the POSIX or the Win32 way), contact
-# sheets, where the classic picture and its border tiles go in a window, and the
-# savers' picture numbers.
+# sheets, where the classic picture and its border tiles go in a window, the savers'
+# picture numbers, and what the program's commands say alike.
 if(WIN32)
   set(SKYVALE_SAFE_FILE ${CMAKE_SOURCE_DIR}/frontend/safe_file_win32.cpp)
 else()
@@ -66,8 +66,7 @@ endif()
 add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
   ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp ${CMAKE_SOURCE_DIR}/frontend/image_number.cpp
   ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/wallpaper_plan.cpp ${CMAKE_SOURCE_DIR}/frontend/wallpaper_files.cpp)
+  ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp ${CMAKE_SOURCE_DIR}/frontend/command_text.cpp)
 target_include_directories(skyvale_frontend PUBLIC ${SKYVALE_ROOT_frontend})
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
 if(NOT EMSCRIPTEN)

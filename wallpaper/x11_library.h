@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <memory>
 #include <string>
 
 // The functions the X11 wallpaper calls, under their own names. Xlib's macros (RootWindow,
@@ -57,3 +58,12 @@ private:
     void* x11_ = nullptr;
     void* xrandr_ = nullptr;
 };
+
+struct DisplayCloser {
+    const X11Library* xlib;
+    void operator()(Display* d) const { xlib->XCloseDisplay(d); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+// The display DISPLAY names, or null with a message saying why; xlib must outlive it.
+DisplayHandle openDisplay(const X11Library& xlib, std::string& error);
