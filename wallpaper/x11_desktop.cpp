@@ -58,13 +58,11 @@ int shiftOf(unsigned long mask)
 // is freed.
 bool setX11Background(const DibImage& image, std::string& error)
 {
-    X11Library xlib;
-    if (!xlib.load(error))
+    X11Connection x;
+    if (!x.open(error))
         return false;
-    DisplayHandle display = openDisplay(xlib, error);
-    if (!display)
-        return false;
-    Display* d = display.get();
+    const X11Library& xlib = x.xlib;
+    Display* d = x.display.get();
     const int number = DefaultScreen(d);
     const Window root = RootWindow(d, number);
     Visual* visual = DefaultVisual(d, number);

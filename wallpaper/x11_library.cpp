@@ -82,12 +82,14 @@ X11Library::~X11Library()
     unload();
 }
 
-DisplayHandle openDisplay(const X11Library& xlib, std::string& error)
+bool X11Connection::open(std::string& error)
 {
+    if (!xlib.load(error))
+        return false;
     const char* name = std::getenv("DISPLAY");
-    DisplayHandle display(xlib.XOpenDisplay(nullptr), DisplayCloser{&xlib});
+    display.reset(xlib.XOpenDisplay(nullptr));
     if (!display)
         error = name && *name ? std::string("cannot open the X display '") + name + "'"
                               : std::string("no X display: DISPLAY is not set");
-    return display;
+    return display != nullptr;
 }

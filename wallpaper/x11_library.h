@@ -65,5 +65,11 @@ struct DisplayCloser {
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
-// The display DISPLAY names, or null with a message saying why; xlib must outlive it.
-DisplayHandle openDisplay(const X11Library& xlib, std::string& error);
+// The libraries and the display DISPLAY names, for one call's requests.
+struct X11Connection {
+    X11Library xlib;
+    DisplayHandle display{nullptr, DisplayCloser{&xlib}}; // closed before xlib unloads
+
+    // Loads the libraries and opens the display; false with a message saying why not.
+    bool open(std::string& error);
+};

@@ -5,13 +5,11 @@
 
 bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string& error)
 {
-    X11Library xlib;
-    if (!xlib.load(error))
+    X11Connection x;
+    if (!x.open(error))
         return false;
-    DisplayHandle display = openDisplay(xlib, error);
-    if (!display)
-        return false;
-    Display* d = display.get();
+    const X11Library& xlib = x.xlib;
+    Display* d = x.display.get();
     const int number = DefaultScreen(d);
     screen = {0, 0, DisplayWidth(d, number), DisplayHeight(d, number)};
     monitors.clear();
