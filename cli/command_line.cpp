@@ -6,8 +6,6 @@
 #include <cctype>
 #include <sstream>
 
-#include "frontend/image_number.h"
-
 namespace {
 
 const char* const overview = "Paints Skyvale space landscapes: picture N (0..32767) is always the same picture.";
@@ -243,7 +241,7 @@ void describeCommands(CLI::App& app, Values& v)
                   "256 MiB of pixels: 3776 thumbnails at the default 8 columns of 160x120, fewer at larger\n"
                   "sizes. Of a longer list it paints the first that fit, with a warning on standard error.");
 
-    // Listed here; its own parser (cli/wallpaper.cpp) reads its arguments.
+    // Listed here; the wallpaper front end reads its arguments (wallpaper/command_line.cpp).
     app.add_subcommand("wallpaper", "set pictures as the desktop background, one per monitor at its size");
 }
 
@@ -541,37 +539,6 @@ std::string defaultFileName(int32_t imageNumber, int32_t width, int32_t height, 
     if (width != catalogueWidth || height != catalogueHeight)
         name += "-" + std::to_string(width) + "x" + std::to_string(height);
     return name + "." + extension;
-}
-
-std::optional<int32_t> readNumberArgument(const std::string& text, std::string& problem)
-{
-    const ImageNumberReading reading = readImageNumber(text);
-    if (reading.status == ImageNumberStatus::number)
-        return reading.number;
-    problem = imageNumberError(reading, printable(text));
-    return std::nullopt;
-}
-
-std::string helpPointer(const std::string& commandName)
-{
-    return "Run 'skyvale " + (commandName.empty() ? std::string() : commandName + " ") + "--help' for more.";
-}
-
-std::string printable(const std::string& text)
-{
-    static const char hex[] = "0123456789abcdef";
-    std::string shown;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            shown += "\\x";
-            shown += hex[u >> 4];
-            shown += hex[u & 15];
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
 }
 
 FileFormat formatOfPath(const std::string& path)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_text.h"
 #include "skyvale/skyvale.h"
 
 enum class Command {
@@ -70,13 +71,6 @@ struct ParsedCommandLine {
     std::string commandName; // the command the error is about; empty for the program as a whole
 };
 
-// The line a usage error ends with: where the help is.
-std::string helpPointer(const std::string& commandName);
-
-// Text from the command line or a file system, fit to be shown on a terminal: control
-// characters (and DEL) become \xNN, so that a path cannot send escape sequences.
-std::string printable(const std::string& text);
-
 // The file formats the renderer writes, as named by --format and by a path's extension.
 // A path with another extension is refused unless --format says which to write.
 enum class FileFormat { Bmp, Png, Unknown, None };
@@ -102,8 +96,3 @@ inline constexpr size_t largestHashList = 32768;
 // the numbers past `most` are counted into *listed (with the others) and not kept.
 bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
                      const char* command = "sheet", size_t most = largestSheet, size_t* listed = nullptr);
-
-// An image number from the command line, read as every front end reads one (decimal
-// digits, leading zeros allowed, 0..32767); nothing, with `problem` saying what is wrong
-// ("'12a' is not an image number", or the image-range message), otherwise.
-std::optional<int32_t> readNumberArgument(const std::string& text, std::string& problem);

@@ -19,11 +19,11 @@
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
-#include "cli/wallpaper.h"
 #include "cli/number_input.h"
 #include "frontend/contact_sheet.h"
 #include "frontend/picture_recipe.h"
 #include "frontend/safe_file.h"
+#include "frontend/wallpaper_command.h"
 #include "skyvale/skyvale.h"
 #ifdef SKYVALE_HAVE_PNG
 #include "frontend/png_file.h"

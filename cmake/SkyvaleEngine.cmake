@@ -89,8 +89,8 @@ target_include_directories(skyvale_engine PRIVATE ${SKYVALE_ROOT_driver} INTERFA
 target_link_libraries(skyvale_engine PRIVATE skyvale_core skyvale_sky skyvale_planets skyvale_landscape)
 
 # What the front ends share: saving files safely (the POSIX or the Win32 way), contact
-# sheets, where the classic picture and its border tiles go in a window, and the
-# savers' picture numbers.
+# sheets, where the classic picture and its border tiles go in a window, the savers'
+# picture numbers, and what the program's commands say alike.
 if(WIN32)
   set(SKYVALE_SAFE_FILE ${CMAKE_SOURCE_DIR}/frontend/safe_file_win32.cpp)
 else()
@@ -99,8 +99,7 @@ endif()
 add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
   ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp ${CMAKE_SOURCE_DIR}/frontend/image_number.cpp
   ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/wallpaper_plan.cpp ${CMAKE_SOURCE_DIR}/frontend/wallpaper_files.cpp)
+  ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp ${CMAKE_SOURCE_DIR}/frontend/command_text.cpp)
 # The host the Linux savers run on (signalfd, eventfd).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_sources(skyvale_frontend PRIVATE ${CMAKE_SOURCE_DIR}/frontend/saver_host.cpp)

@@ -1,4 +1,4 @@
-#include "frontend/wallpaper_files.h"
+#include "wallpaper/file_names.h"
 
 #include <algorithm>
 

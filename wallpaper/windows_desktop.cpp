@@ -1,10 +1,9 @@
 // The Windows desktop: a file per monitor through IDesktopWallpaper where the system has
 // it, else one spanning file through SystemParametersInfo.
-#include "cli/wallpaper_desktops.h"
-
-#ifdef _WIN32
 #include <windows.h>
 #include <shobjidl.h>
+
+#include "wallpaper/desktop.h"
 
 namespace {
 
@@ -63,8 +62,6 @@ std::wstring wide(const std::string& text)
     w.resize(wcslen(w.c_str()));
     return w;
 }
-
-} // namespace
 
 bool windowsMonitors(std::vector<Monitor>& monitors, std::string& error)
 {
@@ -127,23 +124,67 @@ bool setWindowsPerMonitor(const std::vector<MonitorFile>& files, std::string& er
     return true;
 }
 
-bool setWindowsSpanning(const std::string& path, std::string& error)
+// The desktop's style values (fill across the monitors, no tiling), each as it was.
+struct StyleValue {
+    const char* name;
+    const char* wanted;
+    char old[64];
+    DWORD oldSize;
+    bool had;
+};
+
+class WindowsDesktop : public Desktop {
+public:
+    bool findMonitors(std::vector<Monitor>& monitors, std::string& error) override
+    {
+        return windowsMonitors(monitors, error);
+    }
+
+    // A file per monitor where Windows takes one, else one file of the whole desktop.
+    std::vector<WallpaperFile> files(const WallpaperPlan& plan, const WallpaperFolder& folder) override
+    {
+        perMonitor_ = plan.pictures.size() > 1 && windowsHasPerMonitorWallpaper();
+        return perMonitor_ ? filePerPicture(plan, folder) : oneDesktopFile(plan, folder);
+    }
+
+    std::vector<std::string> settings(const WallpaperPlan& plan, const std::vector<WallpaperFile>& files) const override
+    {
+        if (!perMonitor_)
+            return {"set Windows wallpaper " + files[0].path + " spanned"};
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < files.size(); ++i)
+            lines.push_back("set Windows wallpaper of " + plan.monitors[i].name + " " + files[i].path);
+        return lines;
+    }
+
+    bool show(const WallpaperPlan& plan, const std::vector<WallpaperFile>& files, const std::vector<const DibImage*>&,
+              std::string& error) override
+    {
+        return perMonitor_ ? setWindowsPerMonitor(monitorFiles(plan, files), error)
+                           : setSpanning(files[0].path, error);
+    }
+
+    // The style values the spanning wallpaper changed; a monitor's own wallpaper is not put back.
+    void putBack() override;
+
+private:
+    bool setSpanning(const std::string& path, std::string& error);
+
+    bool perMonitor_ = false;
+    StyleValue values_[2] = {{"WallpaperStyle", "22", "", 0, false}, {"TileWallpaper", "0", "", 0, false}};
+    bool changed_ = false;
+};
+
+const char* const desktopKey = "Control Panel\\Desktop";
+
+bool WindowsDesktop::setSpanning(const std::string& path, std::string& error)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, desktopKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
         error = "cannot open the desktop's settings in the registry";
         return false;
     }
-    // The style as it was, put back when the picture cannot be set.
-    struct Value {
-        const char* name;
-        const char* wanted;
-        char old[64];
-        DWORD oldSize;
-        bool had;
-    } values[] = {{"WallpaperStyle", "22", "", 0, false}, {"TileWallpaper", "0", "", 0, false}};
-    for (Value& v : values) {
+    for (StyleValue& v : values_) {
         v.oldSize = sizeof v.old - 1;
         DWORD type = 0;
         v.had = RegQueryValueExA(key, v.name, nullptr, &type, reinterpret_cast<BYTE*>(v.old), &v.oldSize) ==
@@ -151,41 +192,34 @@ bool setWindowsSpanning(const std::string& path, std::string& error)
                 type == REG_SZ;
         RegSetValueExA(key, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.wanted), DWORD(strlen(v.wanted) + 1));
     }
+    changed_ = true;
+    RegCloseKey(key);
     const BOOL set = SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path.c_str()),
                                            SPIF_UPDATEINIFILE | SPIF_SENDWININICHANGE);
-    const DWORD why = GetLastError();
-    if (!set) {
-        for (Value& v : values) {
-            if (v.had)
-                RegSetValueExA(key, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.old), v.oldSize);
-            else
-                RegDeleteValueA(key, v.name);
-        }
-        error = "Windows could not set the wallpaper: " + systemMessage(why);
-    }
-    RegCloseKey(key);
+    if (!set)
+        error = "Windows could not set the wallpaper: " + systemMessage(GetLastError());
     return set != 0;
 }
-#else
 
-// The Windows desktop is set by skyvale.exe.
-bool windowsMonitors(std::vector<Monitor>&, std::string& error)
+void WindowsDesktop::putBack()
 {
-    error = "the Windows desktop is set by skyvale.exe";
-    return false;
+    HKEY key = nullptr;
+    if (!changed_ ||
+        RegOpenKeyExA(HKEY_CURRENT_USER, desktopKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    for (StyleValue& v : values_) {
+        if (v.had)
+            RegSetValueExA(key, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.old), v.oldSize);
+        else
+            RegDeleteValueA(key, v.name);
+    }
+    RegCloseKey(key);
+    changed_ = false;
 }
-bool windowsHasPerMonitorWallpaper()
+
+} // namespace
+
+std::unique_ptr<Desktop> makeWindowsDesktop()
 {
-    return false;
+    return std::make_unique<WindowsDesktop>();
 }
-bool setWindowsPerMonitor(const std::vector<MonitorFile>&, std::string& error)
-{
-    error = "the Windows desktop is set by skyvale.exe";
-    return false;
-}
-bool setWindowsSpanning(const std::string&, std::string& error)
-{
-    error = "the Windows desktop is set by skyvale.exe";
-    return false;
-}
-#endif

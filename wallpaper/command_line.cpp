@@ -1,23 +1,17 @@
-#include "cli/wallpaper_command_line.h"
+#include "wallpaper/command_line.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 
-#include "cli/command_line.h"
+#include "frontend/command_text.h"
+#include "wallpaper/platform.h"
 
-std::vector<std::string> platformDesktops()
+std::string desktopChoices()
 {
-#ifdef _WIN32
-    return {"auto", "windows"};
-#else
-    return {"auto", "gnome", "sway", "x11"};
-#endif
-}
-
-std::string platformDesktopChoices()
-{
-    const std::vector<std::string> desktops = platformDesktops();
+    std::vector<std::string> desktops = {"auto"};
+    for (const DesktopKind& d : platformDesktops())
+        desktops.push_back(d.name);
     std::string listed;
     for (size_t i = 0; i < desktops.size(); ++i)
         listed += (i == 0 ? "" : i + 1 == desktops.size() ? " or " : ", ") + desktops[i];
@@ -36,7 +30,7 @@ int parseWallpaperOptions(const std::vector<std::string>& args, WallpaperOptions
     app.add_flag("--daily", options.daily, "the picture of the day, from the local date");
     app.add_option("--date", date, "the picture of the day of another date (with --daily)")->type_name("YYYY-MM-DD");
     app.add_flag("--span", options.span, "one picture over the whole desktop");
-    app.add_option("--desktop", options.desktop, platformDesktopChoices() + " (default auto: from the session)")
+    app.add_option("--desktop", options.desktop, desktopChoices() + " (default auto: from the session)")
         ->type_name("DESKTOP");
     app.add_flag("--dry-run", options.dryRun, "say what would be painted, written and set, and change nothing");
     app.footer("Pictures go to $XDG_DATA_HOME/skyvale/wallpapers (%LOCALAPPDATA%\\Skyvale\\Wallpapers on Windows);\n"

@@ -1,5 +1,4 @@
-#ifndef _WIN32
-#include "cli/run_program.h"
+#include "wallpaper/run_program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -80,4 +79,19 @@ ProgramResult runProgram(const std::vector<std::string>& argv)
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
-#endif
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+std::string toolMessage(const ProgramResult& r)
+{
+    std::string text = trimmed(r.errors.empty() ? r.output : r.errors);
+    for (char& c : text)
+        if (c == '\n')
+            c = ' ';
+    return text.empty() ? "exit status " + std::to_string(r.status) : text;
+}

@@ -14,6 +14,9 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 
+// A rectangle as the messages show it: WxH+X+Y (WxH-X-Y left of or above the origin).
+std::string rectText(const ScreenRect& r);
+
 // A monitor where the desktop puts it, in pixels.
 struct Monitor {
     std::string name;
@@ -48,20 +51,12 @@ std::optional<WallpaperPlan> planWallpaper(const std::vector<Monitor>& monitors,
 // a spanning picture into an image of that monitor. What lies outside canvas is left out.
 void placePicture(DibImage& canvas, const ScreenRect& canvasArea, const DibImage& picture, const ScreenRect& where);
 
+// The desktop's image over area: every picture of the plan (painted, in its order) in its
+// place on black. False, with a message, when there is not the memory for it.
+bool composeDesktop(const WallpaperPlan& plan, const std::vector<const DibImage*>& pictures, const ScreenRect& area,
+                    DibImage& image, std::string& error);
+
 // Which planned monitor each of a desktop's own monitors is: the one at the same place,
 // else the one it overlaps most, else -1. For a desktop that names its monitors in
 // a way of its own and gives their rectangles (Windows' IDesktopWallpaper).
 std::vector<int> matchMonitors(const std::vector<ScreenRect>& desktopMonitors, const std::vector<ScreenRect>& planned);
-
-// The desktops the wallpaper command knows, in the order its messages list them.
-inline constexpr const char* knownDesktops[] = {"gnome", "sway", "x11", "windows"};
-
-// The desktop a session runs, from its variables (XDG_CURRENT_DESKTOP, WAYLAND_DISPLAY,
-// SWAYSOCK, DISPLAY, read through get, which gives nullptr for an unset one): "gnome",
-// "sway" or "x11", or nullptr when none is recognised. Windows is chosen by the build.
-using EnvironmentReader = const char* (*)(const char* name);
-const char* sessionDesktop(EnvironmentReader get);
-
-// A date YYYY-MM-DD of the Gregorian calendar, as days since 1970-01-01; nullopt for
-// anything else (a 30 February, a missing zero).
-std::optional<int64_t> parseDate(const std::string& text);

@@ -1,8 +1,9 @@
 // Xlib and RandR loaded at run time, for the X11 and GNOME wallpaper only.
-#ifdef SKYVALE_HAVE_X11
-#include "cli/x11_library.h"
+#include "wallpaper/x11_library.h"
 
 #include <dlfcn.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -80,4 +81,15 @@ X11Library::~X11Library()
 {
     unload();
 }
-#endif
+
+bool X11Connection::open(std::string& error)
+{
+    if (!xlib.load(error))
+        return false;
+    const char* name = std::getenv("DISPLAY");
+    display.reset(xlib.XOpenDisplay(nullptr));
+    if (!display)
+        error = name && *name ? std::string("cannot open the X display '") + name + "'"
+                              : std::string("no X display: DISPLAY is not set");
+    return display != nullptr;
+}

@@ -1,7 +1,13 @@
-#include "frontend/wallpaper_plan.h"
+#include "wallpaper/plan.h"
 
 #include <algorithm>
 #include <cstring>
+
+std::string rectText(const ScreenRect& r)
+{
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + (r.x < 0 ? "" : "+") + std::to_string(r.x) +
+           (r.y < 0 ? "" : "+") + std::to_string(r.y);
+}
 
 ScreenRect boundingBox(const std::vector<Monitor>& monitors)
 {
@@ -80,6 +86,20 @@ void placePicture(DibImage& canvas, const ScreenRect& canvasArea, const DibImage
                     picture.at(int32_t(left - where.x), int32_t(y - where.y)), size_t(3 * (right - left)));
 }
 
+bool composeDesktop(const WallpaperPlan& plan, const std::vector<const DibImage*>& pictures, const ScreenRect& area,
+                    DibImage& image, std::string& error)
+{
+    if (image.create(area.width, area.height) != ImageError::none) {
+        error = "not enough memory for a " + std::to_string(area.width) + " x " + std::to_string(area.height) +
+                " desktop";
+        return false;
+    }
+    std::memset(image.pixels(), 0, size_t(image.stride) * size_t(image.height));
+    for (size_t i = 0; i < pictures.size(); ++i)
+        placePicture(image, area, *pictures[i], plan.pictures[i].rect);
+    return true;
+}
+
 std::vector<int> matchMonitors(const std::vector<ScreenRect>& desktopMonitors, const std::vector<ScreenRect>& planned)
 {
     auto overlap = [](const ScreenRect& a, const ScreenRect& b) {
@@ -104,51 +124,4 @@ std::vector<int> matchMonitors(const std::vector<ScreenRect>& desktopMonitors, c
         shown.push_back(best);
     }
     return shown;
-}
-
-const char* sessionDesktop(EnvironmentReader get)
-{
-    auto has = [get](const char* name) {
-        const char* value = get(name);
-        return value && *value;
-    };
-    // XDG_CURRENT_DESKTOP is a colon-separated list, such as "ubuntu:GNOME".
-    if (const char* current = get("XDG_CURRENT_DESKTOP")) {
-        std::string list = std::string(":") + current + ":";
-        for (char& c : list)
-            c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (list.find(":gnome:") != std::string::npos || list.find(":gnome-classic:") != std::string::npos)
-            return "gnome";
-        if (list.find(":sway:") != std::string::npos)
-            return "sway";
-        // Plasma paints a background of its own over the root window's.
-        if (list.find(":kde:") != std::string::npos)
-            return nullptr;
-    }
-    if (has("SWAYSOCK"))
-        return "sway";
-    // Another Wayland compositor has no background this command knows how to set, even
-    // though its X server for older programs (DISPLAY) is there.
-    if (has("WAYLAND_DISPLAY"))
-        return nullptr;
-    if (has("DISPLAY"))
-        return "x11";
-    return nullptr;
-}
-
-std::optional<int64_t> parseDate(const std::string& text)
-{
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return std::nullopt;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-    const int32_t year = std::stoi(text.substr(0, 4));
-    const int32_t month = std::stoi(text.substr(5, 2));
-    const int32_t day = std::stoi(text.substr(8, 2));
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int32_t lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > lengths[month - 1])
-        return std::nullopt;
-    return daysSince1970(year, month, day);
 }

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <memory>
 #include <string>
 
 // The functions the X11 wallpaper calls, under their own names. Xlib's macros (RootWindow,
@@ -56,4 +57,19 @@ private:
 
     void* x11_ = nullptr;
     void* xrandr_ = nullptr;
+};
+
+struct DisplayCloser {
+    const X11Library* xlib;
+    void operator()(Display* d) const { xlib->XCloseDisplay(d); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+// The libraries and the display DISPLAY names, for one call's requests.
+struct X11Connection {
+    X11Library xlib;
+    DisplayHandle display{nullptr, DisplayCloser{&xlib}}; // closed before xlib unloads
+
+    // Loads the libraries and opens the display; false with a message saying why not.
+    bool open(std::string& error);
 };

@@ -1,11 +1,10 @@
-// The X11 desktop: monitors from RandR, the background in a retained root pixmap. Xlib
-// and RandR are loaded for each call (cli/x11_library.h).
-#include "cli/wallpaper_desktops.h"
-
-#ifdef SKYVALE_HAVE_X11
+// The X11 desktop: the pictures composed into one image of the screen, in a root pixmap
+// kept after the program ends. Xlib and RandR are loaded for each call (wallpaper/x11_library.h).
 #include <X11/Xatom.h>
 
-#include "cli/x11_library.h"
+#include "wallpaper/desktop.h"
+#include "wallpaper/x11_library.h"
+#include "wallpaper/x11_monitors.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,23 +21,6 @@ int keepFirstError(Display*, XErrorEvent* event)
     if (!firstError)
         firstError = event->error_code;
     return 0;
-}
-
-struct DisplayCloser {
-    const X11Library* xlib;
-    void operator()(Display* d) const { xlib->XCloseDisplay(d); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-// The display, or null after saying why; xlib must outlive it.
-DisplayHandle openDisplay(const X11Library& xlib, std::string& error)
-{
-    const char* name = std::getenv("DISPLAY");
-    DisplayHandle display(xlib.XOpenDisplay(nullptr), DisplayCloser{&xlib});
-    if (!display)
-        error = name && *name ? std::string("cannot open the X display '") + name + "'"
-                              : std::string("no X display: DISPLAY is not set");
-    return display;
 }
 
 // The pixmap a root property names, or 0.
@@ -71,53 +53,16 @@ int shiftOf(unsigned long mask)
     return shift;
 }
 
-} // namespace
-
-bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string& error)
-{
-    X11Library xlib;
-    if (!xlib.load(error))
-        return false;
-    DisplayHandle display = openDisplay(xlib, error);
-    if (!display)
-        return false;
-    Display* d = display.get();
-    const int number = DefaultScreen(d);
-    screen = {0, 0, DisplayWidth(d, number), DisplayHeight(d, number)};
-    monitors.clear();
-    int eventBase = 0, errorBase = 0;
-    if (xlib.XRRQueryExtension(d, &eventBase, &errorBase)) {
-        int count = 0;
-        XRRMonitorInfo* info = xlib.XRRGetMonitors(d, RootWindow(d, number), True, &count);
-        for (int i = 0; i < count; ++i) {
-            char* name = info[i].name != None ? xlib.XGetAtomName(d, info[i].name) : nullptr;
-            Monitor m{name ? name : "monitor" + std::to_string(i + 1),
-                      {info[i].x, info[i].y, info[i].width, info[i].height}};
-            if (name)
-                xlib.XFree(name);
-            // The primary monitor first: it shows picture N.
-            if (info[i].primary)
-                monitors.insert(monitors.begin(), m);
-            else
-                monitors.push_back(m);
-        }
-        if (info)
-            xlib.XRRFreeMonitors(info);
-    }
-    if (monitors.empty())
-        monitors.push_back({"screen", screen});
-    return true;
-}
-
+// The root window's background: image (the screen's size) in a pixmap kept after the
+// program ends, named by _XROOTPMAP_ID and ESETROOT_PMAP_ID; the pixmap they named before
+// is freed.
 bool setX11Background(const DibImage& image, std::string& error)
 {
-    X11Library xlib;
-    if (!xlib.load(error))
+    X11Connection x;
+    if (!x.open(error))
         return false;
-    DisplayHandle display = openDisplay(xlib, error);
-    if (!display)
-        return false;
-    Display* d = display.get();
+    const X11Library& xlib = x.xlib;
+    Display* d = x.display.get();
     const int number = DefaultScreen(d);
     const Window root = RootWindow(d, number);
     Visual* visual = DefaultVisual(d, number);
@@ -190,18 +135,42 @@ bool setX11Background(const DibImage& image, std::string& error)
     return true;
 }
 
-#else
+class X11Desktop : public Desktop {
+public:
+    bool findMonitors(std::vector<Monitor>& monitors, std::string& error) override
+    {
+        return x11Monitors(monitors, screen_, error);
+    }
 
-bool x11Monitors(std::vector<Monitor>&, ScreenRect&, std::string& error)
+    // A file per picture, and the root window painted from them.
+    std::vector<WallpaperFile> files(const WallpaperPlan& plan, const WallpaperFolder& folder) override
+    {
+        return filePerPicture(plan, folder);
+    }
+
+    std::vector<std::string> settings(const WallpaperPlan&, const std::vector<WallpaperFile>&) const override
+    {
+        return {"set X11 root window background " + std::to_string(screen_.width) + "x" +
+                std::to_string(screen_.height) + " (_XROOTPMAP_ID, ESETROOT_PMAP_ID)"};
+    }
+
+    bool show(const WallpaperPlan& plan, const std::vector<WallpaperFile>&, const std::vector<const DibImage*>& pictures,
+              std::string& error) override
+    {
+        DibImage whole;
+        return composeDesktop(plan, pictures, screen_, whole, error) && setX11Background(whole, error);
+    }
+
+    // The background is replaced in one step, after everything that can fail.
+    void putBack() override {}
+
+private:
+    ScreenRect screen_; // the X screen, which the root window covers
+};
+
+} // namespace
+
+std::unique_ptr<Desktop> makeX11Desktop()
 {
-    error = "this build of skyvale has no X11 support (it needs libx11-dev and libxrandr-dev)";
-    return false;
+    return std::make_unique<X11Desktop>();
 }
-
-bool setX11Background(const DibImage&, std::string& error)
-{
-    error = "this build of skyvale has no X11 support";
-    return false;
-}
-
-#endif

@@ -13,3 +13,10 @@ struct ProgramResult {
 
 // Runs argv (argv[0] looked up in PATH) with no input and waits for it.
 ProgramResult runProgram(const std::vector<std::string>& argv);
+
+// Text without the white space around it, as a tool's one-line answer is compared.
+std::string trimmed(const std::string& text);
+
+// What a tool said when it failed, on one line: its error output (or, when it wrote none,
+// its output), else its exit status.
+std::string toolMessage(const ProgramResult& result);

@@ -18,8 +18,7 @@ struct WallpaperOptions {
 
 // The desktops --desktop names on this platform, as --help and the errors list them:
 // "auto, gnome, sway or x11" (on Windows "auto or windows").
-std::vector<std::string> platformDesktops();
-std::string platformDesktopChoices();
+std::string desktopChoices();
 
 // Reads the arguments after "wallpaper": 0 with options filled, 2 after saying what is
 // wrong, or -1 after printing the help. The date and the desktop's name are left to

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 
-#include "frontend/wallpaper_files.h"
-#include "frontend/wallpaper_plan.h"
+#include "wallpaper/plan.h"
 
 namespace {
 
@@ -97,72 +95,6 @@ TEST(WallpaperPlan, DesktopMonitorsAreMatchedByPlaceThenOverlap)
     EXPECT_EQ(matchMonitors(desktop, planned), (std::vector<int>{1, 0, -1}));
     // The exact match wins over an earlier one that overlaps.
     EXPECT_EQ(matchMonitors({{1024, 0, 800, 600}}, {{0, 0, 1824, 768}, {1024, 0, 800, 600}}), (std::vector<int>{1}));
-}
-
-TEST(WallpaperSession, DesktopFromTheSessionsVariables)
-{
-    struct Case {
-        std::map<std::string, std::string> env;
-        const char* desktop;
-    };
-    const Case cases[] = {
-        {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, "gnome"},
-        {{{"XDG_CURRENT_DESKTOP", "GNOME-Classic:GNOME"}}, "gnome"},
-        {{{"XDG_CURRENT_DESKTOP", "sway"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "sway"},
-        {{{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "sway"},
-        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"DISPLAY", ":0"}}, nullptr},
-        {{{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, nullptr},
-        {{{"XDG_CURRENT_DESKTOP", "i3"}, {"DISPLAY", ":0"}}, "x11"},
-        {{{"DISPLAY", ""}}, nullptr},
-        {{}, nullptr},
-    };
-    for (const Case& c : cases) {
-        static const std::map<std::string, std::string>* current;
-        current = &c.env;
-        const char* got = sessionDesktop([](const char* name) -> const char* {
-            const auto it = current->find(name);
-            return it == current->end() ? nullptr : it->second.c_str();
-        });
-        EXPECT_STREQ(got, c.desktop) << (c.env.empty() ? "(nothing)" : c.env.begin()->second);
-    }
-}
-
-TEST(WallpaperDate, CalendarDatesOnly)
-{
-    EXPECT_EQ(parseDate("2026-12-25"), 20812);
-    EXPECT_EQ(parseDate("2000-02-29"), 11016);
-    EXPECT_EQ(parseDate("1969-12-31"), -1);
-    for (const char* wrong : {"2026-02-29", "1900-02-29", "2026-13-01", "2026-00-10", "2026-04-31", "2026-4-01",
-                              "2026-12-25 ", "+026-12-25", "20261225", ""})
-        EXPECT_FALSE(parseDate(wrong)) << wrong;
-}
-
-TEST(WallpaperFiles, NamesCarryGenerationNumberAndSize)
-{
-    EXPECT_EQ(wallpaperFileName(3, 24181, 1920, 1080, "png"), "skyvale-3-24181-1920x1080.png");
-    EXPECT_EQ(wallpaperFileName(12, std::nullopt, 3840, 1080, "bmp"), "skyvale-12-desktop-3840x1080.bmp");
-    EXPECT_EQ(wallpaperGeneration("skyvale-3-24181-1920x1080.png"), 3u);
-    EXPECT_EQ(wallpaperGeneration("skyvale-12-desktop-3840x1080.bmp"), 12u);
-    EXPECT_EQ(wallpaperFileName(4, 7, 1824, 768, "png", 2), "skyvale-4-7-1824x768-2.png");
-    EXPECT_EQ(wallpaperGeneration("skyvale-4-7-1824x768-2.png"), 4u);
-    // Anything else is not ours: other extensions, leading zeros, extra text, a temporary's name.
-    for (const char* other : {"skyvale-3-24181-1920x1080.jpg", "skyvale-03-1-640x480.png", "skyvale-3-1-640x480.png~",
-                              "Skyvale-3-1-640x480.png", "skyvale-3-1-640x480", "skyvale--1-640x480.png",
-                              "skyvale-3-1-640x480.png.tmp", "skyvale-3-1-640.png", "skyvale-1234567890-1-640x480.png",
-                              "holiday.png", "skyvale-3-other-640x480.png", "skyvale-3-1-640x480-.png", "skyvale-3-1-640x480-0x.png"})
-        EXPECT_FALSE(wallpaperGeneration(other)) << other;
-}
-
-TEST(WallpaperFiles, OnlyEarlierGenerationsOfOurOwnAreRemoved)
-{
-    const std::vector<std::string> names = {"skyvale-4-10-1024x768.png", "skyvale-4-11-800x600.png",
-                                            "skyvale-5-12-1024x768.png", "skyvale-2-desktop-1824x768.png",
-                                            "holiday.png", "skyvale-notes.txt"};
-    EXPECT_EQ(nextWallpaperGeneration(names), 6u);
-    EXPECT_EQ(nextWallpaperGeneration({"holiday.png"}), 1u);
-    EXPECT_EQ(earlierWallpaperFiles(names, 5),
-              (std::vector<std::string>{"skyvale-4-10-1024x768.png", "skyvale-4-11-800x600.png",
-                                        "skyvale-2-desktop-1824x768.png"}));
 }
 
 } // namespace

@@ -1,8 +1,0 @@
-#pragma once
-// skyvale wallpaper: pictures as the desktop background, one per monitor at its size.
-#include <string>
-#include <vector>
-
-// Runs the command with the arguments after "wallpaper": its exit status (0 done,
-// 1 the desktop could not be set, 2 bad usage).
-int runWallpaper(const std::vector<std::string>& args);

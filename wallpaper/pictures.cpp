@@ -1,0 +1,87 @@
+#include "wallpaper/pictures.h"
+
+#include <cstring>
+#include <thread>
+
+#include "frontend/picture_recipe.h"
+#include "frontend/safe_file.h"
+#ifdef SKYVALE_HAVE_PNG
+#include "frontend/png_file.h"
+#endif
+
+namespace {
+
+bool savePictureFile(const DibImage& image, const std::string& path, const std::string& title,
+                     const std::string& recipe, std::string& error)
+{
+    int status;
+#ifdef SKYVALE_HAVE_PNG
+    const std::vector<PngText> text = {
+        {"Title", title}, {"Software", std::string("Skyvale ") + SKYVALE_VERSION}, {"Skyvale", recipe}};
+    status = saveFile(path, [&](const ByteSink& sink) { return writePng(image, text, sink); });
+#else
+    (void)title;
+    (void)recipe;
+    status = saveFile(path, [&](const ByteSink& sink) { return writeBmp(image, sink); });
+#endif
+    if (status != 0)
+        error = "cannot write '" + path + "': " + std::strerror(status);
+    return status == 0;
+}
+
+} // namespace
+
+bool paintPictures(const WallpaperPlan& plan, std::vector<SceneHandle>& scenes, std::string& error)
+{
+    scenes.clear();
+    for (const WallpaperPicture& p : plan.pictures) {
+        SceneHandle scene = newScene(p.rect.width, p.rect.height);
+        if (!scene) {
+            error = "not enough memory for a " + std::to_string(p.rect.width) + " x " + std::to_string(p.rect.height) +
+                    " picture";
+            return false;
+        }
+        scenes.push_back(std::move(scene));
+    }
+    std::vector<std::thread> painters;
+    for (size_t i = 0; i < scenes.size(); ++i)
+        painters.emplace_back([&, i] {
+            int32_t n = plan.pictures[i].number;
+            generateScene(*scenes[i], n);
+        });
+    for (std::thread& t : painters)
+        t.join();
+    for (size_t i = 0; i < scenes.size(); ++i)
+        if (skippedSteps(*scenes[i])) {
+            error = "picture " + std::to_string(plan.pictures[i].number) +
+                    ": out of memory, a step of the picture could not be painted";
+            return false;
+        }
+    return true;
+}
+
+bool writeWallpaperFile(const WallpaperPlan& plan, const std::vector<const DibImage*>& pictures,
+                        const WallpaperFile& file, std::string& error)
+{
+    DibImage whole;
+    const DibImage* image = nullptr;
+    std::string title, recipe;
+    if (file.picture) {
+        const WallpaperPicture& p = plan.pictures[*file.picture];
+        image = pictures[*file.picture];
+        title = "Skyvale " + std::to_string(p.number);
+        recipe = pictureRecipe(p.number, p.rect.width, p.rect.height, RenderOptions{}.rendering);
+    } else {
+        if (!composeDesktop(plan, pictures, file.rect, whole, error))
+            return false;
+        image = &whole;
+        title = file.rect == plan.desktop ? "Skyvale desktop" : "Skyvale desktop, part " + rectText(file.rect);
+        for (const WallpaperPicture& p : plan.pictures)
+            recipe += (recipe.empty() ? "" : "; ") +
+                      pictureRecipe(p.number, p.rect.width, p.rect.height, RenderOptions{}.rendering) + " at=" +
+                      rectText(p.rect);
+        if (!(file.rect == plan.desktop))
+            recipe += "; part=" + rectText(file.rect);
+    }
+    return savePictureFile(*image, file.path, title, recipe, error);
+}

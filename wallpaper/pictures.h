@@ -1,0 +1,16 @@
+#pragma once
+// The wallpaper's pictures: painted at their monitors' sizes, and written as its files.
+#include <string>
+#include <vector>
+
+#include "skyvale/skyvale.h"
+#include "wallpaper/desktop.h"
+
+// Paints every picture of the plan into scenes, in its order, each on a thread of its own
+// (a few monitors at most). False with a message when one cannot be painted whole.
+bool paintPictures(const WallpaperPlan& plan, std::vector<SceneHandle>& scenes, std::string& error);
+
+// Writes file from the painted pictures (the plan's, in its order): a PNG (a BMP where
+// there is no PNG writer) titled and carrying how to paint it again.
+bool writeWallpaperFile(const WallpaperPlan& plan, const std::vector<const DibImage*>& pictures,
+                        const WallpaperFile& file, std::string& error);
