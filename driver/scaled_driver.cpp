@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/cancel_token.h"
 #include "engine/scaled_canvas.h"
 #include "engine/scene.h"
 
@@ -19,9 +20,7 @@ void generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions
 {
     scene.skippedSteps = 0;
     std::memset(scene.image.pixels(), 0, size_t(scene.image.stride) * size_t(scene.image.height));
-    auto cancelled = [&options] {
-        return options.cancelFlags && (options.cancelFlags->load(std::memory_order_relaxed) & 1);
-    };
+    const CancelToken cancel{options.cancelFlags};
     if (!scene.catalogue) {
         scene.catalogue.reset(new (std::nothrow) Scene);
         if (!scene.catalogue || scene.catalogue->create(catalogueWidth, catalogueHeight) != 0) {
@@ -43,12 +42,12 @@ void generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions
         scene.skippedSteps = core.skippedSteps;
         scene.state = core.state;
         scene.palette = core.palette;
-        if (cancelled())
+        if (cancel.cancelled())
             return;
 
         const Frame frame = frameFor(scene.width, scene.height);
         const GrainSource grain = GrainSource::forPicture(imageNumber, scene.width, scene.height);
-        ScaledCanvas canvas{scene.image, frame, grain, core.state, core.palette, options.cancelFlags};
+        ScaledCanvas canvas{scene.image, frame, grain, core.state, core.palette, cancel};
         for (const PaintRecord::Operation& op : record.operations) {
             if (op.paint) {
                 op.paint(canvas);
@@ -59,7 +58,7 @@ void generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions
             scene.noise.poolCursor = op.poolCursor;
             if (options.observer)
                 (*options.observer)(op.step.c_str());
-            if (cancelled())
+            if (cancel.cancelled())
                 return;
         }
     } catch (const std::bad_alloc&) {

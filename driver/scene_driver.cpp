@@ -8,6 +8,7 @@
 #include <new>
 
 #include "driver/scaled_driver.h"
+#include "engine/cancel_token.h"
 #include "engine/scaled_canvas.h"
 #include "landscape/landscape.h"
 #include "planets/big_planet.h"
@@ -51,11 +52,8 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
         generateScaledScene(scene, imageNumber, options);
         return;
     }
-    const std::atomic<int32_t>* const cancelFlags = options.cancelFlags;
+    const CancelToken cancel{options.cancelFlags};
     const StepObserver* const observer = options.observer;
-    auto cancelled = [cancelFlags] {
-        return cancelFlags && (cancelFlags->load(std::memory_order_relaxed) & 1);
-    };
     auto step = [observer, &scene](const char* name) {
         if (scene.record)
             scene.record->endStep(name, scene.random.state, scene.noise.poolCursor);
@@ -65,7 +63,7 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
 
     std::memset(scene.image.pixels(), 0, size_t(scene.image.stride) * size_t(scene.image.height));
     scene.skippedSteps = 0;
-    if (cancelled())
+    if (cancel.cancelled())
         return;
     if (imageNumber == -1)
         imageNumber = clockImageNumber(options.ticks);
@@ -82,7 +80,7 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
         drawGalaxy(scene);
         step("galaxy");
     }
-    if (cancelled())
+    if (cancel.cancelled())
         return;
     drawComet(scene);
     step("comet1");
@@ -90,7 +88,7 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
         drawSuns(scene);
         step("suns");
     }
-    if (cancelled())
+    if (cancel.cancelled())
         return;
     if (d != 2) {
         drawBigPlanet(scene);
@@ -98,11 +96,11 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
         drawMoons(scene);
         step("moons");
     }
-    if (cancelled())
+    if (cancel.cancelled())
         return;
     drawClouds(scene);
     step("clouds");
-    if (cancelled())
+    if (cancel.cancelled())
         return;
     if (e == 0) {
         drawSuns(scene);
@@ -110,7 +108,7 @@ void generateScene(Scene& scene, int32_t& imageNumber, const RenderOptions& opti
     }
     drawComet(scene);
     step("comet2");
-    if (cancelled())
+    if (cancel.cancelled())
         return;
     drawLandscape(scene);
     step("landscape");

@@ -5,12 +5,12 @@
 // paint themselves onto a ScaledCanvas at the frame's resolution. The driver then runs the
 // record in order. The catalogue's own painting is unchanged: a scene without a record
 // paints exactly as before.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/cancel_token.h"
 #include "engine/dib_image.h"
 #include "engine/frame.h"
 #include "engine/grain.h"
@@ -23,11 +23,10 @@ struct ScaledCanvas {
     const GrainSource& grain;   // the picture's own noise
     const SceneState& state;    // the catalogue picture's parameters (640 x 480 units)
     const Palette& palette;     // the catalogue picture's palette
-    const std::atomic<int32_t>* cancelFlags = nullptr;
+    CancelToken cancel;         // whether to stop painting
 
-    // True once another thread has asked the picture to stop: long operations check it
-    // now and then and return early (the picture is then incomplete).
-    bool cancelled() const { return cancelFlags && (cancelFlags->load(std::memory_order_relaxed) & 1); }
+    // Long operations check it every few rows and return early.
+    bool cancelled() const { return cancel.cancelled(); }
 };
 
 using ScaledPaint = std::function<void(ScaledCanvas&)>;

@@ -1,11 +1,11 @@
 #include "landscape/rocks.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "engine/scene.h"
 #include "engine/ellipse.h"
+#include "landscape/rock_walk.h"
 #include "landscape/rocks_scaled.h"
 
 void shadePixel(Scene& scene, int32_t x, int32_t y, int32_t index, int32_t weight)
@@ -97,6 +97,13 @@ void drawPebble(Scene& scene, int32_t x, int32_t y, int32_t width, int32_t heigh
 
 namespace {
 
+// The noise pool as the rock walk's random source.
+struct PoolDraws {
+    Scene& scene;
+    int32_t next() { return scene.poolNext(); }
+    int32_t below(int32_t range) { return scene.poolNext() % range; }
+};
+
 // The angle of the cast shadow: a little short of a full turn, so it leans left and down.
 constexpr int32_t shadowAngle = 2020;
 
@@ -119,135 +126,46 @@ void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32
             recordAbsentRock(scene, {centerX, baseY, width, height, darkIndex, lightIndex});
         return;
     }
-    const int32_t top = baseY - height;
-
-    int32_t leftIndex = darkIndex + 32 / ((scene.poolNext() & 1) + 2 + (width < 8 ? 1 : 0));
-    int32_t rightIndex = lightIndex - 4;
-    const int32_t grain = scene.poolNext() % 5 + 2;
-    const int32_t n = static_cast<int32_t>(std::sqrt(static_cast<double>(width + 1))) + 1;
-    const int32_t left = centerX - (scene.poolNext() % n + n) / 2;
-    const int32_t right = centerX + 1 + (scene.poolNext() % n + n) / 2;
-
-    // Edges and their steps are in 1/16 pixel.
-    int32_t leftStep = 16 * n;
-    int32_t rightStep = 16 * n;
-    int32_t leftPos = 16 * left;
-    int32_t rightPos = 16 * right;
-
+    PoolDraws pool{scene};
+    RockWalk walk;
+    const int32_t grain = walk.begin(pool, centerX, baseY, width, height, darkIndex, lightIndex);
     if (height < 3 || width < 4) {
-        drawPebble(scene, centerX, baseY, width, height, leftIndex, rightIndex);
+        drawPebble(scene, centerX, baseY, width, height, walk.leftIndex, walk.rightIndex);
         return;
     }
-
-    drawShadow(scene, right, baseY, width, height);
-
-    int32_t k = scene.poolNext() % 3 + 2;
-    const int32_t leftTurn = (k * baseY - height) / k;
-    k = scene.poolNext() % 3 + 2;
-    const int32_t rightTurn = (k * baseY - height) / k;
+    drawShadow(scene, walk.curRight, baseY, width, height);
+    walk.drawTurns(pool, height);
 
     const int32_t bottom = std::min(baseY, scene.state.yMax + 1);
-    int32_t prevLeft = centerX;
-    int32_t prevRight = centerX + 1;
-    int32_t curLeft = left;
-    int32_t curRight = right;
-
     bool painted = false;
-    int32_t paintedLeft = 0, paintedRight = 0, paintedLo = 0, paintedHi = 0;
-    int32_t y = top;
     RockRecord recorded;
-    RockWalk& last = recorded.walk;
-    for (; y < bottom; ++y) {
-        if (curLeft >= curRight)
-            break;
-        if (leftIndex > darkIndex)
-            leftIndex -= 1;
-        if (leftStep > 16)
-            leftStep -= 16;
-        int32_t d = scene.poolNext() % leftStep;
-        if (y >= leftTurn)
-            leftPos += d;
-        else
-            leftPos -= d;
-
-        if (rightIndex < lightIndex && y <= rightTurn)
-            rightIndex += 1;
-        if (rightIndex > darkIndex && y > rightTurn)
-            rightIndex -= 1;
-        if (rightStep > 16)
-            rightStep -= 16;
-        d = scene.poolNext() % rightStep;
-        if (y <= rightTurn)
-            rightPos += d;
-        else
-            rightPos -= d;
-
-        const int32_t newLeft = leftPos >> 4;
-        const int32_t newRight = rightPos >> 4;
-        if (scene.record) {
-            // Every row, also those the frame's sides leave out: a wider frame shows them.
-            recorded.rows.push_back(rockRow(y, curLeft, curRight, leftPos, rightPos, leftIndex, rightIndex));
-            last.anyRow = true;
-            last.lastLeft = curLeft;
-            last.lastRight = curRight;
-            last.lastLo = std::min({newLeft, prevLeft, curLeft});
-            last.lastHi = std::max({newRight, prevRight, curRight});
-        }
-
-        if (curLeft < curRight && curRight >= scene.state.xMin && curLeft <= scene.state.xMax) {
+    RockRow row;
+    while (walk.y < bottom && walk.next(pool, row)) {
+        // Every row, also those the frame's sides leave out: a wider frame shows them.
+        if (scene.record)
+            recorded.rows.push_back(row);
+        const int32_t curLeft = walk.lastLeft, curRight = walk.lastRight;
+        painted = curLeft < curRight && curRight >= scene.state.xMin && curLeft <= scene.state.xMax;
+        if (painted) {
             // Soft edges reach to the outermost edge of this row and its neighbours,
             // closing the gaps a steep outline leaves between rows.
-            const int32_t lo = std::min({newLeft, prevLeft, curLeft});
-            const int32_t hi = std::max({newRight, prevRight, curRight});
-            shadeRun(scene, lo, curLeft, y, leftIndex, 16 - (leftPos & 15), 16);
-            drawGroundSpan(scene, curLeft + 1, curRight - 1, y, leftIndex, rightIndex, grain);
-            shadeRun(scene, hi + 1, curRight, y, rightIndex, rightPos & 15, 16);
-            paintedLeft = curLeft;
-            paintedRight = curRight;
-            paintedLo = lo;
-            paintedHi = hi;
-            painted = true;
-        } else {
-            painted = false;
+            shadeRun(scene, walk.lastLo, curLeft, row.y, walk.leftIndex, 16 - (walk.leftPos & 15), 16);
+            drawGroundSpan(scene, curLeft + 1, curRight - 1, row.y, walk.leftIndex, walk.rightIndex, grain);
+            shadeRun(scene, walk.lastHi + 1, curRight, row.y, walk.rightIndex, walk.rightPos & 15, 16);
         }
-
-        prevLeft = curLeft;
-        prevRight = curRight;
-        curLeft = newLeft;
-        curRight = newRight;
     }
 
     if (scene.record) {
         recorded.grain = grain;
-        last.y = y;
-        last.baseY = baseY;
-        last.darkIndex = darkIndex;
-        last.lightIndex = lightIndex;
-        last.leftIndex = leftIndex;
-        last.rightIndex = rightIndex;
-        last.leftStep = leftStep;
-        last.rightStep = rightStep;
-        last.leftPos = leftPos;
-        last.rightPos = rightPos;
-        last.leftTurn = leftTurn;
-        last.rightTurn = rightTurn;
-        last.prevLeft = prevLeft;
-        last.prevRight = prevRight;
-        last.curLeft = curLeft;
-        last.curRight = curRight;
+        recorded.walk = walk;
         recordRock(scene, std::move(recorded));
     }
 
-    if (y > scene.state.yMax || !painted)
+    int32_t m = 0, finalIndex = 0;
+    if (walk.y > scene.state.yMax || !painted || !walk.base(m, finalIndex))
         return;
-    if (paintedRight - paintedLeft <= 8)
-        return;
-    // The base row, inset by an eighth of the last row's width.
-    const int32_t m = (paintedRight - paintedLeft) / 8;
-    int32_t finalIndex = rightIndex - 2;
-    if (finalIndex <= leftIndex)
-        finalIndex = leftIndex + 1;
-    shadeRun(scene, paintedLo + m, paintedLo + 2 * m, y, leftIndex, 1, 1);
-    drawGroundSpan(scene, paintedLo + 2 * m + 1, paintedHi - 2 * m - 1, y, leftIndex, finalIndex, grain);
-    shadeRun(scene, paintedHi - m, paintedHi - 2 * m, y, finalIndex, 1, 1);
+    const int32_t lo = walk.lastLo, hi = walk.lastHi, y = walk.y;
+    shadeRun(scene, lo + m, lo + 2 * m, y, walk.leftIndex, 1, 1);
+    drawGroundSpan(scene, lo + 2 * m + 1, hi - 2 * m - 1, y, walk.leftIndex, finalIndex, grain);
+    shadeRun(scene, hi - m, hi - 2 * m, y, finalIndex, 1, 1);
 }

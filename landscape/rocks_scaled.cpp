@@ -186,53 +186,6 @@ bool inFrame(const Frame& f, double u0, double u1, double v0, double v1)
 
 } // namespace
 
-bool RockWalk::next(GrainStream& random, RockRow& out)
-{
-    if (y >= baseY || curLeft >= curRight)
-        return false;
-    if (leftIndex > darkIndex)
-        leftIndex -= 1;
-    if (leftStep > 16)
-        leftStep -= 16;
-    int32_t d = random.below(leftStep);
-    leftPos += y >= leftTurn ? d : -d;
-    if (rightIndex < lightIndex && y <= rightTurn)
-        rightIndex += 1;
-    if (rightIndex > darkIndex && y > rightTurn)
-        rightIndex -= 1;
-    if (rightStep > 16)
-        rightStep -= 16;
-    d = random.below(rightStep);
-    rightPos += y <= rightTurn ? d : -d;
-    const int32_t newLeft = leftPos >> 4;
-    const int32_t newRight = rightPos >> 4;
-    out = rockRow(y, curLeft, curRight, leftPos, rightPos, leftIndex, rightIndex);
-    anyRow = true;
-    lastLeft = curLeft;
-    lastRight = curRight;
-    lastLo = std::min({newLeft, prevLeft, curLeft});
-    lastHi = std::max({newRight, prevRight, curRight});
-    prevLeft = curLeft;
-    prevRight = curRight;
-    curLeft = newLeft;
-    curRight = newRight;
-    ++y;
-    return true;
-}
-
-bool RockWalk::baseRow(RockRow& out) const
-{
-    if (!anyRow || lastRight - lastLeft <= 8)
-        return false;
-    const int32_t m = (lastRight - lastLeft) / 8;
-    int32_t finalIndex = rightIndex - 2;
-    if (finalIndex <= leftIndex)
-        finalIndex = leftIndex + 1;
-    // Soft ends over m pixels each side, solid between: the edges halfway through them.
-    out = {y, float(lastLo + 1.5 * m + 0.5), float(lastHi - 1.5 * m + 0.5), int16_t(leftIndex), int16_t(finalIndex)};
-    return true;
-}
-
 void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
 {
     const int32_t width = rock.width, height = rock.height, baseY = rock.baseY, centerX = rock.centerX;
@@ -241,21 +194,18 @@ void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
     const double reach = 2.0 * height + width + 12;
     if (!inFrame(f, centerX - reach, centerX + reach, baseY - height - 3, baseY + reach))
         return;
-    int32_t leftIndex = rock.darkIndex + 32 / (int32_t(random.next() & 1) + 2 + (width < 8 ? 1 : 0));
-    const int32_t rightIndex = rock.lightIndex - 4;
-    const int32_t grain = random.below(5) + 2;
-    const int32_t n = int32_t(std::sqrt(double(width + 1))) + 1;
-    const int32_t left = centerX - (random.below(n) + n) / 2;
-    const int32_t right = centerX + 1 + (random.below(n) + n) / 2;
+    RockRecord r;
+    RockWalk& w = r.walk;
+    r.grain = w.begin(random, centerX, baseY, width, height, rock.darkIndex, rock.lightIndex);
     if (height < 3 || width < 4) {
-        paintPebble(c, {centerX, baseY, width, height, 0, leftIndex, rightIndex}, int32_t(random.next() & 7));
+        paintPebble(c, {centerX, baseY, width, height, 0, w.leftIndex, w.rightIndex}, int32_t(random.next() & 7));
         return;
     }
     // The cast shadow, as drawRock's.
     const int32_t s = 2 * height + 5;
     const int32_t g = s / 8 + width / 8 + 1;
     EllipseMark shadow;
-    shadow.centerX = right - ((cosine(shadowAngle) * s) >> 15);
+    shadow.centerX = w.curRight - ((cosine(shadowAngle) * s) >> 15);
     shadow.centerY = baseY - ((sine(shadowAngle) * s) >> 15);
     shadow.radiusX = s;
     shadow.radiusYFirst = g;
@@ -264,27 +214,7 @@ void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
     shadow.band = groundBand;
     shadow.factor = (random.next() & 1) == 0 ? 0 : ellipseFillFactor(int32_t(random.next() & 31), -6);
     paintEllipseMark(c, shadow);
-
-    RockRecord r;
-    r.grain = grain;
-    RockWalk& w = r.walk;
-    int32_t k = random.below(3) + 2;
-    w.leftTurn = (k * baseY - height) / k;
-    k = random.below(3) + 2;
-    w.rightTurn = (k * baseY - height) / k;
-    w.y = baseY - height;
-    w.baseY = baseY;
-    w.darkIndex = rock.darkIndex;
-    w.lightIndex = rock.lightIndex;
-    w.leftIndex = leftIndex;
-    w.rightIndex = rightIndex;
-    w.leftStep = w.rightStep = 16 * n;
-    w.leftPos = 16 * left;
-    w.rightPos = 16 * right;
-    w.prevLeft = centerX;
-    w.prevRight = centerX + 1;
-    w.curLeft = left;
-    w.curRight = right;
+    w.drawTurns(random, height);
     paintRock(c, std::move(r), &random);
 }
 

@@ -5,42 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "landscape/rock_walk.h"
+
 struct GrainStream;
 struct ScaledCanvas;
 struct Scene;
-
-// One row of a rock: its span (continuous catalogue columns) and the colour ramp across it.
-struct RockRow {
-    int32_t y = 0;
-    float left = 0, right = 0;
-    int16_t leftIndex = 0, rightIndex = 0;
-};
-
-// Row y as drawRock paints it: the left edge within pixel curLeft by the position's
-// sixteenths, the right one half a pixel and as many sixteenths past curRight.
-inline RockRow rockRow(int32_t y, int32_t curLeft, int32_t curRight, int32_t leftPos, int32_t rightPos,
-                       int32_t leftIndex, int32_t rightIndex)
-{
-    return {y, float(curLeft + (leftPos & 15) / 16.0), float(curRight + 0.5 + (rightPos & 15) / 16.0),
-            int16_t(leftIndex), int16_t(rightIndex)};
-}
-
-// drawRock's outline walk between two rows: enough to walk on, and the last row's
-// edges for the base row.
-struct RockWalk {
-    int32_t y = 0, baseY = 0;
-    int32_t darkIndex = 0, lightIndex = 0, leftIndex = 0, rightIndex = 0;
-    int32_t leftStep = 0, rightStep = 0, leftPos = 0, rightPos = 0, leftTurn = 0, rightTurn = 0;
-    int32_t prevLeft = 0, prevRight = 0, curLeft = 0, curRight = 0;
-    bool anyRow = false;
-    int32_t lastLeft = 0, lastRight = 0, lastLo = 0, lastHi = 0;
-
-    // One row of the walk with draws from `random` (drawRock's pool reads); false once
-    // the outline has closed or reached the base.
-    bool next(GrainStream& random, RockRow& out);
-    // The base row drawRock adds below the last row, inset by an eighth of its width.
-    bool baseRow(RockRow& out) const;
-};
 
 struct RockRecord {
     std::vector<RockRow> rows;

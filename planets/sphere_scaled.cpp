@@ -6,6 +6,7 @@
 #include "engine/scaled_canvas.h"
 #include "engine/scaled_paint.h"
 #include "engine/scene.h"
+#include "planets/disc_rows_scaled.h"
 
 namespace {
 
@@ -39,44 +40,24 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
     const double s = f.scale;
     const SceneState& state = c.state;
     const Palette& palette = c.palette;
-    // The catalogue disc: pixel centres within radius - 1 of the centre pixel's are
-    // covered, its rim fades out over the next pixel.
-    const double cu = sphere.centerX + 0.5, cv = sphere.centerY + 0.5;
-    const double edge = sphere.radius - 0.5;
-    const double fx = f.frameX(cu), fy = f.frameY(cv), fEdge = s * edge;
+    const planets::FrameDisc disc(f, sphere.centerX, sphere.centerY, sphere.radius);
     if (sphere.radius == 1) {
         if (sphere.centerY < state.horizonY)
-            scaled::paintDisc(c.image, fx, fy, s * 0.5641895835477563,
+            scaled::paintDisc(c.image, disc.fx, disc.fy, s * 0.5641895835477563,
                               palette.colour((sphere.firstIndex + sphere.lastIndex) / 2));
         return;
     }
-    // Rows above the catalogue's horizon row only.
-    const double bottom = f.frameY(state.horizonY);
-    const int32_t y0 = scaled::clampInt(scaled::floorInt(fy - fEdge - 1), 0, c.image.height);
-    int32_t y1 = scaled::clampInt(scaled::floorInt(fy + fEdge + 1), -1, c.image.height - 1);
-    y1 = scaled::clampInt(y1, -1, scaled::floorInt(bottom - 0.5));
-    if (fx + fEdge + 1 < 0 || fx - fEdge - 1 > c.image.width)
-        return;
+    const double cv = sphere.centerY + 0.5;
+    const double edge = sphere.radius - 0.5;
     const int32_t terminator = sphere.terminatorIndex;
     const bool day = state.isDay != 0;
     const int32_t backdropRange = 4 * state.noiseLevel;
     const int32_t rows = int32_t(sphere.rows.size());
     const double invScale = 1 / s;
 
-    for (int32_t y = y0; y <= y1; ++y) {
-        if ((y & 15) == 0 && c.cancelled())
-            return;
-        const double v = f.catalogueY(y);
+    disc.forEachRow(c, [&](const planets::DiscRow& row) {
+        const double v = f.catalogueY(row.y);
         const double dy = v - cv;
-        const double fdy = y + 0.5 - fy;
-        const double outer = fEdge + 0.5;
-        if (fdy * fdy >= outer * outer)
-            continue;
-        const double fHalf = std::sqrt(outer * outer - fdy * fdy);
-        const int32_t x0 = scaled::clampInt(scaled::floorInt(fx - fHalf), 0, c.image.width);
-        const int32_t x1 = scaled::clampInt(scaled::floorInt(fx + fHalf), -1, c.image.width - 1);
-        if (x1 < x0)
-            continue;
         // The ramp of this row: between the recorded rows either side of it.
         const double ady = dy < 0 ? -dy : dy;
         const int32_t k = scaled::clampInt(scaled::floorInt(ady), 0, rows - 1);
@@ -92,18 +73,9 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
         const double perUnit = (to - from) / (2 * rampHalf); // index steps per catalogue pixel
         const double invRamp = 1 / (2 * rampHalf);
         const int32_t skyRow = backdropRow(state, v);
-        const double inner = fEdge - 0.5;
-        const double fInnerHalf = inner * inner > fdy * fdy ? std::sqrt(inner * inner - fdy * fdy) : -1;
+        const int32_t y = row.y;
 
-        uint8_t* p = c.image.at(x0, y);
-        for (int32_t x = x0; x <= x1; ++x, p += 3) {
-            const double fdx = x + 0.5 - fx;
-            double coverage = 1;
-            if (fdx <= -fInnerHalf || fdx >= fInnerHalf) {
-                coverage = scaled::clampUnit(fEdge + 0.5 - std::sqrt(fdx * fdx + fdy * fdy));
-                if (coverage <= 0)
-                    continue;
-            }
+        disc.forEachPixel(c.image, row, [&](int32_t x, uint8_t* p, double fdx, double coverage) {
             const double du = fdx * invScale;
             const double t = scaled::clampUnit((du + rampHalf) * invRamp);
             const double ramp = from + (to - from) * t;
@@ -136,8 +108,8 @@ void paintSphere(ScaledCanvas& c, const SphereRecord& sphere)
             } else {
                 scaled::blend(c.image, x, y, colour, coverage);
             }
-        }
-    }
+        });
+    });
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "planets/surface_texture_scaled.h"
 
-#include <cmath>
 #include <utility>
+#include <vector>
 
 #include "engine/scaled_canvas.h"
 #include "engine/scaled_paint.h"
 #include "engine/scene.h"
+#include "planets/disc_rows_scaled.h"
 
 namespace {
 
@@ -86,13 +87,7 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
         return;
     const Frame& f = c.frame;
     const double s = f.scale;
-    const double cu = t.centerX + 0.5, cv = t.centerY + 0.5;
-    const double fx = f.frameX(cu), fy = f.frameY(cv), fEdge = s * (t.radius - 0.5);
-    if (fx + fEdge + 1 < 0 || fx - fEdge - 1 > c.image.width)
-        return;
-    const int32_t y0 = scaled::clampInt(scaled::floorInt(fy - fEdge - 1), 0, c.image.height);
-    int32_t y1 = scaled::clampInt(scaled::floorInt(fy + fEdge + 1), -1, c.image.height - 1);
-    y1 = scaled::clampInt(y1, -1, scaled::floorInt(f.frameY(c.state.horizonY) - 0.5));
+    const planets::FrameDisc disc(f, t.centerX, t.centerY, t.radius);
     // The texture's top-left texel lies at the disc's bounding square.
     const double left = t.centerX - t.radius + 1, top = t.centerY - t.radius + 1;
     const DetailTile warpX(c.grain, detailSalt), warpY(c.grain, detailSalt + 1), grain(c.grain, detailSalt + 2);
@@ -103,24 +98,11 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
     const double warpAmount = 0.35;
     std::vector<float> values;
 
-    for (int32_t y = y0; y <= y1; ++y) {
-        if ((y & 15) == 0 && c.cancelled())
-            return;
-        const double fdy = y + 0.5 - fy;
-        const double outer = fEdge + 0.5;
-        if (fdy * fdy >= outer * outer)
-            continue;
-        const double half = std::sqrt(outer * outer - fdy * fdy);
-        const int32_t x0 = scaled::clampInt(scaled::floorInt(fx - half), 0, c.image.width);
-        const int32_t x1 = scaled::clampInt(scaled::floorInt(fx + half), -1, c.image.width - 1);
-        const double inner = fEdge - 0.5;
-        const double innerHalf = inner * inner > fdy * fdy ? std::sqrt(inner * inner - fdy * fdy) : -1;
-        const double v = f.catalogueY(y);
+    disc.forEachRow(c, [&](const planets::DiscRow& row) {
+        const int32_t x0 = row.x0, x1 = row.x1;
+        const double v = f.catalogueY(row.y);
         const double ty = (v - top - 0.5) / 2;
         const DetailTile::Row rowX = warpX.row(v), rowY = warpY.row(v), rowGrain = grain.row(2 * v);
-        uint8_t* p = c.image.at(x0, y);
-        if (x1 < x0)
-            continue;
         // The texture's value along the row: at every pixel, or where a catalogue pixel
         // spans four or more, at every other one and halfway between them (still half a
         // catalogue pixel or finer).
@@ -137,21 +119,14 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
         if (stride == 2)
             for (int32_t i = 1; i + 1 < int32_t(values.size()) && x0 + i <= x1; i += 2)
                 values[size_t(i)] = (values[size_t(i - 1)] + values[size_t(i + 1)]) / 2;
-        for (int32_t x = x0; x <= x1; ++x, p += 3) {
-            const double fdx = x + 0.5 - fx;
-            double coverage = 1;
-            if (fdx <= -innerHalf || fdx >= innerHalf) {
-                coverage = scaled::clampUnit(fEdge + 0.5 - std::sqrt(fdx * fdx + fdy * fdy));
-                if (coverage <= 0)
-                    continue;
-            }
+        disc.forEachPixel(c.image, row, [&](int32_t x, uint8_t* p, double, double coverage) {
             const int32_t a = scaled::clampInt(int32_t(values[size_t(x - x0)] * coverage + 0.5), 0, 255);
             if (a == 0)
-                continue;
+                return;
             for (int32_t ch = 0; ch < 3; ++ch)
                 p[ch] = uint8_t((p[ch] * (256 - a) + a * k[ch]) >> 8);
-        }
-    }
+        });
+    });
 }
 
 } // namespace

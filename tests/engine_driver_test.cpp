@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <cstdint>
 #include <cstring>
@@ -141,6 +143,39 @@ TEST_F(Driver, CancelDuringSkyStillDrawsGalaxyThenStops)
     flags.store(2); // only bit 0 cancels
     generateScene(scene, n, withObserver(recorder, &flags));
     EXPECT_EQ(steps.back(), "landscape");
+}
+
+// At another size the flags reach the catalogue picture under it and the painting of
+// its record: set before the start, nothing is painted; set during the sky, no later
+// step is painted; bit 1 alone stops nothing.
+TEST(DriverAtOtherSizes, CancelStopsThePictureAtTheNextStep)
+{
+    Scene scene;
+    ASSERT_EQ(scene.create(800, 600), 0);
+    std::vector<std::string> steps;
+    std::atomic<int32_t> flags{1};
+    StepObserver cancelAfterSky = [&](const char* s) {
+        steps.emplace_back(s);
+        if (std::string(s) == "sky")
+            flags.store(1);
+    };
+    int32_t n = 32767;
+    generateScene(scene, n, withObserver(cancelAfterSky, &flags));
+    EXPECT_TRUE(steps.empty());
+    const size_t bytes = size_t(scene.image.stride) * size_t(scene.image.height);
+    EXPECT_EQ(std::count(scene.image.pixels(), scene.image.pixels() + bytes, 0), ptrdiff_t(bytes));
+
+    flags.store(0);
+    generateScene(scene, n, withObserver(cancelAfterSky, &flags));
+    EXPECT_EQ(steps, (std::vector<std::string>{"setup", "compose", "sky"}));
+    const uint64_t skyOnly = pictureDigest(scene.image);
+
+    steps.clear();
+    flags.store(2);
+    StepObserver recorder = [&](const char* s) { steps.emplace_back(s); };
+    generateScene(scene, n, withObserver(recorder, &flags));
+    EXPECT_EQ(steps.back(), "landscape");
+    EXPECT_NE(pictureDigest(scene.image), skyOnly);
 }
 
 TEST(DriverWithoutBuffers, ReturnsAtOnce)

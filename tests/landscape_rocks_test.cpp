@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/random.h"
 #include "engine/scene.h"
+#include "landscape/rock_walk.h"
 #include "landscape/rocks.h"
 #include "tests/scene_fixture.h"
 
@@ -237,4 +240,91 @@ TEST_F(Rocks, BoulderRowsStopAtTheLastRow)
     drawRock(scene, 300, 485, 8, height, 128, 159);
     const int32_t rows = 479 - (485 - height) + 1;
     EXPECT_EQ(scene.noise.poolCursor, 6 + rows * (2 + 4));
+}
+
+namespace {
+
+// A random source for the rock walk that plays a script: each value in turn (-1: the
+// largest step, range - 1; past the end: 0), noting the range every draw asked for.
+struct ScriptedDraws {
+    std::vector<int32_t> values;
+    std::vector<int32_t> ranges;
+    size_t read = 0;
+
+    int32_t take() { return read < values.size() ? values[read++] : 0; }
+    int32_t next()
+    {
+        ranges.push_back(0);
+        return take();
+    }
+    int32_t below(int32_t range)
+    {
+        ranges.push_back(range);
+        const int32_t v = take();
+        return v < 0 ? range - 1 : v;
+    }
+};
+
+} // namespace
+
+// The walk the catalogue and the pictures at other sizes share, on a script of its own:
+// its draws in order, each edge's step shrinking to a pixel's sixteenths, and the rows
+// ending at the base, or where the edges meet once they turn inward.
+TEST(RockWalk, DrawsInOrderAndEndsAtTheBaseOrWhereTheEdgesMeet)
+{
+    struct Case {
+        int32_t width, height;
+        std::vector<int32_t> script; // after the four first draws and the two turns
+        int32_t rows, lastLeft, lastRight;
+        bool baseRow;
+    };
+    // Width 120 (n 12), edges still: 100 - 6 .. 101 + 6 on every row, a base row due.
+    // Width 4 (n 3), edges 99 .. 102, still until they turn (the left one at row 185, the
+    // right one a row later); the largest steps then close them in three rows.
+    const std::vector<Case> cases = {
+        {120, 10, {}, 10, 94, 107, true},
+        {4, 30, std::vector<int32_t>(30, 0), 18, 100, 102, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedDraws draws;
+        draws.values = {1, 3, 0, 0, 0, 0}; // leftIndex 128 + 32 / 3 (or / 4 if narrow), grain 5, turns at k = 2
+        draws.values.insert(draws.values.end(), c.script.begin(), c.script.end());
+        if (!c.script.empty())
+            draws.values.insert(draws.values.end(), 20, -1);
+        RockWalk walk;
+        EXPECT_EQ(walk.begin(draws, 100, 200, c.width, c.height, 128, 159), 5) << c.width;
+        walk.drawTurns(draws, c.height);
+        const int32_t n = c.width < 8 ? 3 : 12;
+        EXPECT_EQ(draws.ranges, (std::vector<int32_t>{0, 5, n, n, 3, 3})) << c.width;
+        EXPECT_EQ(walk.leftIndex, c.width < 8 ? 136 : 138) << c.width;
+        EXPECT_EQ(walk.leftTurn, 200 - c.height / 2) << c.width;
+        const int32_t firstLeftIndex = walk.leftIndex;
+
+        std::vector<RockRow> rows;
+        RockRow row;
+        while (walk.next(draws, row))
+            rows.push_back(row);
+        ASSERT_EQ(int32_t(rows.size()), c.rows) << c.width;
+        EXPECT_FALSE(walk.next(draws, row)) << "once ended, the walk stays ended";
+        EXPECT_EQ(rows.front().y, 200 - c.height) << c.width;
+        EXPECT_EQ(walk.y, 200 - c.height + c.rows) << c.width;
+        EXPECT_EQ(walk.lastLeft, c.lastLeft) << c.width;
+        EXPECT_EQ(walk.lastRight, c.lastRight) << c.width;
+        // Two draws a row, each edge's range a pixel's sixteenths fewer a row, down to one pixel.
+        ASSERT_EQ(draws.ranges.size(), size_t(6 + 2 * c.rows)) << c.width;
+        for (int32_t k = 0; k < c.rows; ++k)
+            for (int32_t side = 0; side < 2; ++side)
+                EXPECT_EQ(draws.ranges[size_t(6 + 2 * k + side)], std::max(16, 16 * n - 16 * (k + 1))) << k;
+        // The colours: the left end darkens to the rock's dark index, the right end
+        // lightens until its turn.
+        EXPECT_EQ(rows.back().leftIndex, std::max(128, firstLeftIndex - c.rows)) << c.width;
+        EXPECT_EQ(rows[2].rightIndex, 155 + 3) << c.width;
+        RockRow base;
+        ASSERT_EQ(walk.baseRow(base), c.baseRow) << c.width;
+        if (c.baseRow) { // on the base, inset by 13 / 8 = 1 pixel and half of its soft end
+            EXPECT_EQ(base.y, 200);
+            EXPECT_EQ(base.left, 94 + 1.5f + 0.5f);
+            EXPECT_EQ(base.right, 107 - 1.5f + 0.5f);
+        }
+    }
 }

@@ -62,7 +62,7 @@ struct RecordedLand {
         const Frame f = frameFor(width, height);
         paintTestSky(*image, f, scene->state);
         const GrainSource grain = GrainSource::forPicture(number, width, height);
-        ScaledCanvas canvas{*image, f, grain, scene->state, scene->palette, nullptr};
+        ScaledCanvas canvas{*image, f, grain, scene->state, scene->palette, CancelToken{}};
         for (const PaintRecord::Operation& op : record.operations)
             if (op.paint)
                 op.paint(canvas);
@@ -192,7 +192,7 @@ inline std::unique_ptr<DibImage> greyFrame(const RecordedLand& land, int32_t wid
             image->putPixel(x, y, 0x808080);
     const Frame f = frameFor(width, height);
     const GrainSource grain = GrainSource::forPicture(1, width, height);
-    ScaledCanvas canvas{*image, f, grain, land.scene->state, land.scene->palette, nullptr};
+    ScaledCanvas canvas{*image, f, grain, land.scene->state, land.scene->palette, CancelToken{}};
     for (const PaintRecord::Operation& op : land.record.operations)
         if (op.paint)
             op.paint(canvas);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "engine/scaled_canvas.h"
 #include "engine/scene.h"
 #include "planets/big_planet.h"
+#include "planets/disc_rows_scaled.h"
 #include "planets/moons.h"
 #include "planets/sphere.h"
 #include "planets/surface_texture.h"
@@ -191,6 +194,62 @@ TEST(SurfaceTextureScaled, DetailFinerThanTheCataloguesPixels)
             across += std::abs(scene->image.at(i + 1, j)[1] - scene->image.at(i, j)[1]);
         }
     EXPECT_GT(within / 5, 3 * across / 6) << "no detail below the catalogue's pixels";
+}
+
+// The pixels a disc painter visits: each once, row by row, inside the image and above
+// the catalogue's horizon, weighted so that they add up to the disc's area; a cancelled
+// canvas stops at the next row that is a multiple of 16.
+TEST(DiscRows, CoverTheDiscAboveTheHorizonUntilCancelled)
+{
+    auto scene = newTestScene();
+    ASSERT_TRUE(prepareTestScene(*scene, 300, 0));
+    TestCanvas canvas(*scene, 1920, 1440, 0); // scale 3, no margins
+    struct Visit {
+        int32_t rows = 0, lastRow = -1, lastColumn = -1;
+        double area = 0;
+        bool inOrder = true, inside = true;
+    };
+    auto visit = [&](const planets::FrameDisc& disc) {
+        Visit v;
+        disc.forEachRow(*canvas, [&](const planets::DiscRow& row) {
+            v.inOrder = v.inOrder && row.y > v.lastRow;
+            v.lastRow = row.y;
+            ++v.rows;
+            int32_t previous = row.x0 - 1;
+            disc.forEachPixel(canvas.image, row, [&](int32_t x, uint8_t* p, double fdx, double coverage) {
+                v.inOrder = v.inOrder && x > previous && p == canvas.image.at(x, row.y) && fdx == x + 0.5 - disc.fx;
+                v.inside = v.inside && x >= 0 && x < canvas.image.width && coverage > 0 && coverage <= 1;
+                previous = x;
+                v.lastColumn = std::max(v.lastColumn, x);
+                v.area += coverage;
+            });
+        });
+        return v;
+    };
+    const double pi = 3.141592653589793;
+
+    // Wholly inside: the area of a circle through the rim's middle, 39.5 catalogue pixels.
+    const Visit whole = visit(planets::FrameDisc(canvas.frame, 200, 150, 40));
+    EXPECT_TRUE(whole.inOrder);
+    EXPECT_TRUE(whole.inside);
+    EXPECT_NEAR(whole.area, pi * 118.5 * 118.5, 0.001 * pi * 118.5 * 118.5);
+
+    // Cut by the left side and the horizon: the rows stop above row 300's top edge.
+    const Visit cut = visit(planets::FrameDisc(canvas.frame, 0, 290, 40));
+    EXPECT_TRUE(cut.inOrder);
+    EXPECT_TRUE(cut.inside);
+    EXPECT_EQ(cut.lastRow, 899);
+    EXPECT_LT(cut.area, whole.area / 2);
+    EXPECT_GT(cut.area, whole.area / 4);
+    EXPECT_TRUE(visit(planets::FrameDisc(canvas.frame, 200, 340, 40)).rows == 0) << "below the horizon";
+    EXPECT_TRUE(visit(planets::FrameDisc(canvas.frame, -50, 150, 40)).rows == 0) << "beyond the left side";
+
+    // The disc's rows start at 333: cancelled, it stops before row 336.
+    std::atomic<int32_t> flags{1};
+    canvas.canvas->cancel.flags = &flags;
+    const Visit cancelled = visit(planets::FrameDisc(canvas.frame, 200, 150, 40));
+    EXPECT_EQ(cancelled.rows, 3); // 332 is beyond the rim
+    EXPECT_EQ(cancelled.lastRow, 335);
 }
 
 } // namespace

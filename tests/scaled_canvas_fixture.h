@@ -25,7 +25,7 @@ struct TestCanvas {
         frame = frameFor(width, height);
         grain = GrainSource::forPicture(number, width, height);
         fill(background);
-        canvas.reset(new ScaledCanvas{image, frame, grain, catalogue.state, catalogue.palette, nullptr});
+        canvas.reset(new ScaledCanvas{image, frame, grain, catalogue.state, catalogue.palette, CancelToken{}});
     }
     void fill(uint32_t rgb)
     {
