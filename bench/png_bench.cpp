@@ -16,6 +16,8 @@
 
 #include "frontend/png_tuning.h"
 
+using namespace skyvale;
+
 namespace {
 
 constexpr int rounds = 2;

@@ -21,6 +21,9 @@
 #include "sky/sky.h"
 #include "sky/suns.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 std::vector<int32_t> benchNumbers()

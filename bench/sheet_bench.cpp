@@ -8,6 +8,8 @@
 
 #include "frontend/contact_sheet.h"
 
+using namespace skyvale;
+
 namespace {
 
 // Four rendered pictures, made once.

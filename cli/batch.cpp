@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace skyvale {
+
 namespace {
 
 class Progress {
@@ -308,3 +310,5 @@ BatchOutcome runBatch(const BatchWork& work, int jobs, const std::string& label,
     const int32_t error = shared.workerError ? shared.workerError : startError ? startError : EAGAIN;
     return {false, error};
 }
+
+} // namespace skyvale

@@ -8,6 +8,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 struct BatchResult {
     int32_t imageNumber;
     bool incomplete; // memory ran out for a step: the picture is not the catalogue's
@@ -48,3 +50,5 @@ BatchOutcome runBatch(const BatchWork& work, int jobs, const std::string& label,
 
 // The number of processors, at least 1.
 int processorCount();
+
+} // namespace skyvale

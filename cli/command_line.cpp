@@ -6,6 +6,8 @@
 #include <cctype>
 #include <sstream>
 
+namespace skyvale {
+
 namespace {
 
 const char* const overview = "Paints Skyvale space landscapes: picture N (0..32767) is always the same picture.";
@@ -553,3 +555,5 @@ FileFormat formatOfPath(const std::string& path)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension == "bmp" ? FileFormat::Bmp : extension == "png" ? FileFormat::Png : FileFormat::Unknown;
 }
+
+} // namespace skyvale

@@ -9,6 +9,8 @@
 #include "frontend/command_text.h"
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 enum class Command {
     Help,        // print `help` on standard output
     Render,      // picture `first` (or a random one) into `path`
@@ -96,3 +98,5 @@ inline constexpr size_t largestHashList = 32768;
 // the numbers past `most` are counted into *listed (with the others) and not kept.
 bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
                      const char* command = "sheet", size_t most = largestSheet, size_t* listed = nullptr);
+
+} // namespace skyvale

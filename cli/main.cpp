@@ -29,6 +29,8 @@
 #include "frontend/png_file.h"
 #endif
 
+namespace skyvale {
+
 namespace {
 
 // The reason the first write to standard output failed, when one did.
@@ -597,8 +599,11 @@ std::vector<std::string> argumentsOf(int argc, char** argv)
 
 } // namespace
 
+} // namespace skyvale
+
 int main(int argc, char** argv)
 {
+    using namespace skyvale;
     protectSavesFromSignals();
     int status;
     try {
@@ -613,3 +618,4 @@ int main(int argc, char** argv)
     }
     return finishOutput(status);
 }
+

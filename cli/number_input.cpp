@@ -5,6 +5,8 @@
 
 #include "cli/command_line.h"
 
+namespace skyvale {
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -60,3 +62,5 @@ NumberInput readNumberInput(const InputReader& read, std::vector<int32_t> number
     finishWord();
     return in;
 }
+
+} // namespace skyvale

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace skyvale {
+
 // Reads up to `capacity` bytes into `buffer`: how many (0 at the end), or -1 with errno set.
 using InputReader = std::function<long(char* buffer, size_t capacity)>;
 
@@ -19,3 +21,5 @@ struct NumberInput {
 
 // Reads the whole input through `read`, appending to `numbers` (which may hold some).
 NumberInput readNumberInput(const InputReader& read, std::vector<int32_t> numbers, size_t most);
+
+} // namespace skyvale

@@ -1,6 +1,11 @@
 // The digest that names a picture's pixels in traces, hash lists and tests.
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
+// The driver is where the face meets the engine: its calls are the engine's.
+using namespace engine;
+
 namespace {
 
 constexpr uint64_t fnvOffset = 0xcbf29ce484222325ull;
@@ -60,3 +65,5 @@ void pictureDigests(const DibImage* const* images, size_t count, uint64_t* diges
     for (; k < count; ++k)
         digests[k] = pictureDigest(*images[k]);
 }
+
+} // namespace skyvale

@@ -1,6 +1,11 @@
 // The picture of the day: one rule for every front end, the browser viewer included.
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
+// The driver is where the face meets the engine: its calls are the engine's.
+using namespace engine;
+
 int32_t dailyPictureNumber(int64_t daysSince1970)
 {
     // Reduced first so that no day count overflows; the same residue as the rule itself.
@@ -19,3 +24,5 @@ int64_t daysSince1970(int32_t year, int32_t month, int32_t day)
     const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
 }
+
+} // namespace skyvale

@@ -1,6 +1,11 @@
 // What a picture shows, read off its set-up and composition draws.
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
+// The driver is where the face meets the engine: its calls are the engine's.
+using namespace engine;
+
 PictureSummary summarizePicture(const PictureDescription& description)
 {
     const SceneState& s = description.state;
@@ -30,3 +35,5 @@ const char* landKindName(int32_t landKind)
         return nullptr;
     }
 }
+
+} // namespace skyvale

@@ -10,13 +10,18 @@
 #include "engine/scaled_canvas.h"
 #include "engine/scene.h"
 
+namespace skyvale {
+
+// The driver is where the face meets the engine: its calls are the engine's.
+using namespace engine;
+
 CompositionPlace compositionPlace(int32_t width, int32_t height)
 {
     const Frame f = frameFor(width, height);
     return {f.originX, f.originY, catalogueWidth * f.scale, catalogueHeight * f.scale, f.scale};
 }
 
-void generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options)
+void engine::generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options)
 {
     scene.skippedSteps = 0;
     std::memset(scene.image.pixels(), 0, size_t(scene.image.stride) * size_t(scene.image.height));
@@ -66,3 +71,5 @@ void generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions
         scene.skipStep();
     }
 }
+
+} // namespace skyvale

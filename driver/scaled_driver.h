@@ -4,4 +4,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale::engine {
+
 void generateScaledScene(Scene& scene, int32_t& imageNumber, const RenderOptions& options);
+
+} // namespace skyvale::engine

@@ -19,6 +19,11 @@
 #include "sky/sky.h"
 #include "sky/suns.h"
 
+namespace skyvale {
+
+// The driver is where the face meets the engine: its calls are the engine's.
+using namespace engine;
+
 uint32_t steadyTickCount()
 {
     using namespace std::chrono;
@@ -36,7 +41,7 @@ int32_t clockImageNumber(TickSource ticks)
     return imageNumberFromTicks(ticks ? ticks() : steadyTickCount());
 }
 
-Composition drawComposition(Scene& scene)
+Composition engine::drawComposition(Scene& scene)
 {
     const int32_t d = scene.nextRandom() % 3;
     const int32_t e = scene.nextRandom() & 1;
@@ -134,3 +139,5 @@ bool describePicture(int32_t imageNumber, PictureDescription& description, int32
     description.sunsBehindPlanets = c.e;
     return true;
 }
+
+} // namespace skyvale

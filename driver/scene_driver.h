@@ -6,6 +6,8 @@
 #include "engine/scene.h"
 #include "skyvale/skyvale.h"
 
+namespace skyvale::engine {
+
 // The two draws after set-up that choose the optional layers: d (0..2) decides
 // galaxy and planets, e whether the suns come before or after the planets.
 struct Composition {
@@ -13,3 +15,5 @@ struct Composition {
     int32_t e;
 };
 Composition drawComposition(Scene& scene);
+
+} // namespace skyvale::engine

@@ -5,6 +5,11 @@
 #include "engine/scene.h"
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
+// The driver is where the face meets the engine: its calls are the engine's.
+using namespace engine;
+
 void SceneDeleter::operator()(Scene* scene) const noexcept { delete scene; }
 
 SceneHandle newScene(int32_t width, int32_t height)
@@ -20,3 +25,5 @@ const DibImage& sceneImage(const Scene& scene) { return scene.image; }
 int32_t skippedSteps(const Scene& scene) { return scene.skippedSteps; }
 
 SceneProgress sceneProgress(const Scene& scene) { return {scene.random.state, scene.noise.poolCursor}; }
+
+} // namespace skyvale

@@ -1,6 +1,8 @@
 // BMP output: the file's bytes in order, from the image's own header and rows.
 #include "engine/bmp_file.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 void put16(uint8_t* p, uint32_t v)
@@ -48,3 +50,5 @@ bool writeBmp(const DibImage& image, const ByteSink& sink)
             return false;
     return true;
 }
+
+} // namespace skyvale::engine

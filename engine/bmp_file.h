@@ -7,6 +7,8 @@
 
 #include "engine/dib_image.h"
 
+namespace skyvale::engine {
+
 // Takes the next n bytes of the file; false stops the writing.
 using ByteSink = std::function<bool(const uint8_t* data, size_t n)>;
 
@@ -15,3 +17,5 @@ uint64_t bmpFileSize(const DibImage& image);
 // Hands the whole bottom-up file to sink in order: true when every call took its
 // bytes, false at the first that did not (or when the image has no pixels).
 bool writeBmp(const DibImage& image, const ByteSink& sink);
+
+} // namespace skyvale::engine

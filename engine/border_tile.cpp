@@ -5,6 +5,8 @@
 #include "engine/grey_map.h"
 #include "engine/scene.h"
 
+namespace skyvale::engine {
+
 std::unique_ptr<uint8_t[]> makeBorderTile(Scene& scene)
 {
     const int32_t n = borderTileSize;
@@ -29,3 +31,5 @@ std::unique_ptr<uint8_t[]> makeBorderTile(Scene& scene)
     smoothWrap(tile.get(), n, n);
     return tile;
 }
+
+} // namespace skyvale::engine

@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <memory>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 inline constexpr int32_t borderTileSize = 64;
 // The borderTileSize square tile, drawn from the scene's generator and pool after a
 // picture; empty when memory is short.
 std::unique_ptr<uint8_t[]> makeBorderTile(Scene& scene);
+
+} // namespace skyvale::engine

@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct CancelToken {
     const std::atomic<int32_t>* flags = nullptr; // none: never cancelled
 
     // Relaxed: the flag carries no data with it, and the next check sees it soon enough.
     bool cancelled() const { return flags && (flags->load(std::memory_order_relaxed) & 1); }
 };
+
+} // namespace skyvale::engine

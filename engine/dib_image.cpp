@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace skyvale::engine {
+
 namespace {
 
 // p[i] = min(255, p[i] + s[i]) for n bytes, many bytes at a time.
@@ -154,3 +156,5 @@ void DibImage::addSpriteSaturated(int32_t x, int32_t y, int32_t w, int32_t h, co
         addSaturatedBytes(at(firstX, row), s, bytes);
     }
 }
+
+} // namespace skyvale::engine

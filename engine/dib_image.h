@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+namespace skyvale::engine {
+
 // The platform's 40-byte bitmap info header, field for field.
 struct BitmapInfoHeader {
     uint32_t biSize;
@@ -126,3 +128,5 @@ private:
 
     static uint8_t saturate(int32_t v) { return uint8_t(v > 255 ? 255 : v); }
 };
+
+} // namespace skyvale::engine

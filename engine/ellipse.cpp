@@ -7,6 +7,8 @@
 #include "engine/ellipse_scaled.h"
 #include "engine/scene.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 // Each product is shifted on its own before the sums are formed, so that the
@@ -396,3 +398,5 @@ void brightenEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t rad
     fillEllipse(scene, centerX, centerY, radiusX, radiusYFirst, radiusYSecond, band, rotation, strength, clipX, clipY,
                 clipRadius);
 }
+
+} // namespace skyvale::engine

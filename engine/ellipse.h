@@ -3,6 +3,8 @@
 // Shared by the planets and the landscape, so it lies below both.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 // Brightens the pixels along the outline for parameter angles startAngle..endAngle (both
@@ -17,3 +19,5 @@ void brightenEllipseArc(Scene& scene, int32_t centerX, int32_t centerY, int32_t 
 void brightenEllipse(Scene& scene, int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusYFirst,
                      int32_t radiusYSecond, int32_t band, int32_t rotation, int32_t strength, int32_t clipX,
                      int32_t clipY, int32_t clipRadius);
+
+} // namespace skyvale::engine

@@ -8,6 +8,8 @@
 #include "engine/scaled_paint.h"
 #include "engine/scene.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -415,3 +417,5 @@ void recordEllipseMark(Scene& scene, const EllipseMark& mark)
 {
     scene.record->add([mark](ScaledCanvas& c) { paintEllipseMark(c, mark); });
 }
+
+} // namespace skyvale::engine

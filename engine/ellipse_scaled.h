@@ -5,6 +5,8 @@
 // frame's size. brightenEllipse records its marks itself while a scene records.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct ScaledCanvas;
 struct Scene;
 
@@ -29,3 +31,5 @@ inline int32_t ellipseFillFactor(int32_t j, int32_t strength) { return 256 + ((j
 
 // Adds the mark to the scene's record (the scene must be recording).
 void recordEllipseMark(Scene& scene, const EllipseMark& mark);
+
+} // namespace skyvale::engine

@@ -6,6 +6,8 @@
 // point (originX + s u, originY + s v).
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Frame {
     int32_t width = 640;
     int32_t height = 480;
@@ -35,3 +37,5 @@ inline Frame frameFor(int32_t width, int32_t height)
     f.originY = (height - 480.0 * f.scale) / 2;
     return f;
 }
+
+} // namespace skyvale::engine

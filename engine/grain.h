@@ -5,6 +5,8 @@
 // Values depend only on (seed, salt, x, y), so any pixel can be painted in any order.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct GrainSource {
     uint32_t seed = 0;
 
@@ -76,3 +78,5 @@ struct GrainStream {
     // [0, 1)
     double unit() { return (next() >> 8) * (1.0 / 16777216.0); }
 };
+
+} // namespace skyvale::engine

@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+namespace skyvale::engine {
+
 void fillRandomBytes(RandomGenerator& generator, uint8_t* buffer, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i)
@@ -87,3 +89,5 @@ void doubleWrap(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst)
         }
     }
 }
+
+} // namespace skyvale::engine

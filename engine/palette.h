@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace skyvale::engine {
+
 // Entries are blue, green, red, 0: read as a little-endian word, a colour 0x00RRGGBB.
 struct Palette {
     std::array<std::array<uint8_t, 4>, 256> entries{};
@@ -13,3 +15,5 @@ struct Palette {
         return e[0] | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16);
     }
 };
+
+} // namespace skyvale::engine

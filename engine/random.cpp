@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace skyvale::engine {
+
 void RandomGenerator::nextBlock(int32_t* out, int32_t n)
 {
     // Four interleaved lanes: state(k + 4) = jump.apply(state(k)).
@@ -53,3 +55,5 @@ void NoisePool::fill(RandomGenerator& generator)
     generator.nextBlock(pool.data(), poolSize);
     poolCursor = 0;
 }
+
+} // namespace skyvale::engine

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace skyvale::engine {
+
 // The generator's recurrence, state' = state * multiplier + increment (mod 2^32),
 // and n steps of it taken at once.
 struct GeneratorStep {
@@ -133,3 +135,5 @@ constexpr int32_t cosine(int32_t angle)
 {
     return sineTable.entries[(static_cast<uint32_t>(angle) + 512u) & 0x7FF];
 }
+
+} // namespace skyvale::engine

@@ -17,6 +17,8 @@
 #include "engine/palette.h"
 #include "engine/scene_state.h"
 
+namespace skyvale::engine {
+
 struct ScaledCanvas {
     DibImage& image;            // the frame's picture, width x height of `frame`
     const Frame& frame;         // where the catalogue composition lies in it
@@ -47,3 +49,5 @@ struct PaintRecord {
     }
     void clear() { operations.clear(); }
 };
+
+} // namespace skyvale::engine

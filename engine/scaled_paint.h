@@ -9,6 +9,8 @@
 #include "engine/palette.h"
 #include "engine/scene_state.h"
 
+namespace skyvale::engine {
+
 namespace scaled {
 
 inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -107,3 +109,5 @@ inline uint32_t paletteAt(const Palette& palette, double index, int32_t first, i
 }
 
 } // namespace scaled
+
+} // namespace skyvale::engine

@@ -11,6 +11,8 @@
 #include "engine/palette.h"
 #include "engine/scene_state.h"
 
+namespace skyvale::engine {
+
 struct PaintRecord;
 
 struct Scene {
@@ -58,3 +60,5 @@ void buildRamp(Palette& palette, int32_t first, int32_t last, uint32_t fromColou
 // A ramp between two colours drawn from the given channel ranges (two draws, six reads).
 void buildRandomRamp(Scene& scene, int32_t fromLow, int32_t fromHigh, int32_t toLow, int32_t toHigh, int32_t first,
                      int32_t last);
+
+} // namespace skyvale::engine

@@ -2,6 +2,8 @@
 // generator draws and pool reads.
 #include "engine/scene.h"
 
+namespace skyvale::engine {
+
 void buildRamp(Palette& palette, int32_t first, int32_t last, uint32_t fromColour, uint32_t toColour)
 {
     const int32_t n = last - first;
@@ -131,3 +133,5 @@ int Scene::create(int32_t newWidth, int32_t newHeight)
     state.yMax = height - 1;
     return 0;
 }
+
+} // namespace skyvale::engine

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct PaletteBand {
     int32_t firstIndex = 0;
     int32_t lastIndex = -1; // below firstIndex: no ramp
@@ -35,3 +37,5 @@ struct SceneState {
     int32_t planetOriginY = 0;
     std::array<PaletteBand, 7> bands{};
 };
+
+} // namespace skyvale::engine

@@ -2,6 +2,8 @@
 
 #include "frontend/image_number.h"
 
+namespace skyvale {
+
 std::optional<int32_t> readNumberArgument(const std::string& text, std::string& problem)
 {
     const ImageNumberReading reading = readImageNumber(text);
@@ -32,3 +34,5 @@ std::string printable(const std::string& text)
     }
     return shown;
 }
+
+} // namespace skyvale

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace skyvale {
+
 // The line a usage error ends with: where the help is.
 std::string helpPointer(const std::string& commandName);
 
@@ -17,3 +19,5 @@ std::string printable(const std::string& text);
 // digits, leading zeros allowed, 0..32767); nothing, with `problem` saying what is wrong
 // ("'12a' is not an image number", or the image-range message), otherwise.
 std::optional<int32_t> readNumberArgument(const std::string& text, std::string& problem);
+
+} // namespace skyvale

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace skyvale {
+
 namespace {
 
 // The rows one target row covers, along an axis of `sourceLength` pixels reduced (or enlarged) to
@@ -249,3 +251,5 @@ void placeOnSheet(DibImage& sheet, const SheetGeometry& geometry, int32_t index,
         fillClipped(sheet, x, x + geometry.thumbWidth - 1, y + geometry.thumbHeight + row, sheetBackground);
     drawLabel(sheet, geometry, index, imageNumber);
 }
+
+} // namespace skyvale

@@ -6,6 +6,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 // Reduces the whole of `source` onto the w x h rectangle of `target` whose top-left corner is
 // (x, y), each target pixel the area-weighted mean of the source area it covers (exact
 // fractional coverage at the edges, rounded to nearest). Works for any ratio, also
@@ -104,3 +106,5 @@ void clearSheet(DibImage& sheet);
 // places nothing.
 void placeOnSheet(DibImage& sheet, const SheetGeometry& geometry, int32_t index, const DibImage& picture,
                   int32_t imageNumber);
+
+} // namespace skyvale

@@ -2,6 +2,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 ImageNumberReading readImageNumber(std::string_view text)
 {
     // A minus sign before digits makes a number all the same, below the range: "-1" is
@@ -32,3 +34,5 @@ std::string imageNumberError(const ImageNumberReading& reading, std::string_view
         return imageRangeMessage;
     return "'" + std::string(shown) + "' is not an image number";
 }
+
+} // namespace skyvale

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace skyvale {
+
 enum class ImageNumberStatus {
     number,     // an image number, in `number`
     notANumber, // anything but digits: "abc", "12a", "+5", " 7", "1.5", ""
@@ -23,3 +25,5 @@ ImageNumberReading readImageNumber(std::string_view text);
 // outside the range, else "'<shown>' is not an image number". `shown` is the text as the
 // caller shows it (a terminal's front end escapes control characters first).
 std::string imageNumberError(const ImageNumberReading& reading, std::string_view shown);
+
+} // namespace skyvale

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace skyvale {
+
 class LiveTemporaries {
 public:
     // Lists path and runs create(), which makes the file; true when it did. A path
@@ -47,3 +49,5 @@ private:
     std::mutex lock_;
     std::vector<std::string> paths_;
 };
+
+} // namespace skyvale

@@ -4,6 +4,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 int32_t distinctImageNumber(int32_t drawn, const std::vector<int32_t>& taken)
 {
     int32_t number = drawn;
@@ -11,3 +13,5 @@ int32_t distinctImageNumber(int32_t drawn, const std::vector<int32_t>& taken)
         number = number == largestImageNumber ? 0 : number + 1;
     return number;
 }
+
+} // namespace skyvale

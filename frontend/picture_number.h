@@ -4,5 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale {
+
 // drawn, or the next number after it (wrapping past the largest) that is not in taken.
 int32_t distinctImageNumber(int32_t drawn, const std::vector<int32_t>& taken);
+
+} // namespace skyvale

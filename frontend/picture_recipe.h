@@ -7,6 +7,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 inline std::string pictureRecipe(int32_t imageNumber, int32_t width, int32_t height,
                                  SizedRendering rendering = SizedRendering::composition)
 {
@@ -16,3 +18,5 @@ inline std::string pictureRecipe(int32_t imageNumber, int32_t width, int32_t hei
         text += rendering == SizedRendering::recipe ? " rendering=recipe" : " rendering=composition";
     return text;
 }
+
+} // namespace skyvale

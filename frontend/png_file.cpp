@@ -8,6 +8,8 @@
 
 #include "frontend/png_tuning.h"
 
+namespace skyvale {
+
 namespace {
 
 struct Output {
@@ -108,3 +110,5 @@ bool writePng(const DibImage& image, const std::vector<PngText>& text, const Byt
 {
     return writePngFiltered(image, text, sink, level, defaultPngFilters);
 }
+
+} // namespace skyvale

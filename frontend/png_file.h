@@ -6,6 +6,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 struct PngText {
     std::string key;   // 1..79 Latin-1 characters, as the PNG format requires
     std::string value;
@@ -21,3 +23,5 @@ inline constexpr int defaultPngLevel = 1;
 // pixels, a key is invalid, libpng fails, or the sink refuses bytes (stop at once then).
 bool writePng(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink,
               int level = defaultPngLevel);
+
+} // namespace skyvale

@@ -6,9 +6,13 @@
 
 #include "frontend/png_file.h"
 
+namespace skyvale {
+
 // libpng's PNG_FILTER_* bits that writePng uses.
 inline constexpr int defaultPngFilters = PNG_FILTER_SUB;
 
 // writePng with `filters` (PNG_FILTER_* bits) in place of defaultPngFilters.
 bool writePngFiltered(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink, int level,
                       int filters);
+
+} // namespace skyvale

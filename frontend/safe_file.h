@@ -7,6 +7,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 // Hands the file's bytes to the sink it is given; false when it could not make them
 // all (the save then fails).
 using FileProducer = std::function<bool(const ByteSink& sink)>;
@@ -41,3 +43,5 @@ std::string utf8Text(const wchar_t* wide);
 // ended the process (SIGPIPE was not ignored when it started), removes the temporaries
 // and ends it so, as the shell expects of `... | head`; otherwise returns.
 void endAsBrokenPipe();
+
+} // namespace skyvale

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace skyvale {
+
 namespace {
 
 // Never destroyed: an interrupt may come while the process is exiting.
@@ -265,3 +267,5 @@ void endAsBrokenPipe()
     if (brokenPipeWasFatal)
         dieOf(SIGPIPE);
 }
+
+} // namespace skyvale

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace skyvale {
+
 namespace {
 
 // Never destroyed: an interrupt may come while the process is exiting.
@@ -142,3 +144,5 @@ void protectSavesFromSignals() { SetConsoleCtrlHandler(removeLiveTemporaries, TR
 
 // Windows has no SIGPIPE: a closed pipe is a write error.
 void endAsBrokenPipe() {}
+
+} // namespace skyvale

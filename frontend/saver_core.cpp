@@ -11,6 +11,8 @@
 #include "frontend/picture_number.h"
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 namespace {
 
 int32_t areaWidth(const SaverMonitor& m) { return m.area.right - m.area.left; }
@@ -331,3 +333,5 @@ bool SaverCore::endWithin(std::chrono::milliseconds bound)
     std::unique_lock<std::mutex> lock(state->mutex);
     return state->changed.wait_for(lock, bound, [&] { return state->stopped; });
 }
+
+} // namespace skyvale

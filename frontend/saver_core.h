@@ -27,6 +27,8 @@
 #include "frontend/scene_layout.h"
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 // How a monitor shows its picture.
 enum class SaverLayout : int32_t {
     classic, // the catalogue picture centred unscaled, grey tiles around it (stretched on a small monitor)
@@ -98,3 +100,5 @@ private:
     struct State;
     std::unique_ptr<State> state;
 };
+
+} // namespace skyvale

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace skyvale {
+
 inline constexpr int32_t largestDelayMs = 86400 * 1000; // a day
 
 // The delay in milliseconds, or nothing for anything else or more than a day.
@@ -37,3 +39,5 @@ inline std::optional<int32_t> parseDelayMs(const std::string& text)
         return std::nullopt;
     return int32_t(ms);
 }
+
+} // namespace skyvale

@@ -6,6 +6,8 @@
 #include "frontend/contact_sheet.h"
 #include "frontend/scene_layout.h"
 
+namespace skyvale {
+
 namespace {
 
 bool channelShift(unsigned long mask, int32_t& shift)
@@ -107,3 +109,5 @@ bool composeFrame(const DibImage& picture, const uint8_t* tile, bool classic, in
     }
     return placePicture(picture, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, format, frame);
 }
+
+} // namespace skyvale

@@ -6,6 +6,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 struct PaintSize {
     int32_t width = 0;
     int32_t height = 0;
@@ -40,3 +42,5 @@ struct Frame {
 // dimension. false when memory runs short.
 bool composeFrame(const DibImage& picture, const uint8_t* tile, bool classic, int32_t width, int32_t height,
                   const PixelFormat& format, Frame& frame);
+
+} // namespace skyvale

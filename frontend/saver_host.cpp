@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+namespace skyvale {
+
 SaverHost::SaverHost()
 {
     sigset_t endSignals;
@@ -110,3 +112,5 @@ void endSaver(SaverCore& core, int status, const std::function<void()>& beforeLe
     std::fflush(nullptr);
     _exit(status);
 }
+
+} // namespace skyvale

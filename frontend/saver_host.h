@@ -20,6 +20,8 @@
 #include "frontend/saver_core.h"
 #include "frontend/saver_usage.h"
 
+namespace skyvale {
+
 // What the loop asks of a saver's window system, always on the thread that runs the loop.
 // The window system tells the core of changed monitors itself, from its event handlers.
 class SaverWindowSystem {
@@ -87,3 +89,5 @@ inline constexpr std::chrono::milliseconds saverEndBound{400};
 // any destructor that would wait for it.
 void endSaver(SaverCore& core, int status, const std::function<void()>& beforeLeaving,
               std::chrono::milliseconds bound = saverEndBound);
+
+} // namespace skyvale

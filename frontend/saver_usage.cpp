@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace skyvale {
+
 std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::string& message,
                                const SaverChoices& choices)
 {
@@ -24,3 +26,5 @@ std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::s
     }
     return 0;
 }
+
+} // namespace skyvale

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace skyvale {
+
 inline constexpr int32_t saverDelayMs = 3000; // the Windows saver's pace
 
 // What every saver's command line chooses, however it spells it; each saver's own options
@@ -29,3 +31,5 @@ struct SaverUsage {
 // 1 when that text could not be written (a full disk, a closed pipe); nothing when it runs.
 std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::string& message,
                                const SaverChoices& choices);
+
+} // namespace skyvale

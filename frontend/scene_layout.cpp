@@ -1,5 +1,7 @@
 #include "frontend/scene_layout.h"
 
+namespace skyvale {
+
 PixelRect sceneRectFor(int32_t clientWidth, int32_t clientHeight)
 {
     PixelRect rect{0, 0, clientWidth, clientHeight};
@@ -27,3 +29,5 @@ std::vector<TileOrigin> borderTileOrigins(int32_t clientWidth, int32_t clientHei
             origins.push_back({x, y});
     return origins;
 }
+
+} // namespace skyvale

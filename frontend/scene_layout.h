@@ -6,6 +6,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 struct PixelRect {
     int32_t left = 0;
     int32_t top = 0;
@@ -28,3 +30,5 @@ struct TileOrigin {
 };
 // Column by column, each column top to bottom, covering the whole client area.
 std::vector<TileOrigin> borderTileOrigins(int32_t clientWidth, int32_t clientHeight);
+
+} // namespace skyvale

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace skyvale {
+
 // Runs the command with the arguments after "wallpaper": its exit status (0 done,
 // 1 the desktop could not be set, 2 bad usage).
 int runWallpaper(const std::vector<std::string>& args);
+
+} // namespace skyvale

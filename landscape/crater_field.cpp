@@ -4,6 +4,8 @@
 #include "engine/ellipse.h"
 #include "landscape/crater_field_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t groundBand = 4;
@@ -49,3 +51,5 @@ void drawCraterField(Scene& scene)
             recordCraterRow(scene, {i, y, b, k, spacing, scene.state.horizonY, i == n - 1});
     }
 }
+
+} // namespace skyvale::engine

@@ -6,6 +6,8 @@
 #include "engine/scene.h"
 #include "landscape/land_paint.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t groundBand = 4;
@@ -109,3 +111,5 @@ void recordCraterRow(Scene& scene, const CraterRow& row)
 {
     scene.record->add([row](ScaledCanvas& c) { paintCraterRow(c, row); });
 }
+
+} // namespace skyvale::engine

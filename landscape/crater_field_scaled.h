@@ -5,6 +5,8 @@
 // catalogue's own craters paint themselves through their ellipse marks.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct CraterRow {
@@ -17,3 +19,5 @@ struct CraterRow {
     bool last = false;    // the catalogue's last row: the rows below it follow
 };
 void recordCraterRow(Scene& scene, const CraterRow& row);
+
+} // namespace skyvale::engine

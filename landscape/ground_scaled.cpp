@@ -4,6 +4,8 @@
 #include "engine/scene.h"
 #include "landscape/land_paint.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t firstGroundIndex = 128;
@@ -69,3 +71,5 @@ void recordGround(Scene& scene, const GroundRecord& ground)
 {
     scene.record->add([ground](ScaledCanvas& c) { paintGround(c, ground); });
 }
+
+} // namespace skyvale::engine

@@ -2,6 +2,8 @@
 // The haze line and the ground gradient at a frame's resolution (see engine/scaled_canvas.h).
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 // The catalogue's haze: rows horizonY - rows .. horizonY - 1 mixed toward colour, the
@@ -23,3 +25,5 @@ struct GroundRecord {
     int32_t growth = 0;
 };
 void recordGround(Scene& scene, const GroundRecord& ground);
+
+} // namespace skyvale::engine

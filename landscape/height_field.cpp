@@ -8,6 +8,8 @@
 #include "engine/scene.h"
 #include "landscape/height_field_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t mapSize = 64;
@@ -338,3 +340,5 @@ void drawHeightField(Scene& scene)
         paintColumn(scene, rs, x, trace);
     }
 }
+
+} // namespace skyvale::engine

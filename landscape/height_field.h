@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 void drawHeightField(Scene& scene);
@@ -87,3 +89,5 @@ inline int32_t divideByDepthRows(int64_t n, int32_t z)
 // A colour shaded by map value s: 128 keeps it, lower darkens toward half, higher
 // lightens toward white.
 uint32_t shadeByHeight(uint32_t rgb, int32_t s);
+
+} // namespace skyvale::engine

@@ -6,6 +6,8 @@
 #include "engine/scene.h"
 #include "landscape/land_paint.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t mapSize = 64;
@@ -257,3 +259,5 @@ void recordTerrain(Scene& scene, TerrainRecord terrain)
 {
     scene.record->add([terrain = std::move(terrain)](ScaledCanvas& c) { paintTerrain(c, terrain); });
 }
+
+} // namespace skyvale::engine

@@ -6,6 +6,8 @@
 
 #include "landscape/height_field.h"
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct TerrainRecord {
@@ -16,3 +18,5 @@ struct TerrainRecord {
     int32_t height = 0;
 };
 void recordTerrain(Scene& scene, TerrainRecord terrain);
+
+} // namespace skyvale::engine

@@ -11,6 +11,8 @@
 #include "engine/grain.h"
 #include "engine/scaled_paint.h"
 
+namespace skyvale::engine {
+
 namespace land {
 
 // One grain stream per use, all within the landscape's salts.
@@ -153,3 +155,5 @@ private:
 };
 
 } // namespace land
+
+} // namespace skyvale::engine

@@ -9,6 +9,8 @@
 #include "landscape/rock_field.h"
 #include "landscape/water.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t hazeIndex = 155;
@@ -119,3 +121,5 @@ void drawLandscape(Scene& scene)
         break;
     }
 }
+
+} // namespace skyvale::engine

@@ -6,6 +6,8 @@
 #include "engine/scene.h"
 #include "landscape/ridges_scaled.h"
 
+namespace skyvale::engine {
+
 RidgeSetup ridgeSetup(Scene& scene, int32_t firstRead, int32_t secondRead, int32_t grain)
 {
     RidgeSetup s{};
@@ -156,3 +158,5 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
         walkSpread = walkSpread + 2;
     }
 }
+
+} // namespace skyvale::engine

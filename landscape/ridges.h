@@ -2,6 +2,8 @@
 // Layers of hills whose crests rise above the horizon, painted far to near.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 // farIndex/nearIndex: the ground ramp the bodies blend into; grain: dither strength;
@@ -17,3 +19,5 @@ struct RidgeSetup {
     int32_t baseLine;     // the first layer's top; each next layer starts at the one before's foot
 };
 RidgeSetup ridgeSetup(Scene& scene, int32_t firstRead, int32_t secondRead, int32_t grain);
+
+} // namespace skyvale::engine

@@ -7,6 +7,8 @@
 #include "engine/scene.h"
 #include "landscape/land_paint.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t firstGroundIndex = 128;
@@ -133,3 +135,5 @@ void recordRidgeLayer(Scene& scene, RidgeLayerRecord layer)
 {
     scene.record->add([layer = std::move(layer)](ScaledCanvas& c) { paintRidgeLayer(c, layer); });
 }
+
+} // namespace skyvale::engine

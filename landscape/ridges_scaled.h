@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 // One layer as the catalogue painted it: its rows and colours, and its crest per column.
@@ -28,3 +30,5 @@ inline float ridgeTop(int32_t crest, int32_t frac, int32_t E)
 {
     return float(crest + 1 - double(frac) / (2 * E));
 }
+
+} // namespace skyvale::engine

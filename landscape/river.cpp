@@ -3,6 +3,8 @@
 #include "engine/scene.h"
 #include "landscape/river_scaled.h"
 
+namespace skyvale::engine {
+
 // Operands are widened to double explicitly and results rounded to float only where
 // they are stored; the build forbids fused multiply-adds and excess precision.
 
@@ -177,3 +179,5 @@ void drawRiver(Scene& scene)
         prevT = t;
     }
 }
+
+} // namespace skyvale::engine

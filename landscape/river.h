@@ -2,6 +2,8 @@
 // A blue river from the horizon to the bottom edge, traced along cubic curves.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 // One cubic polynomial a*t^3 + b*t^2 + c*t + d held in single precision. Every
@@ -25,3 +27,5 @@ float riverFrequency(int32_t draw);
 
 void drawRiver(Scene& scene);
 void drawRiverSpan(Scene& scene, int32_t centerX, int32_t y, int32_t width, int32_t rgb);
+
+} // namespace skyvale::engine

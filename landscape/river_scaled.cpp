@@ -6,6 +6,8 @@
 #include "engine/scene.h"
 #include "landscape/land_paint.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 double evaluate(const CubicRecord& k, double t) { return ((k.a * (t * t * t) + k.b * (t * t)) + k.c * t) + k.d; }
@@ -105,3 +107,5 @@ void recordRiver(Scene& scene, const RiverRecord& river)
 {
     scene.record->add([river](ScaledCanvas& c) { paintRiver(c, river); });
 }
+
+} // namespace skyvale::engine

@@ -4,6 +4,8 @@
 // follows its course's tangent, meandering on.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 // One of the river's cubics: a t^3 + b t^2 + c t + d, its single-precision coefficients.
@@ -19,3 +21,5 @@ struct RiverRecord {
     uint32_t colour = 0;
 };
 void recordRiver(Scene& scene, const RiverRecord& river);
+
+} // namespace skyvale::engine

@@ -5,6 +5,8 @@
 // grain: draw(range) gives a value in 0..range-1, place(x, y, width, height) puts a rock.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 template <typename Draw, typename Place>
 void layRockCluster(Draw&& draw, Place&& place, int32_t x, int32_t y, int32_t widthRange, int32_t heightRange,
                     int32_t spread)
@@ -51,3 +53,5 @@ void layRockCluster(Draw&& draw, Place&& place, int32_t x, int32_t y, int32_t wi
             return;
     }
 }
+
+} // namespace skyvale::engine

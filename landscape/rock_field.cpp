@@ -5,6 +5,8 @@
 #include "landscape/rock_field_scaled.h"
 #include "landscape/rocks.h"
 
+namespace skyvale::engine {
+
 void drawRockCluster(Scene& scene, int32_t x, int32_t y, int32_t widthRange, int32_t heightRange, int32_t spread,
                      int32_t darkIndex, int32_t lightIndex)
 {
@@ -39,3 +41,5 @@ void drawRockField(Scene& scene)
         lightIndex -= 2;
     }
 }
+
+} // namespace skyvale::engine

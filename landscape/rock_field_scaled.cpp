@@ -7,6 +7,8 @@
 #include "landscape/rock_cluster.h"
 #include "landscape/rocks_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t darkIndex = 128;
@@ -98,3 +100,5 @@ void recordRockFieldRow(Scene& scene, const RockFieldRow& row)
 {
     scene.record->add([row](ScaledCanvas& c) { paintFieldRow(c, row); });
 }
+
+} // namespace skyvale::engine

@@ -4,6 +4,8 @@
 // follow below, by the same rules, from the picture's own grain.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct RockFieldRow {
@@ -17,3 +19,5 @@ struct RockFieldRow {
     bool last = false; // the catalogue's last row: the rows below it follow
 };
 void recordRockFieldRow(Scene& scene, const RockFieldRow& row);
+
+} // namespace skyvale::engine

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace skyvale::engine {
+
 // One row of a rock: its span (continuous catalogue columns) and the colour ramp across it.
 struct RockRow {
     int32_t y = 0;
@@ -136,3 +138,5 @@ struct RockWalk {
         return true;
     }
 };
+
+} // namespace skyvale::engine

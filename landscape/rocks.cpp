@@ -8,6 +8,8 @@
 #include "landscape/rock_walk.h"
 #include "landscape/rocks_scaled.h"
 
+namespace skyvale::engine {
+
 void shadePixel(Scene& scene, int32_t x, int32_t y, int32_t index, int32_t weight)
 {
     if (x < scene.state.xMin || x > scene.state.xMax)
@@ -169,3 +171,5 @@ void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32
     drawGroundSpan(scene, lo + 2 * m + 1, hi - 2 * m - 1, y, walk.leftIndex, finalIndex, grain);
     shadeRun(scene, hi - m, hi - 2 * m, y, finalIndex, 1, 1);
 }
+
+} // namespace skyvale::engine

@@ -2,6 +2,8 @@
 // One boulder standing on the ground, and the small row painters it is made of.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32_t height, int32_t darkIndex,
@@ -23,3 +25,5 @@ void shadeRun(Scene& scene, int32_t fromX, int32_t toX, int32_t y, int32_t index
 
 // Mixes palette[index] into (x, y) with twice the weight; clipped to the scene's columns only.
 void shadePixel(Scene& scene, int32_t x, int32_t y, int32_t index, int32_t weight);
+
+} // namespace skyvale::engine

@@ -10,6 +10,8 @@
 #include "engine/scene.h"
 #include "landscape/land_paint.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t firstGroundIndex = 128;
@@ -248,3 +250,5 @@ void recordAbsentRock(Scene& scene, const AbsentRock& rock)
         paintRockFrom(c, random, rock);
     });
 }
+
+} // namespace skyvale::engine

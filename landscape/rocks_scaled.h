@@ -7,6 +7,8 @@
 
 #include "landscape/rock_walk.h"
 
+namespace skyvale::engine {
+
 struct GrainStream;
 struct ScaledCanvas;
 struct Scene;
@@ -35,3 +37,5 @@ void recordAbsentRock(Scene& scene, const AbsentRock& rock);
 // Paints a rock as drawRock would, its draws from `random` (shadow, outline, base row, or
 // a pebble for a small one). For rocks beyond the catalogue's frame.
 void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock);
+
+} // namespace skyvale::engine

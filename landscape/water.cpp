@@ -3,6 +3,8 @@
 #include "engine/scene.h"
 #include "landscape/water_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t nearGroundIndex = 132;
@@ -89,3 +91,5 @@ void drawWaterReflection(Scene& scene)
     mirrorWater(scene, wave, floor);
     smoothWater(scene);
 }
+
+} // namespace skyvale::engine

@@ -3,6 +3,8 @@
 // smeared downward into soft streaks.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 void drawWaterReflection(Scene& scene);
@@ -32,3 +34,5 @@ void mirrorWater(Scene& scene, const WaveShape& wave, const WaterFloor& floor);
 
 // Each water byte becomes the mean of itself and the finished byte one row above.
 void smoothWater(Scene& scene);
+
+} // namespace skyvale::engine

@@ -7,6 +7,8 @@
 #include "engine/scene.h"
 #include "landscape/land_paint.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 // The sine table between its entries, for angles in 1/2048 turn that are not whole.
@@ -99,3 +101,5 @@ void recordWater(Scene& scene, const WaterRecord& water)
 {
     scene.record->add([water](ScaledCanvas& c) { paintWater(c, water); });
 }
+
+} // namespace skyvale::engine

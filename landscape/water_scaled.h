@@ -5,6 +5,8 @@
 
 #include "landscape/water.h"
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct WaterRecord {
@@ -14,3 +16,5 @@ struct WaterRecord {
     WaterFloor floor{};
 };
 void recordWater(Scene& scene, const WaterRecord& water);
+
+} // namespace skyvale::engine

@@ -5,6 +5,8 @@
 #include "planets/surface_bands.h"
 #include "planets/surface_texture.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t ringStrokes = 14 * 5;
@@ -68,3 +70,5 @@ void drawBigPlanet(Scene& scene)
     if (banded)
         drawSurfaceBands(scene, centre.x, centre.y, radius, scene.state.lightAngle);
 }
+
+} // namespace skyvale::engine

@@ -2,6 +2,8 @@
 // The large planet, placed along the light direction.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct BodyCentre {
@@ -15,3 +17,5 @@ void drawBigPlanet(Scene& scene);
 BodyCentre placeBody(Scene& scene, int32_t distance, int32_t radius);
 // Moves the random sequence past a ring that is never painted.
 void ringPass(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius);
+
+} // namespace skyvale::engine

@@ -9,6 +9,8 @@
 #include "engine/scaled_canvas.h"
 #include "engine/scaled_paint.h"
 
+namespace skyvale::engine {
+
 namespace planets {
 
 // One frame row of a disc, columns x0..x1 (at least one).
@@ -77,3 +79,5 @@ struct FrameDisc {
 };
 
 } // namespace planets
+
+} // namespace skyvale::engine

@@ -8,6 +8,8 @@
 #include "planets/sphere.h"
 #include "planets/surface_texture.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t moonBand = 3;
@@ -98,3 +100,5 @@ void drawMoons(Scene& scene)
         drawMoonCraters(scene, centre.x, centre.y, radius, grain);
     }
 }
+
+} // namespace skyvale::engine

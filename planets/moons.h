@@ -2,6 +2,8 @@
 // The moons and smaller planets, or the one giant body.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 void drawMoons(Scene& scene);
@@ -11,3 +13,5 @@ void drawMoonCraters(Scene& scene, int32_t centerX, int32_t centerY, int32_t rad
 // One crater at a distance and angle from the body's centre, squeezed towards the limb.
 void drawMoonCrater(Scene& scene, int32_t distance, int32_t angle, int32_t size, int32_t radius, int32_t centerX,
                     int32_t centerY, int32_t rim, int32_t grain);
+
+} // namespace skyvale::engine

@@ -5,6 +5,8 @@
 #include "engine/scene.h"
 #include "planets/sphere_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 bool rowUsable(Scene& scene, int32_t row) { return scene.state.yMin <= row && row < scene.state.horizonY; }
@@ -213,3 +215,5 @@ void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius,
     if (scene.record)
         recordSphere(scene, std::move(recorded));
 }
+
+} // namespace skyvale::engine

@@ -2,6 +2,8 @@
 // Shaded, lit discs with soft rims and a soft terminator.
 #include <cstdint>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 void shadeSphere(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius, int32_t firstIndex, int32_t lastIndex,
@@ -20,3 +22,5 @@ void shadeSpan(Scene& scene, int32_t x0, int32_t x1, int32_t row, int32_t leftIn
 int32_t backdropIndex(Scene& scene, int32_t row);
 // Palette entries mixed byte by byte, weight 0..128 towards toIndex; 0xRRGGBB.
 uint32_t blendPaletteEntries(Scene& scene, int32_t fromIndex, int32_t toIndex, int32_t weight);
+
+} // namespace skyvale::engine

@@ -8,6 +8,8 @@
 #include "engine/scene.h"
 #include "planets/disc_rows_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr uint32_t rampSalt = 0x201;
@@ -118,3 +120,5 @@ void recordSphere(Scene& scene, SphereRecord sphere)
 {
     scene.record->add([sphere = std::move(sphere)](ScaledCanvas& c) { paintSphere(c, sphere); });
 }
+
+} // namespace skyvale::engine

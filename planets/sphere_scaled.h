@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct SphereRecord {
@@ -23,3 +25,5 @@ struct SphereRecord {
     std::vector<RowRamp> rows;
 };
 void recordSphere(Scene& scene, SphereRecord sphere);
+
+} // namespace skyvale::engine

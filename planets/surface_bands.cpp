@@ -7,6 +7,8 @@
 #include "engine/ellipse.h"
 #include "planets/surface_bands_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t planetBand = 2;
@@ -68,3 +70,5 @@ void drawSurfaceBands(Scene& scene, int32_t centerX, int32_t centerY, int32_t ra
     if (arcs)
         recordSurfaceBands(scene, std::move(recorded));
 }
+
+} // namespace skyvale::engine

@@ -9,6 +9,8 @@
 #include "engine/scaled_paint.h"
 #include "engine/scene.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr uint32_t bandsSalt = 0x210;
@@ -135,3 +137,5 @@ void recordSurfaceBands(Scene& scene, SurfaceBandsRecord bands)
 {
     scene.record->add([bands = std::move(bands)](ScaledCanvas& c) { paintSurfaceBands(c, bands); });
 }
+
+} // namespace skyvale::engine

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct SurfaceBandsRecord {
@@ -24,3 +26,5 @@ struct SurfaceBandsRecord {
     std::vector<Arc> arcs; // in the catalogue's order, all with centre row centerY
 };
 void recordSurfaceBands(Scene& scene, SurfaceBandsRecord bands);
+
+} // namespace skyvale::engine

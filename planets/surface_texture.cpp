@@ -9,6 +9,8 @@
 #include "engine/scene.h"
 #include "planets/surface_texture_scaled.h"
 
+namespace skyvale::engine {
+
 WarpGrid::~WarpGrid() = default;
 
 int WarpGrid::build(RandomGenerator& generator, int32_t newCellsX, int32_t newCellsY)
@@ -197,3 +199,5 @@ void drawSurfaceTexture(Scene& scene, int32_t centerX, int32_t centerY, int32_t 
     cutToDisc(texture.get(), g, radius);
     scene.image.blendMask(centerX - radius + 1, centerY - radius + 1, g, 2 * radius - 1, texture.get(), colour);
 }
+
+} // namespace skyvale::engine

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace skyvale::engine {
+
 struct RandomGenerator;
 struct Scene;
 
@@ -43,3 +45,5 @@ std::unique_ptr<uint8_t[]> makeWarpedNoise(Scene& scene, int32_t cells);
 
 // Cells per side of the noise behind the texture of a disc.
 inline int32_t textureCells(int32_t radius) { return (((radius + 1) / 2) * 2 + 14) / 16; }
+
+} // namespace skyvale::engine

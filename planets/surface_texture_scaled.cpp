@@ -8,6 +8,8 @@
 #include "engine/scene.h"
 #include "planets/disc_rows_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr uint32_t detailSalt = 0x203;
@@ -135,3 +137,5 @@ void recordSurfaceTexture(Scene& scene, SurfaceTextureRecord texture)
 {
     scene.record->add([texture = std::move(texture)](ScaledCanvas& c) { paintSurfaceTexture(c, texture); });
 }
+
+} // namespace skyvale::engine

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct SurfaceTextureRecord {
@@ -16,3 +18,5 @@ struct SurfaceTextureRecord {
     std::vector<uint8_t> noise; // the warped noise, row by row
 };
 void recordSurfaceTexture(Scene& scene, SurfaceTextureRecord texture);
+
+} // namespace skyvale::engine

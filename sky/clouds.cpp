@@ -8,6 +8,8 @@
 #include "engine/scene.h"
 #include "sky/clouds_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr int32_t mapSide = 256;
@@ -147,3 +149,5 @@ void drawClouds(Scene& scene)
         scene.image.blendSpanStretched(0, y, scene.width, coverage, length, colour);
     }
 }
+
+} // namespace skyvale::engine

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 void drawClouds(Scene& scene);
@@ -21,3 +23,5 @@ void addTiled(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, const uint8_t* 
 // The density curve: 0 below threshold, then rising to full cover at a rate that
 // density (0..39) slows down.
 void buildCloudCurve(int32_t threshold, int32_t density, uint8_t curve[256]);
+
+} // namespace skyvale::engine

@@ -6,6 +6,8 @@
 #include "engine/scaled_paint.h"
 #include "engine/scene.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr uint32_t detailSalt = 0x120;
@@ -157,3 +159,5 @@ void recordClouds(Scene& scene, CloudRecord clouds)
 {
     scene.record->add([clouds = std::move(clouds)](ScaledCanvas& c) { paintClouds(c, clouds); });
 }
+
+} // namespace skyvale::engine

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 struct CloudRecord {
@@ -17,3 +19,5 @@ struct CloudRecord {
     int32_t horizonY = 0;
 };
 void recordClouds(Scene& scene, CloudRecord clouds);
+
+} // namespace skyvale::engine

@@ -5,6 +5,8 @@
 #include "engine/scene.h"
 #include "sky/glow_scaled.h"
 
+namespace skyvale::engine {
+
 void glowBurst(Scene& scene, int32_t cx, int32_t cy, int32_t firstRadius, int32_t maxRadius, int32_t factor)
 {
     // The sun's position varies the number of rings of large bursts.
@@ -95,3 +97,5 @@ void drawComet(Scene& scene)
         return;
     paintComet(scene);
 }
+
+} // namespace skyvale::engine

@@ -8,6 +8,8 @@
 #include "sky/comet.h"
 #include "sky/glow.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr float cloudShare = 0.0375f;
@@ -263,3 +265,5 @@ void drawGalaxy(Scene& scene)
     if (scene.record)
         recordGlowField(scene, std::move(recorded));
 }
+
+} // namespace skyvale::engine

@@ -5,6 +5,8 @@
 
 #include "sky/glow_scaled.h"
 
+namespace skyvale::engine {
+
 struct Scene;
 
 void drawGalaxy(Scene& scene);
@@ -33,3 +35,5 @@ void jitterColour(Scene& scene, int32_t& red, int32_t& green, int32_t& blue);
 void drawSpiralArms(Scene& scene, const GalaxyShape& shape);
 // Dots, crosses and double crosses over and a little beyond the galaxy.
 void scatterGalaxyStars(Scene& scene, const GalaxyShape& shape);
+
+} // namespace skyvale::engine

@@ -7,6 +7,8 @@
 #include "engine/scene.h"
 #include "sky/glow_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 // The largest r <= c with r^2 + dy^2 <= c^2 + c (|dy| <= c): how far the lit pixels of
@@ -169,3 +171,5 @@ void drawDisc(Scene& scene, int32_t x, int32_t y, int32_t n, int32_t red, int32_
         }
     } while (right - x + 1 >= j);
 }
+
+} // namespace skyvale::engine

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 // A (2 * radius - 1) square of blue-green-red pixels, centre at (radius - 1, radius - 1);
@@ -11,3 +13,5 @@ std::unique_ptr<uint8_t[]> makeGlowSprite(Scene& scene, int32_t radius, int32_t 
                                           int32_t centreGreen, int32_t edgeBlue, int32_t centreBlue);
 void drawGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, double red, double green, double blue);
 void drawDisc(Scene& scene, int32_t x, int32_t y, int32_t n, int32_t red, int32_t green, int32_t blue);
+
+} // namespace skyvale::engine

@@ -7,6 +7,8 @@
 #include "engine/scaled_paint.h"
 #include "engine/scene.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr uint32_t hitSalt = 0x110;
@@ -278,3 +280,5 @@ void recordHits(Scene& scene, std::vector<Hit> hits, int32_t factor, int32_t bot
         }
     });
 }
+
+} // namespace skyvale::engine

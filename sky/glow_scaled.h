@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale::engine {
+
 struct Scene;
 struct ScaledCanvas;
 
@@ -39,3 +41,5 @@ void recordHits(Scene& scene, std::vector<Hit> hits, int32_t factor, int32_t bot
 // added once.
 void paintGlowField(ScaledCanvas& c, const std::vector<GlowSpot>& spots);
 void paintGlow(ScaledCanvas& c, const GlowSpot& spot);
+
+} // namespace skyvale::engine

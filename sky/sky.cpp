@@ -7,6 +7,8 @@
 #include "engine/scene.h"
 #include "sky/sky_scaled.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 // One row of the gradient, xMin..xMax, one draw per pixel. Grain 0 means the
@@ -105,3 +107,5 @@ void drawSky(Scene& scene)
     if (scene.nextRandom() % 3 == 0)
         drawStars(scene);
 }
+
+} // namespace skyvale::engine

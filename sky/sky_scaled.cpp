@@ -7,6 +7,8 @@
 #include "engine/scaled_paint.h"
 #include "engine/scene.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 constexpr uint32_t gradientSalt = 0x101;
@@ -97,3 +99,5 @@ void recordStars(Scene& scene, std::vector<StarRecord> stars, int32_t horizonY, 
         paintStars(c, stars, horizonY, day);
     });
 }
+
+} // namespace skyvale::engine

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale::engine {
+
 struct Scene;
 
 // The catalogue gradient: index = (start*256 + rowStep*(horizonY - y) + colStep*x + U[0, grain)) >> 8.
@@ -21,3 +23,5 @@ struct StarRecord {
     uint32_t colour = 0; // night: the star's colour; day: the random half averaged with the sky
 };
 void recordStars(Scene& scene, std::vector<StarRecord> stars, int32_t horizonY, bool day);
+
+} // namespace skyvale::engine

@@ -6,6 +6,8 @@
 #include "sky/glow_scaled.h"
 #include "sky/glow.h"
 
+namespace skyvale::engine {
+
 namespace {
 
 struct Sun {
@@ -94,3 +96,5 @@ void drawSuns(Scene& scene)
     // Keep the planets drawn after this clear of the sun.
     scene.state.planetOriginX -= mainRadius + 3 * scene.state.sunRadius;
 }
+
+} // namespace skyvale::engine

@@ -11,6 +11,8 @@
 #include "cli/command_line.h"
 #include "cli/number_input.h"
 
+using namespace skyvale;
+
 namespace {
 
 ParsedCommandLine parse(std::vector<std::string> args) { return parseCommandLine(args); }

@@ -6,6 +6,9 @@
 
 #include "engine/bmp_file.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)

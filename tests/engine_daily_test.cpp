@@ -4,6 +4,9 @@
 
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 TEST(DailyPicture, DatesGiveTheirDaysAndNumbers)

@@ -4,6 +4,9 @@
 
 #include "engine/dib_image.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 struct Image : ::testing::Test {

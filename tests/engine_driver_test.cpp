@@ -18,6 +18,9 @@
 #include "tests/failing_allocator.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 struct Driver : SceneTest {

@@ -11,6 +11,9 @@
 #include "tests/scaled_canvas_fixture.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint32_t background = 0xC8C8C8;

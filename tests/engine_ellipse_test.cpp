@@ -12,6 +12,9 @@
 #include "engine/scene.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint8_t grey = 100;

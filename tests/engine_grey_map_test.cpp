@@ -6,6 +6,9 @@
 #include "engine/grey_map.h"
 #include "engine/scene.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 using Map = std::vector<uint8_t>;
 
 TEST(SmoothWrap, ConstantMapUnchanged)

@@ -6,6 +6,9 @@
 
 #include "engine/scene.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 TEST(Generator, FirstDrawsFollowTheSeed)
 {
     Scene scene;

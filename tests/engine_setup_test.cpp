@@ -4,6 +4,9 @@
 #include "engine/scene.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 struct Rgb {

@@ -9,6 +9,9 @@
 #include "picture_compare.h"
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 using namespace picture_compare;
 
 namespace {

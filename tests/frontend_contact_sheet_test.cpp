@@ -11,6 +11,8 @@
 
 #include "frontend/contact_sheet.h"
 
+using namespace skyvale;
+
 namespace {
 
 // An image of w x h filled by colourOf(x, y), its padding bytes and the spare byte after the rows 0xA5.

@@ -5,6 +5,8 @@
 #include "frontend/image_number.h"
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+
 namespace {
 
 // Every front end reads numbers through this one reader: what it takes, and what kind

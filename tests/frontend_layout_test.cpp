@@ -5,6 +5,8 @@
 
 #include "frontend/scene_layout.h"
 
+using namespace skyvale;
+
 namespace {
 
 struct RectCase {

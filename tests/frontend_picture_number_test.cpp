@@ -2,6 +2,8 @@
 
 #include "frontend/picture_number.h"
 
+using namespace skyvale;
+
 namespace {
 
 TEST(PictureNumber, StepsPastTheNumbersOnShow)

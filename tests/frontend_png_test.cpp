@@ -12,6 +12,8 @@
 
 #include "frontend/png_file.h"
 
+using namespace skyvale;
+
 namespace {
 
 std::vector<uint8_t> encoded(const DibImage& image, const std::vector<PngText>& text = {},

@@ -22,6 +22,8 @@
 #include "tests/child_signals.h"
 #include "tests/folder_fixture.h"
 
+using namespace skyvale;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "frontend/saver_core.h"
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+
 namespace {
 
 SaverMonitor monitor(uint32_t id, int32_t left, int32_t top, int32_t width, int32_t height)

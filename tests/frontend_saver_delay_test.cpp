@@ -4,6 +4,8 @@
 
 #include "frontend/saver_delay.h"
 
+using namespace skyvale;
+
 TEST(SaverDelay, SecondsToTheMillisecond)
 {
     struct Case {

@@ -7,6 +7,8 @@
 #include "skyvale/skyvale.h"
 #include "frontend/saver_frame.h"
 
+using namespace skyvale;
+
 namespace {
 
 TEST(PaintSize, TheWindowsOwnOrTheNearestPaintedSize)

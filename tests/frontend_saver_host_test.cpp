@@ -17,6 +17,8 @@
 #include "frontend/saver_host.h"
 #include "frontend/saver_usage.h"
 
+using namespace skyvale;
+
 namespace {
 
 using Wait = SaverWindowSystem::Wait;

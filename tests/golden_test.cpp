@@ -13,6 +13,9 @@
 #include "engine/scene.h"
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 struct GoldenEntry {

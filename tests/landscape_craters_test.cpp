@@ -8,6 +8,9 @@
 #include "landscape/crater_field.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint32_t background = 0x646464;

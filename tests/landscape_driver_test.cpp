@@ -15,6 +15,9 @@
 #include "landscape/water.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint32_t background = 0x3C5A78;

@@ -12,6 +12,9 @@
 #include "landscape/height_field.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 // A ray's walk into the map one step at a time; the product works out the same depths

@@ -7,6 +7,9 @@
 #include "landscape/ridges.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint32_t background = 0x102030;

@@ -9,6 +9,9 @@
 #include "landscape/rock_field.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint32_t background = 0x0AC81E;

@@ -11,6 +11,9 @@
 #include "landscape/rocks.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint32_t background = 0x0AC81E;

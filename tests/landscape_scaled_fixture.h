@@ -17,6 +17,9 @@
 #include "landscape/landscape.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 // The test sky at catalogue point (u, v).
 inline uint32_t testSky(const SceneState& state, double u, double v)
 {

@@ -13,6 +13,9 @@
 #include "landscape/rock_field.h"
 #include "tests/landscape_scaled_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 // Pictures whose set-up gives each kind by day and by night; the kind is forced.

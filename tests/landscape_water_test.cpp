@@ -9,6 +9,9 @@
 #include "landscape/water.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 // Every sky row a colour of its own: green carries the row's high bits, red its low ones.

@@ -10,6 +10,9 @@
 #include "engine/scene.h"
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace picture_compare {
 
 // The rectangle (x, y, w, h) of an image, in pixels (fractional edges count by the share

@@ -7,6 +7,9 @@
 #include "planets/surface_bands.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint8_t grey = 100;

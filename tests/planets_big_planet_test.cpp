@@ -8,6 +8,9 @@
 #include "planets/surface_texture.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 // A night scene without a sun: the disc's shading makes no draws, only pool reads.

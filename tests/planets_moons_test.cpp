@@ -8,6 +8,9 @@
 #include "planets/surface_texture.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint8_t grey = 100;

@@ -16,6 +16,9 @@
 #include "tests/scaled_canvas_fixture.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint32_t skyColour = 0x304060;

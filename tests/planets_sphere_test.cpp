@@ -8,6 +8,9 @@
 #include "planets/sphere.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 // A hand-made scene: the whole 640 x 480 image usable above row 300, a night sky

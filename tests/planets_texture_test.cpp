@@ -9,6 +9,9 @@
 #include "planets/surface_texture.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 class TextureTest : public SceneTest {

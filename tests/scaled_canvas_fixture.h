@@ -13,6 +13,9 @@
 #include "engine/scaled_canvas.h"
 #include "engine/scene.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 struct TestCanvas {
     DibImage image;
     Frame frame;

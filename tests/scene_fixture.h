@@ -12,6 +12,9 @@
 
 #include "engine/scene.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 // ---- the generator, replayed ----
 
 // The generator's recurrence on a state of its own; the real generator is untouched.

@@ -8,6 +8,9 @@
 #include "sky/comet.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 // A day sky of flat grey down to the bottom of the image, the sun at the right and

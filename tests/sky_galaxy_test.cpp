@@ -11,6 +11,9 @@
 #include "tests/failing_allocator.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 size_t spriteBytes(int radius) { return size_t(2 * radius - 1) * (2 * radius - 1) * 3; }

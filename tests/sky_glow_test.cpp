@@ -7,6 +7,9 @@
 #include "sky/glow.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 class GlowTest : public SceneTest {

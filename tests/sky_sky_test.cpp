@@ -8,6 +8,9 @@
 #include "sky/sky.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 class SkyLayerTest : public SceneTest {

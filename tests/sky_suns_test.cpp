@@ -8,6 +8,9 @@
 #include "sky/suns.h"
 #include "tests/scene_fixture.h"
 
+using namespace skyvale;
+using namespace skyvale::engine;
+
 namespace {
 
 constexpr uint32_t rimColour = 0x1E140A;

@@ -4,6 +4,8 @@
 
 #include "wallpaper/file_names.h"
 
+using namespace skyvale;
+
 TEST(WallpaperFiles, NamesCarryGenerationNumberAndSize)
 {
     EXPECT_EQ(wallpaperFileName(3, 24181, 1920, 1080, "png"), "skyvale-3-24181-1920x1080.png");

@@ -5,6 +5,8 @@
 
 #include "wallpaper/plan.h"
 
+using namespace skyvale;
+
 namespace {
 
 const std::vector<Monitor> twoHeads = {{"A", {0, 0, 1024, 768}}, {"B", {1024, 0, 800, 600}}};

@@ -6,6 +6,8 @@
 #include "wallpaper/day.h"
 #include "wallpaper/session.h"
 
+using namespace skyvale;
+
 TEST(WallpaperSession, DesktopFromTheSessionsVariables)
 {
     struct Case {

@@ -3,6 +3,8 @@
 #include "wayland/options.h"
 #include "wayland/output_size.h"
 
+using namespace skyvale;
+
 namespace {
 
 ParsedWaylandOptions parse(std::vector<std::string> args)

@@ -2,6 +2,8 @@
 
 #include "windows/logic/saver_command.h"
 
+using namespace skyvale;
+
 namespace {
 
 struct CommandCase {

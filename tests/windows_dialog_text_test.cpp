@@ -4,6 +4,8 @@
 
 #include "windows/logic/dialog_text.h"
 
+using namespace skyvale;
+
 namespace {
 
 // The dialog draws the number the edit control's conversion gives, or refuses it with

@@ -2,6 +2,8 @@
 
 #include "windows/logic/dialog_placement.h"
 
+using namespace skyvale;
+
 namespace {
 
 TEST(ConfigDialogPlacement, GrowsToASceneSizedClientAndCentres)

@@ -4,6 +4,8 @@
 
 #include "windows/logic/monitor_layout.h"
 
+using namespace skyvale;
+
 namespace {
 
 // What a monitor's placement must be: its part of the client area, the picture, and

@@ -2,6 +2,8 @@
 
 #include "windows/logic/show_clock.h"
 
+using namespace skyvale;
+
 namespace {
 
 TEST(MouseQuiet, SignedDifferenceAcrossTheWrap)

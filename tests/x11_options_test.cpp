@@ -6,6 +6,8 @@
 #include "skyvale/skyvale.h"
 #include "x11/options.h"
 
+using namespace skyvale;
+
 namespace {
 
 TEST(SaverOptions, TakeOneOrTwoDashesAsModulesDo)

@@ -7,6 +7,8 @@
 #include "frontend/command_text.h"
 #include "wallpaper/platform.h"
 
+namespace skyvale {
+
 std::string desktopChoices()
 {
     std::vector<std::string> desktops = {"auto"};
@@ -63,3 +65,5 @@ int parseWallpaperOptions(const std::vector<std::string>& args, WallpaperOptions
     }
     return 0;
 }
+
+} // namespace skyvale

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace skyvale {
+
 struct WallpaperOptions {
     std::optional<int32_t> number; // N
     bool random = false;
@@ -24,3 +26,5 @@ std::string desktopChoices();
 // wrong, or -1 after printing the help. The date and the desktop's name are left to
 // the command, which knows dates and desktops.
 int parseWallpaperOptions(const std::vector<std::string>& args, WallpaperOptions& options);
+
+} // namespace skyvale

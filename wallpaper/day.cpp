@@ -5,6 +5,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 std::optional<int64_t> parseDate(const std::string& text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
@@ -36,3 +38,5 @@ int64_t today(std::string& text)
     text = date;
     return daysSince1970(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
+
+} // namespace skyvale

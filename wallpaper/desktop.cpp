@@ -4,6 +4,8 @@
 
 #include "wallpaper/file_names.h"
 
+namespace skyvale {
+
 std::string WallpaperFolder::file(std::optional<int32_t> imageNumber, const ScreenRect& size, uint32_t part) const
 {
     return (std::filesystem::path(path) /
@@ -33,3 +35,5 @@ std::vector<MonitorFile> monitorFiles(const WallpaperPlan& plan, const std::vect
         outputs.push_back({plan.monitors[i], files[i].path});
     return outputs;
 }
+
+} // namespace skyvale

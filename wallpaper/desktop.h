@@ -12,6 +12,8 @@
 
 #include "wallpaper/plan.h"
 
+namespace skyvale {
+
 // Where a run's files go: the wallpaper folder, the run's generation, the file type.
 struct WallpaperFolder {
     std::string path;
@@ -75,3 +77,5 @@ std::unique_ptr<Desktop> makeGnomeDesktop();
 std::unique_ptr<Desktop> makeSwayDesktop();
 std::unique_ptr<Desktop> makeX11Desktop();
 std::unique_ptr<Desktop> makeWindowsDesktop();
+
+} // namespace skyvale

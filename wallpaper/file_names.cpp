@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace skyvale {
+
 std::string wallpaperFileName(uint32_t generation, std::optional<int32_t> imageNumber, int32_t width,
                               int32_t height, const char* extension, uint32_t part)
 {
@@ -74,3 +76,5 @@ std::vector<std::string> earlierWallpaperFiles(const std::vector<std::string>& n
     }
     return earlier;
 }
+
+} // namespace skyvale

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace skyvale {
+
 // "skyvale-<generation>-<N>-<W>x<H>.<ext>" for picture N; "skyvale-<generation>-desktop-<W>x<H>.<ext>"
 // for the one image of a whole desktop; with a part (1, 2, ...) "...-<W>x<H>-<part>.<ext>"
 // for one monitor's share of a picture spanning the desktop.
@@ -21,3 +23,5 @@ uint32_t nextWallpaperGeneration(const std::vector<std::string>& names);
 
 // The names among names that are wallpaper files of another generation than keep.
 std::vector<std::string> earlierWallpaperFiles(const std::vector<std::string>& names, uint32_t keep);
+
+} // namespace skyvale

@@ -4,6 +4,8 @@
 #include "wallpaper/run_program.h"
 #include "wallpaper/x11_monitors.h"
 
+namespace skyvale {
+
 namespace {
 
 const char* const backgroundSchema = "org.gnome.desktop.background";
@@ -127,3 +129,5 @@ std::unique_ptr<Desktop> makeGnomeDesktop()
 {
     return std::make_unique<GnomeDesktop>();
 }
+
+} // namespace skyvale

@@ -9,6 +9,8 @@
 #include "frontend/png_file.h"
 #endif
 
+namespace skyvale {
+
 namespace {
 
 bool savePictureFile(const DibImage& image, const std::string& path, const std::string& title,
@@ -85,3 +87,5 @@ bool writeWallpaperFile(const WallpaperPlan& plan, const std::vector<const DibIm
     }
     return savePictureFile(*image, file.path, title, recipe, error);
 }
+
+} // namespace skyvale

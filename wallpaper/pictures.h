@@ -6,6 +6,8 @@
 #include "skyvale/skyvale.h"
 #include "wallpaper/desktop.h"
 
+namespace skyvale {
+
 // Paints every picture of the plan into scenes, in its order, each on a thread of its own
 // (a few monitors at most). False with a message when one cannot be painted whole.
 bool paintPictures(const WallpaperPlan& plan, std::vector<SceneHandle>& scenes, std::string& error);
@@ -14,3 +16,5 @@ bool paintPictures(const WallpaperPlan& plan, std::vector<SceneHandle>& scenes, 
 // there is no PNG writer) titled and carrying how to paint it again.
 bool writeWallpaperFile(const WallpaperPlan& plan, const std::vector<const DibImage*>& pictures,
                         const WallpaperFile& file, std::string& error);
+
+} // namespace skyvale

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace skyvale {
+
 std::string rectText(const ScreenRect& r)
 {
     return std::to_string(r.width) + "x" + std::to_string(r.height) + (r.x < 0 ? "" : "+") + std::to_string(r.x) +
@@ -125,3 +127,5 @@ std::vector<int> matchMonitors(const std::vector<ScreenRect>& desktopMonitors, c
     }
     return shown;
 }
+
+} // namespace skyvale

@@ -9,6 +9,8 @@
 
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 struct ScreenRect {
     int32_t x = 0, y = 0, width = 0, height = 0;
     bool operator==(const ScreenRect&) const = default;
@@ -60,3 +62,5 @@ bool composeDesktop(const WallpaperPlan& plan, const std::vector<const DibImage*
 // else the one it overlaps most, else -1. For a desktop that names its monitors in
 // a way of its own and gives their rectangles (Windows' IDesktopWallpaper).
 std::vector<int> matchMonitors(const std::vector<ScreenRect>& desktopMonitors, const std::vector<ScreenRect>& planned);
+
+} // namespace skyvale

@@ -8,6 +8,8 @@
 
 #include "wallpaper/desktop.h"
 
+namespace skyvale {
+
 // A desktop --desktop names.
 struct DesktopKind {
     const char* name;
@@ -27,3 +29,5 @@ const char* autoDesktop(std::string& error);
 // The wallpaper folder, or "" with a message when there is none; and the file type written there.
 std::string wallpaperFolder(std::string& error);
 extern const char* const wallpaperExtension;
+
+} // namespace skyvale

@@ -7,6 +7,8 @@
 
 #include "wallpaper/session.h"
 
+namespace skyvale {
+
 namespace {
 
 const char* const noX11 = "this build of skyvale has no X11 support (it needs libx11-dev and libxrandr-dev)";
@@ -71,3 +73,5 @@ std::string wallpaperFolder(std::string& error)
     error = "neither XDG_DATA_HOME nor HOME is set to a folder";
     return "";
 }
+
+} // namespace skyvale

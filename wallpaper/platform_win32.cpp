@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace skyvale {
+
 namespace {
 
 const DesktopKind desktops[] = {{"windows", makeWindowsDesktop, nullptr}};
@@ -39,3 +41,5 @@ std::string wallpaperFolder(std::string& error)
     error = "LOCALAPPDATA is not set";
     return "";
 }
+
+} // namespace skyvale

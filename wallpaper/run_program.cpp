@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace skyvale {
+
 ProgramResult runProgram(const std::vector<std::string>& argv)
 {
     ProgramResult result;
@@ -95,3 +97,5 @@ std::string toolMessage(const ProgramResult& r)
             c = ' ';
     return text.empty() ? "exit status " + std::to_string(r.status) : text;
 }
+
+} // namespace skyvale

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace skyvale {
+
 struct ProgramResult {
     bool started = false; // false: not found or not runnable (error says why)
     int status = -1;      // the exit status; -1 when it died of a signal
@@ -20,3 +22,5 @@ std::string trimmed(const std::string& text);
 // What a tool said when it failed, on one line: its error output (or, when it wrote none,
 // its output), else its exit status.
 std::string toolMessage(const ProgramResult& result);
+
+} // namespace skyvale

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace skyvale {
+
 const char* sessionDesktop(EnvironmentReader get)
 {
     auto has = [get](const char* name) {
@@ -31,3 +33,5 @@ const char* sessionDesktop(EnvironmentReader get)
         return "x11";
     return nullptr;
 }
+
+} // namespace skyvale

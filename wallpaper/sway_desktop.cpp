@@ -6,6 +6,8 @@
 #include "wallpaper/desktop.h"
 #include "wallpaper/run_program.h"
 
+namespace skyvale {
+
 namespace {
 
 bool swayOutputs(std::vector<Monitor>& monitors, std::string& error)
@@ -119,3 +121,5 @@ std::unique_ptr<Desktop> makeSwayDesktop()
 {
     return std::make_unique<SwayDesktop>();
 }
+
+} // namespace skyvale

@@ -17,6 +17,8 @@
 #include "wallpaper/pictures.h"
 #include "wallpaper/platform.h"
 
+namespace skyvale {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,3 +167,5 @@ int runWallpaper(const std::vector<std::string>& args)
     removeFiles(folder, earlierWallpaperFiles(namesIn(folder), generation));
     return 0;
 }
+
+} // namespace skyvale

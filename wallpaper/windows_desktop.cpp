@@ -5,6 +5,8 @@
 
 #include "wallpaper/desktop.h"
 
+namespace skyvale {
+
 namespace {
 
 BOOL CALLBACK addMonitor(HMONITOR handle, HDC, LPRECT, LPARAM data)
@@ -223,3 +225,5 @@ std::unique_ptr<Desktop> makeWindowsDesktop()
 {
     return std::make_unique<WindowsDesktop>();
 }
+
+} // namespace skyvale

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+namespace skyvale {
+
 namespace {
 
 // The first error the server reports while a request of ours is checked. Xlib's handler
@@ -174,3 +176,5 @@ std::unique_ptr<Desktop> makeX11Desktop()
 {
     return std::make_unique<X11Desktop>();
 }
+
+} // namespace skyvale

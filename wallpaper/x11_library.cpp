@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace skyvale {
+
 namespace {
 
 // The loader's reason for the last failure, as one line.
@@ -93,3 +95,5 @@ bool X11Connection::open(std::string& error)
                               : std::string("no X display: DISPLAY is not set");
     return display != nullptr;
 }
+
+} // namespace skyvale

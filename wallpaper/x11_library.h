@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace skyvale {
+
 // The functions the X11 wallpaper calls, under their own names. Xlib's macros (RootWindow,
 // DefaultScreen, XPutPixel, XDestroyImage, ...) read the fields of the display and the
 // image and need none of them.
@@ -73,3 +75,5 @@ struct X11Connection {
     // Loads the libraries and opens the display; false with a message saying why not.
     bool open(std::string& error);
 };
+
+} // namespace skyvale

@@ -3,6 +3,8 @@
 
 #include "wallpaper/x11_library.h"
 
+namespace skyvale {
+
 bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string& error)
 {
     X11Connection x;
@@ -36,3 +38,5 @@ bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string
         monitors.push_back({"screen", screen});
     return true;
 }
+
+} // namespace skyvale

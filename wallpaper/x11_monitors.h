@@ -5,6 +5,10 @@
 
 #include "wallpaper/plan.h"
 
+namespace skyvale {
+
 // The RandR monitors (the whole screen without RandR) and the screen's size. Xlib and RandR
 // are loaded for the call (wallpaper/x11_library.h).
 bool x11Monitors(std::vector<Monitor>& monitors, ScreenRect& screen, std::string& error);
+
+} // namespace skyvale

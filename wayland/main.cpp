@@ -34,6 +34,8 @@
 #include "wayland/saver_input.h"
 #include "wayland/shm_surface.h"
 
+namespace skyvale {
+
 namespace {
 
 const char* const programName = "skyvale-wayland";
@@ -562,8 +564,11 @@ void disconnect(App& app)
 
 } // namespace
 
+} // namespace skyvale
+
 int main(int argc, char** argv)
 {
+    using namespace skyvale;
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedWaylandOptions parsed = parseWaylandOptions(args);
     const SaverUsage usage{programName, waylandHelp, SKYVALE_VERSION};
@@ -579,3 +584,4 @@ int main(int argc, char** argv)
     disconnect(app);
     return code;
 }
+

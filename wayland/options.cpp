@@ -3,6 +3,8 @@
 #include "frontend/image_number.h"
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 const char* const waylandHelp =
     "Usage: skyvale-wayland [--background] [--delay SECONDS] [--number N] [--classic]\n"
     "                       [--output NAME] [--verbose] [--help] [--version]\n"
@@ -102,3 +104,5 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
         options.delayMs = backgroundDelayMs;
     return parsed;
 }
+
+} // namespace skyvale

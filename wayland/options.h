@@ -9,6 +9,8 @@
 #include "frontend/saver_delay.h"
 #include "frontend/saver_usage.h"
 
+namespace skyvale {
+
 inline constexpr int32_t backgroundDelayMs = 600000; // a background changes slowly
 
 // --delay, --number, --classic, --help and --version, and what only this saver has.
@@ -29,3 +31,5 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args);
 
 
 extern const char* const waylandHelp;
+
+} // namespace skyvale

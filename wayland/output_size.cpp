@@ -1,5 +1,7 @@
 #include "wayland/output_size.h"
 
+namespace skyvale {
+
 BufferPlan planBuffer(const OutputGeometry& output, int32_t logicalWidth, int32_t logicalHeight, bool haveViewporter)
 {
     const bool swapped = (output.transform & 1) != 0;
@@ -18,3 +20,5 @@ BufferPlan planBuffer(const OutputGeometry& output, int32_t logicalWidth, int32_
         return {pixelsWide, pixelsHigh, 1, true};
     return {logicalWidth * scale, logicalHeight * scale, scale, false};
 }
+
+} // namespace skyvale

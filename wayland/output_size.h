@@ -3,6 +3,8 @@
 // it one buffer pixel to one screen pixel, from what the output and the configure event say.
 #include <cstdint>
 
+namespace skyvale {
+
 struct OutputGeometry {
     int32_t modeWidth = 0;  // the current mode, in pixels, before the output's transform
     int32_t modeHeight = 0;
@@ -21,3 +23,5 @@ struct BufferPlan {
 // are the logical size times the integer scale; otherwise (a fractional scale) the mode's
 // pixels through a viewport where there is one, else the logical size times the scale.
 BufferPlan planBuffer(const OutputGeometry& output, int32_t logicalWidth, int32_t logicalHeight, bool haveViewporter);
+
+} // namespace skyvale

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace skyvale {
+
 namespace {
 
 void onKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t)
@@ -133,3 +135,5 @@ void SaverInput::setCapabilities(uint32_t capabilities)
         touch = nullptr;
     }
 }
+
+} // namespace skyvale

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace skyvale {
+
 inline constexpr double pointerMoveTolerance = 4;
 
 // More than the tolerance in either direction.
@@ -39,3 +41,5 @@ struct SaverInput {
     double pointerX = 0;
     double pointerY = 0;
 };
+
+} // namespace skyvale

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace skyvale {
+
 namespace {
 
 void destroyBuffer(ShmBuffer* buffer)
@@ -101,3 +103,5 @@ ShmBuffer* ShmBuffers::free()
             return buffer;
     return nullptr;
 }
+
+} // namespace skyvale

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skyvale {
+
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr; // XRGB8888, rows packed, zero (black) when made
@@ -37,3 +39,5 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
 };
+
+} // namespace skyvale

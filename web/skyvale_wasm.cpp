@@ -15,6 +15,8 @@
 #include "frontend/picture_recipe.h"
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 namespace {
 
 struct Instance {
@@ -165,3 +167,5 @@ EMSCRIPTEN_KEEPALIVE const char* skyvale_version()
 }
 
 } // extern "C"
+
+} // namespace skyvale

@@ -7,6 +7,8 @@
 #include "windows/logic/dialog_text.h"
 #include "windows/resource_ids.h"
 
+namespace skyvale {
+
 namespace {
 
 // Loads a library and one of its entries; the library goes again without it.
@@ -161,3 +163,5 @@ DWORD CALLBACK streamAboutText(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG*
     *transferred = count;
     return DWORD(ended);
 }
+
+} // namespace skyvale

@@ -5,6 +5,8 @@
 #include <objbase.h>
 #include <oaidl.h>
 
+namespace skyvale {
+
 // What the HTML route keeps from the first About until the settings dialog closes: the
 // libraries and their entries, the page's moniker, COM.
 class AboutBox {
@@ -33,3 +35,5 @@ private:
 
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 DWORD CALLBACK streamAboutText(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* transferred);
+
+} // namespace skyvale

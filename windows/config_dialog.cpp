@@ -18,6 +18,8 @@
 #include "windows/saver_runtime.h"
 #include "windows/scene_blit.h"
 
+namespace skyvale {
+
 namespace {
 
 // Everything one settings dialog has, reached through the dialog.
@@ -177,3 +179,5 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
         return 0;
     }
 }
+
+} // namespace skyvale

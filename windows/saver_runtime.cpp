@@ -6,6 +6,8 @@
 #include "windows/logic/show_clock.h"
 #include "windows/resource_ids.h"
 
+namespace skyvale {
+
 namespace {
 
 // What the runtime keeps for its saver window, reached through the window.
@@ -164,8 +166,11 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+} // namespace skyvale
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    using namespace skyvale;
     const SaverCommand command = parseSaverCommand(GetCommandLineA());
     switch (command.mode) {
     case SaverMode::fullScreen:
@@ -184,3 +189,4 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     return runConfiguration(instance, command);
 }
+

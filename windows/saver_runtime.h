@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace skyvale {
+
 inline constexpr const char* saverClassName = "WindowsScreenSaverClass";
 
 // Hooks the saver supplies.
@@ -22,3 +24,5 @@ void fitToVirtualScreen(HWND window);
 
 // The system tick count: the clock behind the saver's random picture numbers.
 uint32_t systemTicks();
+
+} // namespace skyvale

@@ -12,6 +12,8 @@
 #include "windows/logic/show_clock.h"
 #include "windows/saver_runtime.h"
 
+namespace skyvale {
+
 namespace {
 
 // Sent by the render thread when pictures are ready.
@@ -208,3 +210,5 @@ BOOL WINAPI RegisterDialogClasses(HANDLE)
     // The dialogs use only the system's classes; they find the module through their window.
     return TRUE;
 }
+
+} // namespace skyvale

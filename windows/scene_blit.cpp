@@ -1,5 +1,7 @@
 #include "windows/scene_blit.h"
 
+namespace skyvale {
+
 static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));
 
 int blitScene(HDC deviceContext, const Scene& scene, const RECT& rect)
@@ -11,3 +13,5 @@ int blitScene(HDC deviceContext, const Scene& scene, const RECT& rect)
                          rect.bottom - rect.top, 0, 0, image.width, image.height, image.pixels(),
                          reinterpret_cast<const BITMAPINFO*>(&image.header), DIB_RGB_COLORS, SRCCOPY);
 }
+
+} // namespace skyvale

@@ -26,6 +26,8 @@
 #include "x11/options.h"
 #include "x11/window_image.h"
 
+namespace skyvale {
+
 namespace {
 
 const char* const programName = "skyvale-x11";
@@ -317,7 +319,7 @@ struct X11Saver final : SaverWindowSystem {
 
     X11Saver(EventLoopState& s, SaverCore& c, WindowImage& i) : state(s), core(c), image(i) {}
     int connection() const override { return ConnectionNumber(state.display); }
-    bool handleEvents() override { return ::handleEvents(state, core, image); }
+    bool handleEvents() override { return skyvale::handleEvents(state, core, image); }
     void show(bool changed) override
     {
         if (changed)
@@ -430,8 +432,11 @@ int run(const SaverOptions& options)
 
 } // namespace
 
+} // namespace skyvale
+
 int main(int argc, char** argv)
 {
+    using namespace skyvale;
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedSaverOptions parsed = parseSaverOptions(args);
     const SaverUsage usage{programName, saverHelp, SKYVALE_VERSION};
@@ -440,3 +445,4 @@ int main(int argc, char** argv)
         return *answered;
     return run(parsed.options);
 }
+

@@ -8,6 +8,8 @@
 #include "frontend/image_number.h"
 #include "skyvale/skyvale.h"
 
+namespace skyvale {
+
 const char* const saverHelp =
     "Usage: skyvale-x11 [options]\n"
     "\n"
@@ -144,3 +146,5 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
     }
     return parsed;
 }
+
+} // namespace skyvale

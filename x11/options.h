@@ -10,6 +10,8 @@
 #include "frontend/saver_delay.h"
 #include "frontend/saver_usage.h"
 
+namespace skyvale {
+
 enum class DrawTarget {
     OwnWindow, // a top-level window of its own (-window, the default)
     Root,      // the root window, or the one the saver daemon names (-root)
@@ -47,3 +49,5 @@ struct RootChoice {
 RootChoice chooseRootWindow(const char* named);
 
 extern const char* const saverHelp;
+
+} // namespace skyvale

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace skyvale {
+
 namespace {
 
 // Xlib's error handler takes no user pointer: this flag, set while the server is asked to
@@ -204,3 +206,5 @@ bool WindowImage::paint(const Frame& frame, int32_t windowWidth, int32_t windowH
     XSync(display_, False);
     return ok;
 }
+
+} // namespace skyvale

@@ -10,6 +10,8 @@
 #include "frontend/saver_frame.h"
 #include "frontend/scene_layout.h"
 
+namespace skyvale {
+
 class WindowImage {
 public:
     WindowImage(Display* display, Window window, Visual* visual, int depth, bool trySharedMemory);
@@ -45,3 +47,5 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
 };
+
+} // namespace skyvale

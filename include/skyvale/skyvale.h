@@ -28,6 +28,21 @@
 #include "engine/dib_image.h"
 #include "engine/scene_state.h"
 
+namespace skyvale {
+
+// The engine's value types, under the face's names.
+using engine::BitmapInfoHeader;
+using engine::bmpFileSize;
+using engine::borderTileSize;
+using engine::ByteSink;
+using engine::DibImage;
+using engine::ImageError;
+using engine::LandKind;
+using engine::makeBorderTile;
+using engine::PaletteBand;
+using engine::SceneState;
+using engine::writeBmp;
+
 // The catalogue: pictures 0..largestImageNumber at catalogueWidth x catalogueHeight.
 inline constexpr int32_t catalogueWidth = 640;
 inline constexpr int32_t catalogueHeight = 480;
@@ -47,7 +62,7 @@ inline constexpr bool sizeSupported(int32_t width, int32_t height)
 }
 
 // One picture's whole state; the engine's own, opaque here.
-struct Scene;
+using engine::Scene;
 // Frees a scene that newScene made.
 struct SceneDeleter {
     void operator()(Scene* scene) const noexcept;
@@ -163,3 +178,5 @@ int32_t dailyPictureNumber(int64_t daysSince1970);
 // The days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1..12,
 // day 1..31; the date is not checked).
 int64_t daysSince1970(int32_t year, int32_t month, int32_t day);
+
+} // namespace skyvale

@@ -12,6 +12,8 @@
 #include "frontend/png_file.h"
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+
 namespace {
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)

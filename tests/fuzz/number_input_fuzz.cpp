@@ -12,6 +12,8 @@
 #include "cli/command_line.h"
 #include "cli/number_input.h"
 
+using namespace skyvale;
+
 namespace {
 
 NumberInput readInPieces(const std::string& text, size_t step, size_t most)

@@ -10,6 +10,8 @@
 #include "cli/command_line.h"
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<std::string> args(1);

@@ -6,6 +6,8 @@
 
 #include "windows/logic/saver_command.h"
 
+using namespace skyvale;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string line(reinterpret_cast<const char*>(data), size);

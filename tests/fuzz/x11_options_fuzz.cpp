@@ -8,6 +8,8 @@
 #include "skyvale/skyvale.h"
 #include "x11/options.h"
 
+using namespace skyvale;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<std::string> args(1);

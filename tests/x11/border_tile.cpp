@@ -6,6 +6,8 @@
 
 #include "skyvale/skyvale.h"
 
+using namespace skyvale;
+
 int main(int argc, char** argv)
 {
     if (argc != 2)

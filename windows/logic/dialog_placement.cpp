@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace skyvale {
+
 WindowPlacement placeConfigDialog(const PixelRect& workArea, int32_t windowWidth,
                                   int32_t windowHeight, int32_t clientWidth,
                                   int32_t clientHeight)
@@ -17,3 +19,5 @@ WindowPlacement placeConfigDialog(const PixelRect& workArea, int32_t windowWidth
         placement.y = workArea.top;
     return placement;
 }
+
+} // namespace skyvale

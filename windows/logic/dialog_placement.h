@@ -5,6 +5,8 @@
 
 #include "frontend/scene_layout.h"
 
+namespace skyvale {
+
 struct WindowPlacement {
     int32_t x, y, width, height;
     bool operator==(const WindowPlacement&) const = default;
@@ -14,3 +16,5 @@ struct WindowPlacement {
 WindowPlacement placeConfigDialog(const PixelRect& workArea, int32_t windowWidth,
                                   int32_t windowHeight, int32_t clientWidth,
                                   int32_t clientHeight);
+
+} // namespace skyvale

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace skyvale {
+
 ImageNumberReading readTypedImageNumber(const char* text)
 {
     const std::string_view typed = text ? text : "";
@@ -58,3 +60,5 @@ int32_t streamAboutPiece(AboutTextCursor& cursor, uint8_t* buffer, int32_t room,
     transferred = int32_t(count);
     return 0;
 }
+
+} // namespace skyvale

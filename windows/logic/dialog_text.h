@@ -6,6 +6,8 @@
 
 #include "frontend/image_number.h"
 
+namespace skyvale {
+
 // The number field's text, converted as the edit control converts it (leading white
 // space and one sign accepted, conversion stops at the first non-digit, no digits give
 // 0), its digits read as every front end reads an image number. A minus sign puts any
@@ -24,3 +26,5 @@ struct AboutTextCursor {
 // Copies min(room, remaining) bytes into buffer and reports the count; returns 1 with
 // 0 bytes when the document is used up (which ends the transfer), else 0.
 int32_t streamAboutPiece(AboutTextCursor& cursor, uint8_t* buffer, int32_t room, int32_t& transferred);
+
+} // namespace skyvale

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace skyvale {
+
 namespace {
 
 MonitorPlacement placeOne(const PixelRect& monitor)
@@ -41,3 +43,5 @@ std::vector<MonitorPlacement> placeMonitors(const std::vector<PixelRect>& monito
         placements.push_back(placeOne({0, 0, client.right - client.left, client.bottom - client.top}));
     return placements;
 }
+
+} // namespace skyvale

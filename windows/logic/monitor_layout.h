@@ -6,6 +6,8 @@
 
 #include "windows/logic/dialog_placement.h"
 
+namespace skyvale {
+
 struct MonitorPlacement {
     PixelRect monitor;             // the monitor's part of the client area
     PixelRect scene;               // where its picture goes
@@ -19,3 +21,5 @@ struct MonitorPlacement {
 // showing, the whole client area counts as one monitor, so that a window always has
 // a picture.
 std::vector<MonitorPlacement> placeMonitors(const std::vector<PixelRect>& monitors, const PixelRect& client);
+
+} // namespace skyvale

@@ -1,5 +1,7 @@
 #include "windows/logic/saver_command.h"
 
+namespace skyvale {
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -93,3 +95,5 @@ bool commandLineHasSlashS(const char* commandLine)
             return true;
     return false;
 }
+
+} // namespace skyvale

@@ -3,6 +3,8 @@
 // anywhere; the Windows runtime acts on the result.
 #include <cstdint>
 
+namespace skyvale {
+
 enum class SaverMode {
     configure,      // the settings dialog
     fullScreen,     // the saver covering the screen
@@ -29,3 +31,5 @@ SaverCommand parseSaverCommand(const char* commandLine);
 // The saver window's own test: scanning the whole line from its start, is there a
 // "/" directly followed by "s" or "S"? A dash does not count here.
 bool commandLineHasSlashS(const char* commandLine);
+
+} // namespace skyvale

@@ -4,6 +4,8 @@
 // hold across the wrap. The saver core keeps the picture cadence.
 #include <cstdint>
 
+namespace skyvale {
+
 inline constexpr uint32_t pictureIntervalMs = 3000;
 inline constexpr uint32_t showPollMs = 50;
 inline constexpr uint32_t mouseQuietMs = 500;
@@ -19,3 +21,5 @@ inline bool mouseMovedFar(int32_t x0, int32_t y0, int32_t x, int32_t y)
     const int32_t dy = y > y0 ? y - y0 : y0 - y;
     return dx > mouseMoveTolerance || dy > mouseMoveTolerance;
 }
+
+} // namespace skyvale
