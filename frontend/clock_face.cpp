@@ -471,27 +471,24 @@ void drawClock(const ClockImage& image, ClockPlace place, const PixelFormat& for
     const int32_t y0 = std::max(0, place.y);
     const int32_t x1 = int32_t(std::min<int64_t>(frame.width, int64_t(place.x) + image.width));
     const int32_t y1 = int32_t(std::min<int64_t>(frame.height, int64_t(place.y) + image.height));
-    const int32_t shifts[3] = {format.redShift, format.greenShift, format.blueShift};
-    uint32_t channels = 0;
-    for (int32_t shift : shifts)
-        channels |= 0xFFu << shift;
+    const uint32_t r = uint32_t(format.redShift), g = uint32_t(format.greenShift), b = uint32_t(format.blueShift);
+    const uint32_t others = ~((0xFFu << r) | (0xFFu << g) | (0xFFu << b));
     for (int32_t y = y0; y < y1; ++y) {
-        const size_t row = size_t(y - place.y) * size_t(image.width);
-        uint32_t* out = frame.pixels.data() + size_t(y) * size_t(frame.width);
-        for (int32_t x = x0; x < x1; ++x) {
-            const uint32_t dark = image.shadow[row + size_t(x - place.x)];
-            const uint32_t ink = image.ink[row + size_t(x - place.x)];
-            if ((dark | ink) == 0)
-                continue;
-            const uint32_t pixel = out[x];
-            uint32_t blended = pixel & ~channels;
-            for (int32_t shift : shifts) {
-                uint32_t v = (pixel >> shift) & 0xFF;
-                v = (v * (255 - dark) + 127) / 255;
-                v += ((255 - v) * ink + 127) / 255;
-                blended |= v << shift;
-            }
-            out[x] = blended;
+        const size_t from = size_t(y - place.y) * size_t(image.width) + size_t(x0 - place.x);
+        const uint8_t* dark = image.shadow.data() + from;
+        const uint8_t* ink = image.ink.data() + from;
+        uint32_t* out = frame.pixels.data() + size_t(y) * size_t(frame.width) + size_t(x0);
+        for (int32_t i = 0; i < x1 - x0; ++i) {
+            // Darkened by the shadow, then white over that: v (1 - dark) (1 - ink) + ink, in
+            // 16-bit fixed point (255 * 255 scaled by nearly 65536 / 65025, never past it, so
+            // that a pixel with neither stays as it is and none passes 255).
+            const uint32_t keep = (255 - uint32_t(dark[i])) * (255 - uint32_t(ink[i]));
+            const uint32_t scale = keep + (keep >> 7);
+            const uint32_t lift = (uint32_t(ink[i]) << 16) + 32768;
+            const uint32_t pixel = out[i];
+            out[i] = (pixel & others) | (((((pixel >> r) & 0xFF) * scale + lift) >> 16) << r) |
+                     (((((pixel >> g) & 0xFF) * scale + lift) >> 16) << g) |
+                     (((((pixel >> b) & 0xFF) * scale + lift) >> 16) << b);
         }
     }
 }
