@@ -432,7 +432,8 @@ bool ClockFace::update(const std::string& text, int32_t frameWidth, int32_t fram
     const std::vector<char32_t> codes = decodeUtf8(text);
     // At most nine tenths of the frame across, so that it fits beside the margin.
     const int64_t widest = int64_t(frameWidth) * 9 / 10;
-    int32_t em = shortSide / 10;
+    // Held to a size FreeType renders in moments, whatever the window.
+    int32_t em = std::min(shortSide / 10, 1024);
     std::vector<PlacedGlyph> glyphs;
     while (!codes.empty() && em >= smallestEm) {
         int32_t ascent = 0, descent = 0;

@@ -49,9 +49,9 @@ public:
     const std::string& file() const;
 
     // Renders `text` sized for a frameWidth x frameHeight frame (a tenth of its short side to
-    // the em, less where the text would not fit across), unless that is what is rendered
-    // already: true when it rendered anew. Empty text, or a frame too small for any text,
-    // gives an empty image.
+    // the em, 1024 pixels at most, less where the text would not fit across), unless that is
+    // what is rendered already: true when it rendered anew. Empty text, or a frame too small
+    // for legible text, gives an empty image.
     bool update(const std::string& text, int32_t frameWidth, int32_t frameHeight);
     const ClockImage& image() const;
 
