@@ -22,6 +22,7 @@ expected=(
   "wallpaper on X11 and GNOME|off: apt-get install libx11-dev libxrandr-dev"
   "X11 screen saver|off: apt-get install libx11-dev libxext-dev libxrandr-dev"
   "Wayland screen saver|off: apt-get install pkg-config libwayland-dev wayland-protocols librust-wayland-protocols-dev"
+  "savers' clock|off: apt-get install pkg-config libfreetype-dev libfontconfig-dev"
   "unit tests|off: apt-get install libgtest-dev libpng-dev"
   "Windows saver (cross-build)|off: apt-get install g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis"
   "browser viewer|off: apt-get install emscripten"
