@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "frontend/image_number.h"
+#include "frontend/number_list.h"
 #include "skyvale/skyvale.h"
 
 namespace skyvale {
@@ -22,6 +23,13 @@ const char* const saverHelp =
     "  -window-id ID       draw into an existing window (hexadecimal 0x... or decimal)\n"
     "  -delay SECONDS      a new picture at most every SECONDS (default 3; 0..86400)\n"
     "  -number N           always picture N (0..32767)\n"
+    "  -numbers LIST       play these pictures in turn: numbers and ranges A-B separated\n"
+    "                      by commas (7,12345,100-120)\n"
+    "  -shuffle            play them (or every picture) in a random order, new each pass\n"
+    "  -daily              the picture of the day first, then the list in turn (or the\n"
+    "                      pictures after it in number order)\n"
+    "  -battery-delay SECONDS\n"
+    "                      on battery, each picture stays at least SECONDS (default 60)\n"
     "  -classic            the 640 x 480 catalogue picture, centred with grey border tiles\n"
     "                      or stretched, as the classic saver shows it\n"
     "  -display NAME       the X display to use (default $DISPLAY)\n"
@@ -126,6 +134,24 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
             if (reading.status != ImageNumberStatus::number)
                 return fail("-number: " + imageNumberError(reading, text));
             options.number = reading.number;
+        } else if (name == "numbers") {
+            if (!value(text))
+                return fail("-numbers needs a list of image numbers");
+            std::string message;
+            options.numbers.clear();
+            if (!parseNumberList(text, options.numbers, message, "playlist", largestPlaylist))
+                return fail("-numbers: " + message);
+        } else if (name == "shuffle") {
+            options.shuffle = true;
+        } else if (name == "daily") {
+            options.daily = true;
+        } else if (name == "battery-delay") {
+            if (!value(text))
+                return fail("-battery-delay needs a number of seconds");
+            const std::optional<int32_t> ms = parseDelayMs(text);
+            if (!ms)
+                return fail("-battery-delay: '" + text + "' is not a number of seconds from 0 to 86400");
+            options.batteryDelayMs = *ms;
         } else if (name == "classic") {
             options.classic = true;
         } else if (name == "display") {
