@@ -36,6 +36,12 @@ struct SaverUsage {
     const char* version; // the version number
 };
 
+// The values of the options every saver shares, read alike whatever the spelling (`name`,
+// as the command line has it: "-delay", "--numbers"): "" when the text is one, with the
+// value set, else the usage error, naming the option.
+std::string readDelayOption(const std::string& name, const std::string& text, int32_t& ms);
+std::string readNumbersOption(const std::string& name, const std::string& text, std::vector<int32_t>& numbers);
+
 // The exit status when the command line is answered without running the saver: 2 for a
 // usage error (status 2 and its message from the parser), 0 for the help or version shown,
 // 1 when that text could not be written (a full disk, a closed pipe); nothing when it runs.

@@ -1,7 +1,6 @@
 #include "wayland/options.h"
 
 #include "frontend/image_number.h"
-#include "frontend/number_list.h"
 #include "skyvale/skyvale.h"
 
 namespace skyvale {
@@ -86,10 +85,8 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
         } else if (name == "--delay") {
             if (!value(text))
                 return fail("--delay needs a number of seconds");
-            const std::optional<int32_t> ms = parseDelayMs(text);
-            if (!ms)
-                return fail("--delay: '" + text + "' is not a number of seconds from 0 to 86400");
-            options.delayMs = *ms;
+            if (std::string wrong = readDelayOption("--delay", text, options.delayMs); !wrong.empty())
+                return fail(wrong);
             delayGiven = true;
         } else if (name == "--number") {
             if (!value(text) || text.empty())
@@ -103,10 +100,8 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
         } else if (name == "--numbers") {
             if (!value(text) || text.empty())
                 return fail("--numbers needs a list of image numbers");
-            std::string message;
-            options.numbers.clear();
-            if (!parseNumberList(text, options.numbers, message, "playlist", largestPlaylist))
-                return fail("--numbers: " + message);
+            if (std::string wrong = readNumbersOption("--numbers", text, options.numbers); !wrong.empty())
+                return fail(wrong);
         } else if (name == "--shuffle") {
             options.shuffle = true;
         } else if (name == "--daily") {
@@ -114,10 +109,8 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
         } else if (name == "--battery-delay") {
             if (!value(text))
                 return fail("--battery-delay needs a number of seconds");
-            const std::optional<int32_t> ms = parseDelayMs(text);
-            if (!ms)
-                return fail("--battery-delay: '" + text + "' is not a number of seconds from 0 to 86400");
-            options.batteryDelayMs = *ms;
+            if (std::string wrong = readDelayOption("--battery-delay", text, options.batteryDelayMs); !wrong.empty())
+                return fail(wrong);
         } else if (name == "--output") {
             if (!value(text) || text.empty())
                 return fail("--output needs an output's name");
