@@ -6,6 +6,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "frontend/number_list.h"
+
 namespace skyvale {
 
 namespace {
@@ -26,45 +28,6 @@ ParsedCommandLine usage(std::string help, std::string message, std::string comma
     p.message = std::move(message);
     p.commandName = std::move(commandName);
     return p;
-}
-
-// A picture N, or with rangeAllowed a range A-B, for `command`: "" when it is one, else
-// what is wrong.
-std::string parseSpan(const std::string& text, const std::string& command, bool rangeAllowed, int32_t& first,
-                      int32_t& last)
-{
-    // Lists are read item by item (parseNumberList): a comma here is a list where the
-    // command takes none.
-    if (text.find(',') != std::string::npos)
-        return rangeAllowed ? command + " takes one image number or a range A-B, not a list: '" + printable(text) + "'"
-                            : command + " takes one image number, not a list: '" + printable(text) + "'";
-    std::string problem;
-    const size_t dash = text.find('-');
-    // A leading dash is a negative number: outside the range.
-    if (dash == std::string::npos || dash == 0) {
-        const auto n = readNumberArgument(text, problem);
-        if (!n)
-            return problem;
-        first = last = *n;
-        return "";
-    }
-    if (!rangeAllowed)
-        return command + " takes one image number, not a range: '" + printable(text) + "'";
-    if (text.find('-', dash + 1) != std::string::npos)
-        return "a range is two numbers with one dash, A-B: '" + printable(text) + "'";
-    if (dash + 1 == text.size())
-        return "a range A-B needs a number after the dash: '" + printable(text) + "'";
-    const auto a = readNumberArgument(text.substr(0, dash), problem);
-    if (!a)
-        return problem;
-    const auto b = readNumberArgument(text.substr(dash + 1), problem);
-    if (!b)
-        return problem;
-    if (*a > *b)
-        return "a range A-B needs A <= B: '" + printable(text) + "'";
-    first = *a;
-    last = *b;
-    return "";
 }
 
 // "WxH" with W and H decimal digits of any length; the bounds check comes before an
@@ -322,7 +285,7 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
         if (v.random == !v.number.empty())
             return fail("give either an image number or --random");
         if (!v.random) {
-            const std::string wrong = parseSpan(v.number, name, true, line.first, line.last);
+            const std::string wrong = parseNumberSpan(v.number, name, true, line.first, line.last);
             if (!wrong.empty())
                 return fail(wrong);
         }
@@ -349,7 +312,7 @@ ParsedCommandLine finish(const CLI::App& app, const Values& v)
             line.last = *std::max_element(line.numbers.begin(), line.numbers.end());
             return p;
         }
-        const std::string wrong = parseSpan(v.number, name, name == "hash", line.first, line.last);
+        const std::string wrong = parseNumberSpan(v.number, name, name == "hash", line.first, line.last);
         return wrong.empty() ? p : fail(wrong);
     }
     if (name == "find") {
@@ -489,40 +452,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args)
                      commands.empty() ? chosenName : commands.front()->get_name());
     }
     return finish(app, v);
-}
-
-bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
-                     const char* command, size_t most, size_t* listed)
-{
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (item.empty()) {
-            message = "a list is numbers and ranges A-B separated by commas: '" + printable(text) + "'";
-            return false;
-        }
-        int32_t first = 0, last = 0;
-        message = parseSpan(item, command, true, first, last);
-        if (!message.empty())
-            return false;
-        const size_t span = size_t(last - first + 1);
-        if (listed) {
-            *listed += span;
-            for (int32_t n = first; n <= last && numbers.size() < most; ++n)
-                numbers.push_back(n);
-        } else {
-            if (numbers.size() + span > most) {
-                message = std::string("a ") + command + " takes at most " + std::to_string(most) + " pictures";
-                return false;
-            }
-            for (int32_t n = first; n <= last; ++n)
-                numbers.push_back(n);
-        }
-        if (comma == std::string::npos)
-            return true;
-        start = comma + 1;
-    }
 }
 
 bool parseSize(const std::string& text, int32_t& width, int32_t& height)

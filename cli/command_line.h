@@ -88,15 +88,8 @@ bool parseSize(const std::string& text, int32_t& width, int32_t& height);
 // Skyvale<N>-<W>x<H>.<ext> at any other.
 std::string defaultFileName(int32_t imageNumber, int32_t width, int32_t height, const char* extension);
 
-// The most pictures a sheet takes, and a hash list.
+// The most pictures a sheet takes, and a hash list (parseNumberList, frontend/number_list.h).
 inline constexpr size_t largestSheet = 4096;
 inline constexpr size_t largestHashList = 32768;
-
-// Appends the numbers of a list such as "5,17,300-310" (numbers and ranges A-B, comma
-// separated) for `command` (sheet or hash), which takes so many at most; false, with a
-// message saying what is wrong, otherwise. With `listed`, a longer list is no error:
-// the numbers past `most` are counted into *listed (with the others) and not kept.
-bool parseNumberList(const std::string& text, std::vector<int32_t>& numbers, std::string& message,
-                     const char* command = "sheet", size_t most = largestSheet, size_t* listed = nullptr);
 
 } // namespace skyvale

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/command_line.h"
+#include "frontend/number_list.h"
 
 namespace skyvale {
 

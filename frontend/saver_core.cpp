@@ -8,7 +8,6 @@
 #include <thread>
 #include <utility>
 
-#include "frontend/picture_number.h"
 #include "skyvale/skyvale.h"
 
 namespace skyvale {
@@ -54,6 +53,7 @@ struct SaverCore::State {
     // On show, in the monitors' order.
     std::vector<ShownFrame> shown;
     uint32_t nextShowTime = 0; // of the next pictures for monitors that have one on show
+    bool onBattery = false;    // as read when the pictures on show were put up
     bool outOfMemory = false;
 
     std::thread thread;
@@ -110,6 +110,8 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::ve
     if (settings.observer)
         options.observer = &settings.observer;
     const bool classic = settings.layout == SaverLayout::classic;
+    // With every monitor repainted, the numbers on show now leave as this round's come.
+    const size_t firstFirm = skipped.empty() ? taken.size() : 0;
     for (MonitorWork& work : works) {
         const int32_t width = areaWidth(work.monitor);
         const int32_t height = areaHeight(work.monitor);
@@ -127,7 +129,7 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::ve
             work.failed = anyFailed = true;
             continue;
         }
-        int32_t number = settings.number ? *settings.number : distinctImageNumber(imageNumberFromTicks(now()), taken);
+        int32_t number = settings.number ? *settings.number : settings.playlist.next(now(), taken, firstFirm);
         generateScene(*work.scene, number, options);
         if (cancelFlags.load() & 1)
             return false;
@@ -252,6 +254,7 @@ void SaverCore::monitorsChanged(std::vector<SaverMonitor> monitors)
 
 bool SaverCore::tick()
 {
+    uint32_t shownAt = 0;
     {
         const std::lock_guard<std::mutex> lock(state->mutex);
         if (state->ending || !state->haveReady)
@@ -277,8 +280,18 @@ bool SaverCore::tick()
         state->ready.clear();
         state->haveReady = false;
         state->nextShowTime = now + state->settings.intervalMs;
+        shownAt = now;
     }
     state->changed.notify_all();
+    // Read outside the lock (a battery's files can be slow); only this thread reads
+    // nextShowTime, so the render thread sees no stale due time.
+    const bool battery = state->settings.onBattery && state->settings.onBattery();
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->onBattery = battery;
+        if (battery)
+            state->nextShowTime = shownAt + std::max(state->settings.intervalMs, state->settings.batteryIntervalMs);
+    }
     return true;
 }
 
@@ -309,6 +322,12 @@ std::vector<int32_t> SaverCore::numbersOnShow() const
     for (const ShownFrame& s : state->shown)
         numbers.push_back(s.frame->imageNumber);
     return numbers;
+}
+
+bool SaverCore::onBattery() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return state->onBattery;
 }
 
 bool SaverCore::outOfMemory() const

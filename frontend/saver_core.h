@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "frontend/playlist.h"
 #include "frontend/saver_frame.h"
 #include "frontend/scene_layout.h"
 #include "skyvale/skyvale.h"
@@ -47,7 +48,12 @@ struct SaverMonitor {
 struct SaverSettings {
     SaverLayout layout = SaverLayout::classic;
     std::optional<int32_t> number;   // one picture (0..largest) on every monitor, painted once per size
+    Playlist playlist;               // where the numbers come from without `number`
     uint32_t intervalMs = 3000;      // the least time between two pictures on show
+    // On battery a picture stays at least batteryIntervalMs. onBattery is asked once a
+    // change of pictures, on the window thread (it reads files); empty: never on battery.
+    uint32_t batteryIntervalMs = 60000;
+    std::function<bool()> onBattery;
     PixelFormat format;              // where the channels go in a frame's 32-bit pixels
     // A millisecond clock, read on both threads; empty: a steady clock. Pictures drawn from it
     // take the number of its tick count (the same rule as image number -1).
@@ -85,6 +91,9 @@ public:
     std::shared_ptr<const Frame> frame(uint32_t monitorId) const;
     // The numbers on show, one for each monitor that has a frame, in the monitors' order.
     std::vector<int32_t> numbersOnShow() const;
+    // Whether the machine was on battery when the pictures on show were put up (false before
+    // the first): what the frame path saves power by.
+    bool onBattery() const;
     // True once a picture could not get its memory (its monitor stays black until the
     // monitors change); for the window system to report.
     bool outOfMemory() const;

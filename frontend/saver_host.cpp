@@ -9,10 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
+
+#include "frontend/playlist.h"
+#include "frontend/power_supply.h"
 
 namespace skyvale {
 
@@ -55,7 +61,16 @@ SaverSettings SaverHost::settings(const SaverChoices& choices, PixelFormat forma
     SaverSettings settings;
     settings.layout = choices.classic ? SaverLayout::classic : SaverLayout::fitted;
     settings.number = choices.number;
+    if (!choices.numbers.empty() || choices.shuffle || choices.daily) {
+        const std::optional<int32_t> day =
+            choices.daily ? std::optional<int32_t>(dailyPictureNumber(localDaysSince1970(std::time(nullptr))))
+                          : std::nullopt;
+        const auto seed = uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+        settings.playlist = Playlist(choices.numbers, choices.shuffle, day, seed);
+    }
     settings.intervalMs = uint32_t(choices.delayMs);
+    settings.batteryIntervalMs = uint32_t(choices.batteryDelayMs);
+    settings.onBattery = [root = powerSupplyRoot(std::getenv("SKYVALE_POWER_SUPPLY"))] { return onBattery(root); };
     settings.format = format;
     settings.wake = [fd = wakeFd_] {
         const uint64_t one = 1;

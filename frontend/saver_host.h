@@ -64,7 +64,9 @@ public:
     // false, said on standard error as "program: reason", when it cannot run.
     bool ready(const char* program) const;
     // The core's settings for these choices and the window system's pixel format; the
-    // core's wake wakes run().
+    // core's wake wakes run(). A playlist shuffles from the clock and starts -daily on the
+    // local date; the battery is read where $SKYVALE_POWER_SUPPLY says (tests), else in
+    // the kernel's power-supply class.
     SaverSettings settings(const SaverChoices& choices, PixelFormat format) const;
     // The loop: the window system's events, the core's tick and the repaint, then a wait no
     // longer than the core's next due time. Returns the end signal that ended it, or 0 when

@@ -151,6 +151,65 @@ TEST(SaverCore, NumbersDifferOnEveryMonitorAndFromThoseOnShow)
     EXPECT_EQ(w.core->frame(2)->pixels, framePixelsOf(second[1], 320, 240));
 }
 
+TEST(SaverCore, APlaylistGivesEachMonitorTheNextNumber)
+{
+    FakeWindow w;
+    SaverSettings settings;
+    settings.layout = SaverLayout::fitted;
+    settings.playlist = Playlist({10, 20, 30}, false, std::nullopt, 1);
+    w.start(settings, {monitor(1, 0, 0, 320, 240), monitor(2, 320, 0, 320, 240)});
+    w.showNext();
+    EXPECT_EQ(w.core->numbersOnShow(), (std::vector<int32_t>{10, 20}));
+    ASSERT_TRUE(w.waitForWake());
+    w.clock += 3000;
+    ASSERT_TRUE(w.core->tick());
+    EXPECT_EQ(w.core->numbersOnShow(), (std::vector<int32_t>{30, 10}));
+    EXPECT_EQ(w.core->frame(1)->pixels, framePixelsOf(30, 320, 240));
+}
+
+// The battery is read once a change of pictures; on battery a picture stays the longer of
+// the two intervals.
+TEST(SaverCore, OnBatteryAPictureStaysAtLeastTheBatteryInterval)
+{
+    std::atomic<bool> battery{true};
+    std::atomic<int> reads{0};
+    SaverSettings settings;
+    settings.intervalMs = 3000;
+    settings.batteryIntervalMs = 10000;
+    settings.onBattery = [&] {
+        ++reads;
+        return battery.load();
+    };
+    FakeWindow w;
+    w.start(settings, {monitor(1, 0, 0, 320, 240)});
+    EXPECT_FALSE(w.core->onBattery()); // nothing read before the first picture
+    w.showNext();
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(w.core->onBattery());
+    ASSERT_TRUE(w.waitForWake());
+    EXPECT_EQ(w.core->msUntilDue(), 10000u);
+    w.clock += 9999;
+    EXPECT_FALSE(w.core->tick());
+    EXPECT_EQ(reads, 1);
+    battery = false; // plugged in: the next picture keeps the usual interval
+    w.clock += 1;
+    ASSERT_TRUE(w.core->tick());
+    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(w.core->onBattery());
+    ASSERT_TRUE(w.waitForWake());
+    EXPECT_EQ(w.core->msUntilDue(), 3000u);
+
+    // A battery interval shorter than the interval changes nothing.
+    battery = true;
+    settings.batteryIntervalMs = 1000;
+    FakeWindow shorter;
+    shorter.start(settings, {monitor(1, 0, 0, 320, 240)});
+    shorter.showNext();
+    EXPECT_TRUE(shorter.core->onBattery());
+    ASSERT_TRUE(shorter.waitForWake());
+    EXPECT_EQ(shorter.core->msUntilDue(), 3000u);
+}
+
 TEST(SaverCore, ClassicCentresTheCataloguePictureAmongTilesFittedPaintsAtTheMonitorsSize)
 {
     FakeWindow classic;

@@ -10,8 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "frontend/saver_host.h"
@@ -160,6 +164,7 @@ TEST(SaverHost, PicturesGoOnShowWhenTheyAreDueWithoutAWake)
     ASSERT_EQ(host.error(), 0);
     SaverChoices choices;
     choices.delayMs = 300;
+    choices.batteryDelayMs = 0; // the same on a machine that runs on its battery
     SaverCore core(host.settings(choices, {}), {{1, {0, 0, 320, 240}}});
     PipeWindows windows;
     Watchdog watchdog(windows);
@@ -170,6 +175,35 @@ TEST(SaverHost, PicturesGoOnShowWhenTheyAreDueWithoutAWake)
     EXPECT_FALSE(watchdog.fired);
     EXPECT_EQ(windows.changes, 2);
     EXPECT_EQ(windows.memoryReports, 0);
+}
+
+// The playlist and the battery rule as the command line chose them; the battery read where
+// $SKYVALE_POWER_SUPPLY says.
+TEST(SaverHost, SettingsCarryThePlaylistAndTheBatteryRule)
+{
+    SaverHost host;
+    SaverChoices choices;
+    EXPECT_TRUE(host.settings(choices, {}).playlist.fromClock());
+    // Numbers the day's picture is not among, so that the list plays from its start.
+    const int32_t today = dailyPictureNumber(localDaysSince1970(std::time(nullptr)));
+    choices.numbers = {(today + 1) % 32768, (today + 2) % 32768};
+    choices.daily = true;
+    choices.batteryDelayMs = 90000;
+    const std::filesystem::path root =
+        std::filesystem::path(testing::TempDir()) / ("skyvale-host-power-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "BAT0");
+    std::ofstream(root / "BAT0" / "type") << "Battery\n";
+    ASSERT_EQ(setenv("SKYVALE_POWER_SUPPLY", root.c_str(), 1), 0);
+    SaverSettings settings = host.settings(choices, {});
+    unsetenv("SKYVALE_POWER_SUPPLY");
+    EXPECT_EQ(settings.batteryIntervalMs, 90000u);
+    ASSERT_TRUE(settings.onBattery);
+    EXPECT_TRUE(settings.onBattery());
+    std::filesystem::remove_all(root);
+    EXPECT_FALSE(settings.onBattery()); // read again at each call
+    EXPECT_EQ(settings.playlist.next(0, {}, 0), today);
+    EXPECT_EQ(settings.playlist.next(0, {}, 0), choices.numbers[0]);
+    EXPECT_EQ(settings.playlist.next(0, {}, 0), choices.numbers[1]);
 }
 
 TEST(SaverHost, TheWindowSystemEndsTheRunOrSkipsTheWait)

@@ -80,6 +80,55 @@ TEST(WaylandOptions, UsageErrors)
     }
 }
 
+// The playlist and the battery delay, GNU style: what each command line chooses, and what
+// is refused with a message naming the option.
+TEST(WaylandOptions, ThePlaylistAndTheBatteryDelay)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<int32_t> numbers;
+        bool shuffle, daily;
+        int32_t batteryDelayMs;
+    } good[] = {
+        {{}, {}, false, false, 60000},
+        {{"--numbers", "7,12345,100-102"}, {7, 12345, 100, 101, 102}, false, false, 60000},
+        {{"--numbers=5,5", "--numbers", "6"}, {6}, false, false, 60000}, // the last list
+        {{"--shuffle", "--daily", "--background"}, {}, true, true, 60000},
+        {{"--daily", "--numbers=9", "--battery-delay=120"}, {9}, false, true, 120000},
+        {{"--battery-delay", "0.25"}, {}, false, false, 250},
+    };
+    for (const auto& c : good) {
+        const ParsedWaylandOptions parsed = parse(c.args);
+        ASSERT_EQ(parsed.status, 0) << parsed.message;
+        EXPECT_EQ(parsed.options.numbers, c.numbers);
+        EXPECT_EQ(parsed.options.shuffle, c.shuffle);
+        EXPECT_EQ(parsed.options.daily, c.daily);
+        EXPECT_EQ(parsed.options.batteryDelayMs, c.batteryDelayMs);
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } bad[] = {
+        {{"--numbers"}, "--numbers needs a list of image numbers"},
+        {{"--numbers="}, "--numbers needs a list of image numbers"},
+        {{"--numbers", "1,"}, "--numbers: a list is numbers and ranges A-B separated by commas: '1,'"},
+        {{"--numbers=3-1"}, "--numbers: a range A-B needs A <= B: '3-1'"},
+        {{"--numbers", "-4"}, "--numbers: Image number must be in the range of [0,32767]."},
+        {{"--numbers", "12a"}, "--numbers: '12a' is not an image number"},
+        {{"--numbers", "0-32767,1"}, "--numbers: a playlist takes at most 32768 pictures"},
+        {{"-numbers", "1"}, "unknown option '-numbers'"},
+        {{"--shuffle=yes"}, "--shuffle takes no value"},
+        {{"--daily=1"}, "--daily takes no value"},
+        {{"--battery-delay"}, "--battery-delay needs a number of seconds"},
+        {{"--battery-delay=1e3"}, "--battery-delay: '1e3' is not a number of seconds from 0 to 86400"},
+    };
+    for (const auto& c : bad) {
+        const ParsedWaylandOptions parsed = parse(c.args);
+        EXPECT_EQ(parsed.status, 2) << c.message;
+        EXPECT_EQ(parsed.message, c.message);
+    }
+}
+
 TEST(WaylandBuffer, PaintedAtTheOutputsPixels)
 {
     const struct {

@@ -80,6 +80,59 @@ TEST(SaverOptions, RefuseWhatTheyCannotRun)
     }
 }
 
+// The playlist and the battery delay: what each command line chooses, and what is refused
+// with a message naming the option.
+TEST(SaverOptions, ThePlaylistAndTheBatteryDelay)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<int32_t> numbers;
+        bool shuffle, daily;
+        int32_t batteryDelayMs;
+    } good[] = {
+        {{}, {}, false, false, 60000},
+        {{"-numbers", "7,12345,100-102"}, {7, 12345, 100, 101, 102}, false, false, 60000},
+        {{"--numbers", "5,5", "-numbers", "6"}, {6}, false, false, 60000}, // the last list
+        {{"-numbers", "0-32767"}, {}, false, false, 60000},                 // all of them (checked below)
+        {{"-shuffle", "--daily"}, {}, true, true, 60000},
+        {{"-daily", "-numbers", "9", "-battery-delay", "120"}, {9}, false, true, 120000},
+        {{"--battery-delay", "0"}, {}, false, false, 0},
+        {{"-battery-delay", "1.5"}, {}, false, false, 1500},
+    };
+    for (const auto& c : good) {
+        const ParsedSaverOptions parsed = parseSaverOptions(c.args);
+        ASSERT_EQ(parsed.status, 0) << parsed.message;
+        if (c.args.size() == 2 && c.args[1] == "0-32767")
+            EXPECT_EQ(parsed.options.numbers.size(), 32768u);
+        else
+            EXPECT_EQ(parsed.options.numbers, c.numbers) << c.args.size();
+        EXPECT_EQ(parsed.options.shuffle, c.shuffle);
+        EXPECT_EQ(parsed.options.daily, c.daily);
+        EXPECT_EQ(parsed.options.batteryDelayMs, c.batteryDelayMs);
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } bad[] = {
+        {{"-numbers"}, "-numbers needs a list of image numbers"},
+        {{"-numbers", ""}, "-numbers needs a list of image numbers"},
+        {{"-numbers", "1,,2"}, "-numbers: a list is numbers and ranges A-B separated by commas: '1,,2'"},
+        {{"-numbers", "100-20"}, "-numbers: a range A-B needs A <= B: '100-20'"},
+        {{"-numbers", "7,32768"}, "-numbers: Image number must be in the range of [0,32767]."},
+        {{"-numbers", "7,x"}, "-numbers: 'x' is not an image number"},
+        {{"-numbers", "0-32767,1"}, "-numbers: a playlist takes at most 32768 pictures"},
+        {{"-battery-delay"}, "-battery-delay needs a number of seconds"},
+        {{"-battery-delay", "-5"}, "-battery-delay: '-5' is not a number of seconds from 0 to 86400"},
+        {{"-battery-delay", "86401"}, "-battery-delay: '86401' is not a number of seconds from 0 to 86400"},
+        {{"-shuffle", "yes"}, "unexpected argument 'yes'"},
+    };
+    for (const auto& c : bad) {
+        const ParsedSaverOptions parsed = parseSaverOptions(c.args);
+        EXPECT_EQ(parsed.status, 2) << c.message;
+        EXPECT_EQ(parsed.message, c.message);
+    }
+}
+
 TEST(SaverOptions, WindowIdsInHexOrDecimal)
 {
     EXPECT_EQ(parseWindowId("0x400008"), 0x400008ul);

@@ -7,6 +7,7 @@ namespace skyvale {
 
 const char* const waylandHelp =
     "Usage: skyvale-wayland [--background] [--delay SECONDS] [--number N] [--classic]\n"
+    "                       [--numbers LIST] [--shuffle] [--daily] [--battery-delay SECONDS]\n"
     "                       [--output NAME] [--verbose] [--help] [--version]\n"
     "\n"
     "Skyvale's imaginary space landscapes on Wayland compositors with the layer-shell\n"
@@ -22,6 +23,13 @@ const char* const waylandHelp =
     "  --delay SECONDS  a new picture at most this often (decimals allowed; default 3,\n"
     "                   with --background 600)\n"
     "  --number N       always picture N (0 to 32767)\n"
+    "  --numbers LIST   play these pictures in turn: numbers and ranges A-B separated by\n"
+    "                   commas (7,12345,100-120)\n"
+    "  --shuffle        play them (or every picture) in a random order, new each pass\n"
+    "  --daily          the picture of the day first, then the list in turn (or the\n"
+    "                   pictures after it in number order)\n"
+    "  --battery-delay SECONDS\n"
+    "                   on battery, each picture stays at least SECONDS (default 60)\n"
     "  --classic        the 640 x 480 picture centred, grey tiles around it\n"
     "  --output NAME    cover only this output (the names swaymsg -t get_outputs shows)\n"
     "  --verbose        print the output, size and image number of each picture shown, and\n"
@@ -59,7 +67,8 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
             text = args[++i];
             return true;
         };
-        const bool takesValue = name == "--delay" || name == "--number" || name == "--output";
+        const bool takesValue = name == "--delay" || name == "--number" || name == "--output" ||
+                                name == "--numbers" || name == "--battery-delay";
         if (attached && !takesValue)
             return fail(name + " takes no value");
         std::string text;
@@ -76,10 +85,8 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
         } else if (name == "--delay") {
             if (!value(text))
                 return fail("--delay needs a number of seconds");
-            const std::optional<int32_t> ms = parseDelayMs(text);
-            if (!ms)
-                return fail("--delay: '" + text + "' is not a number of seconds from 0 to 86400");
-            options.delayMs = *ms;
+            if (std::string wrong = readDelayOption("--delay", text, options.delayMs); !wrong.empty())
+                return fail(wrong);
             delayGiven = true;
         } else if (name == "--number") {
             if (!value(text) || text.empty())
@@ -90,6 +97,20 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
             if (reading.status != ImageNumberStatus::number)
                 return fail("--number: " + imageNumberError(reading, text));
             options.number = reading.number;
+        } else if (name == "--numbers") {
+            if (!value(text) || text.empty())
+                return fail("--numbers needs a list of image numbers");
+            if (std::string wrong = readNumbersOption("--numbers", text, options.numbers); !wrong.empty())
+                return fail(wrong);
+        } else if (name == "--shuffle") {
+            options.shuffle = true;
+        } else if (name == "--daily") {
+            options.daily = true;
+        } else if (name == "--battery-delay") {
+            if (!value(text))
+                return fail("--battery-delay needs a number of seconds");
+            if (std::string wrong = readDelayOption("--battery-delay", text, options.batteryDelayMs); !wrong.empty())
+                return fail(wrong);
         } else if (name == "--output") {
             if (!value(text) || text.empty())
                 return fail("--output needs an output's name");

@@ -22,6 +22,13 @@ const char* const saverHelp =
     "  -window-id ID       draw into an existing window (hexadecimal 0x... or decimal)\n"
     "  -delay SECONDS      a new picture at most every SECONDS (default 3; 0..86400)\n"
     "  -number N           always picture N (0..32767)\n"
+    "  -numbers LIST       play these pictures in turn: numbers and ranges A-B separated\n"
+    "                      by commas (7,12345,100-120)\n"
+    "  -shuffle            play them (or every picture) in a random order, new each pass\n"
+    "  -daily              the picture of the day first, then the list in turn (or the\n"
+    "                      pictures after it in number order)\n"
+    "  -battery-delay SECONDS\n"
+    "                      on battery, each picture stays at least SECONDS (default 60)\n"
     "  -classic            the 640 x 480 catalogue picture, centred with grey border tiles\n"
     "                      or stretched, as the classic saver shows it\n"
     "  -display NAME       the X display to use (default $DISPLAY)\n"
@@ -113,10 +120,8 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
         } else if (name == "delay") {
             if (!value(text))
                 return fail("-delay needs a number of seconds");
-            const std::optional<int32_t> ms = parseDelayMs(text);
-            if (!ms)
-                return fail("-delay: '" + text + "' is not a number of seconds from 0 to 86400");
-            options.delayMs = *ms;
+            if (std::string wrong = readDelayOption("-delay", text, options.delayMs); !wrong.empty())
+                return fail(wrong);
         } else if (name == "number") {
             if (!value(text))
                 return fail("-number needs an image number");
@@ -126,6 +131,20 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
             if (reading.status != ImageNumberStatus::number)
                 return fail("-number: " + imageNumberError(reading, text));
             options.number = reading.number;
+        } else if (name == "numbers") {
+            if (!value(text))
+                return fail("-numbers needs a list of image numbers");
+            if (std::string wrong = readNumbersOption("-numbers", text, options.numbers); !wrong.empty())
+                return fail(wrong);
+        } else if (name == "shuffle") {
+            options.shuffle = true;
+        } else if (name == "daily") {
+            options.daily = true;
+        } else if (name == "battery-delay") {
+            if (!value(text))
+                return fail("-battery-delay needs a number of seconds");
+            if (std::string wrong = readDelayOption("-battery-delay", text, options.batteryDelayMs); !wrong.empty())
+                return fail(wrong);
         } else if (name == "classic") {
             options.classic = true;
         } else if (name == "display") {

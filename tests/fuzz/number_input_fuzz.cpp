@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/number_input.h"
+#include "frontend/number_list.h"
 
 using namespace skyvale;
 

@@ -93,8 +93,13 @@ class SwaySession:
                     "seat * hide_cursor 0\n" + config + "\n")
         os.chmod(self.folder, 0o755)
         os.chown(self.runtime, self.uid, self.gid)
+        # The savers run on mains whatever machine runs the tests: a power-supply class with
+        # no battery.
+        power = os.path.join(self.folder, "power_supply")
+        os.mkdir(power)
         self.base_env = {"HOME": self.folder, "PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": self.runtime,
-                         "LANG": "C.UTF-8", **HEADLESS, "WLR_HEADLESS_OUTPUTS": str(max(1, len(sizes)))}
+                         "LANG": "C.UTF-8", **HEADLESS, "WLR_HEADLESS_OUTPUTS": str(max(1, len(sizes))),
+                         "SKYVALE_POWER_SUPPLY": power}
         self.prefix = "HEADLESS"
         if self.backend == "x11":
             self._start_xvfb()

@@ -142,6 +142,20 @@ def test_pictures(ctx, checks):
             checks.check(status == 0 and taken < 1, "SIGINT ends it with exit 0", f"{status} in {taken:.2f} s")
         finally:
             saver.stop()
+        # A playlist on one output: its pictures in turn, each exactly as the renderer paints it.
+        saver = Saver(sway, ctx.program, "--output", "HEADLESS-1", "--numbers", "100,200", "--delay", "1")
+        try:
+            order, exact = [], []
+            for _ in range(2):
+                number = saver.pictures(["HEADLESS-1"], 6).get("HEADLESS-1", (0, 0, None))[2]
+                order.append(number)
+                exact.append(number is not None and
+                             shows(sway, "HEADLESS-1", ctx.renderer.picture(number, 1024, 768), 2))
+            checks.check(order == [100, 200] and all(exact),
+                         "--numbers 100,200 --delay 1: picture 100, then picture 200, pixel for pixel",
+                         f"{order}, exact {exact}")
+        finally:
+            saver.stop()
 
 
 def test_marks(ctx, checks):

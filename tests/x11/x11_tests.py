@@ -279,7 +279,7 @@ def test_pictures_and_ending(build, renderer, checks):
         xvfb.stop()
 
 
-def test_cadence(build, checks):
+def test_cadence(build, renderer, checks):
     xvfb = Xvfb(640, 480)
     try:
         window = TestWindow(build, xvfb, 640, 480)
@@ -295,6 +295,16 @@ def test_cadence(build, checks):
         checks.figure(f"next picture after {gap:.2f} s at -delay 2")
         checks.check(second is not None and delay - 0.15 <= gap <= delay + 1.5,
                      "a new picture follows after the delay, not before", f"after {gap:.2f} s")
+        hack.stop()
+        window.destroy()
+
+        # A playlist: its pictures in turn, each exactly as the renderer paints it.
+        window = TestWindow(build, xvfb, 640, 480)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-numbers", "100,200", "-delay", "1")
+        first = picture_in(xvfb, window.id, 5)
+        second = picture_in(xvfb, window.id, 4, other_than=first)
+        checks.check(first == renderer.picture(100, 640, 480) and second == renderer.picture(200, 640, 480),
+                     "-numbers 100,200 -delay 1: picture 100, then picture 200, pixel for pixel")
         hack.stop()
         window.destroy()
     finally:
@@ -600,15 +610,19 @@ def test_package(build, renderer, checks, folder):
                    capture_output=True)
     checks.check(os.path.exists(bmp) and x_pictures.read_bmp(bmp) == renderer.picture(PICTURE, 640, 480),
                  "the unpacked renderer paints the picture")
-    # The command line the settings tool makes from the XML, with every switch on.
+    # The command line the settings tool makes from the XML, with every switch on (-number,
+    # added below, overrides the playlist's).
     settings = ElementTree.parse(os.path.join(root, "usr/share/xscreensaver/config/skyvale-x11.xml")).getroot()
     args = [settings.find("command").get("arg")]
     for number in settings.iter("number"):
         args += number.get("arg").replace("%", number.get("default")).split()
     for switch in settings.iter("boolean"):
         args += switch.get("arg-set").split()
-    checks.check(settings.get("name") == "skyvale-x11" and args == ["--root", "--delay", "3", "--classic"],
-                 "the settings XML names the module and offers the delay and the classic picture", str(args))
+    checks.check(settings.get("name") == "skyvale-x11" and
+                 args == ["--root", "--delay", "3", "--battery-delay", "60", "--classic", "--shuffle", "--daily"] and
+                 [s.get("arg") for s in settings.iter("string")] == ["--numbers %"],
+                 "the settings XML names the module and offers the delay, the classic picture, the playlist "
+                 "and the battery delay", str(args))
     xvfb = Xvfb(1024, 768)
     try:
         window = TestWindow(build, xvfb, 1024, 768)
@@ -635,9 +649,13 @@ def main():
     checks = Report()
     start = time.time()
     with tempfile.TemporaryDirectory(prefix="skyvale-x11-tests-") as folder:
+        # The savers run on mains whatever machine runs the tests: a power-supply class with
+        # no battery (the daemon's own runs have the machine's, and show fixed pictures).
+        os.environ["SKYVALE_POWER_SUPPLY"] = os.path.join(folder, "power_supply")
+        os.mkdir(os.environ["SKYVALE_POWER_SUPPLY"])
         renderer = Renderer(build, folder)
         test_pictures_and_ending(build, renderer, checks)
-        test_cadence(build, checks)
+        test_cadence(build, renderer, checks)
         test_stop_at_8k(build, checks)
         test_huge_and_argb_windows(build, renderer, checks)
         test_two_monitors(build, renderer, checks, folder)
