@@ -101,6 +101,7 @@ add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/fro
   ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
   ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp ${CMAKE_SOURCE_DIR}/frontend/command_text.cpp
   ${CMAKE_SOURCE_DIR}/frontend/number_list.cpp ${CMAKE_SOURCE_DIR}/frontend/playlist.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp
   ${CMAKE_SOURCE_DIR}/frontend/power_supply.cpp)
 # The host the Linux savers run on (signalfd, eventfd).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -66,15 +66,4 @@ int32_t Playlist::next(uint32_t ticks, const std::vector<int32_t>& avoid, size_t
     return order_[pos_++];
 }
 
-int64_t localDaysSince1970(std::time_t when)
-{
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
-    return daysSince1970(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 } // namespace skyvale

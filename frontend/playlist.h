@@ -8,7 +8,6 @@
 //     int32_t n = list.next(ticks, onShow, firstFirm); // 100, then 200, 100, ...
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <random>
 #include <vector>
@@ -47,8 +46,5 @@ private:
     std::optional<int32_t> first_; // still to come before the list
     std::mt19937_64 random_;
 };
-
-// The local date of `when` as days since 1970-01-01: the day whose picture -daily starts with.
-int64_t localDaysSince1970(std::time_t when);
 
 } // namespace skyvale

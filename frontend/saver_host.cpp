@@ -17,6 +17,7 @@
 #include <ctime>
 #include <optional>
 
+#include "frontend/local_date.h"
 #include "frontend/playlist.h"
 #include "frontend/power_supply.h"
 

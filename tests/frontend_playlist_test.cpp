@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "frontend/local_date.h"
 #include "frontend/playlist.h"
 #include "skyvale/skyvale.h"
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "frontend/local_date.h"
 #include "frontend/saver_host.h"
 #include "frontend/saver_usage.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "frontend/local_date.h"
 #include "skyvale/skyvale.h"
 
 namespace skyvale {
@@ -26,17 +27,11 @@ std::optional<int64_t> parseDate(const std::string& text)
 
 int64_t today(std::string& text)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const LocalDate local = localDate(std::time(nullptr));
     char date[32];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.year, local.month, local.day);
     text = date;
-    return daysSince1970(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return daysSince1970(local.year, local.month, local.day);
 }
 
 } // namespace skyvale
