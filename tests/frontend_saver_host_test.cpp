@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "frontend/saver_host.h"
 #include "frontend/saver_usage.h"
@@ -31,6 +32,8 @@ struct PipeWindows final : SaverWindowSystem {
     std::function<Wait()> onBeforeWait = [] { return Wait::wait; };
     int rounds = 0;          // handleEvents() calls
     int changes = 0;         // show(true) calls
+    std::vector<size_t> changesAt; // the fade frames shown before each of them
+    std::vector<uint32_t> fadeTimes; // showFade()'s times
     int memoryReports = 0;
     int waits = 0;           // afterWait() calls
     short lastRevents = 0;
@@ -47,7 +50,18 @@ struct PipeWindows final : SaverWindowSystem {
         ++rounds;
         return onEvents();
     }
-    void show(bool changed) override { changes += changed; }
+    void show(bool changed) override
+    {
+        changes += changed;
+        if (changed)
+            changesAt.push_back(fadeTimes.size());
+    }
+    // Fade frames: always taken at once, as a server that keeps up would.
+    bool showFade(uint32_t t) override
+    {
+        fadeTimes.push_back(t);
+        return true;
+    }
     void reportOutOfMemory() override { ++memoryReports; }
     Wait beforeWait() override { return onBeforeWait(); }
     // Data on the connection ends the run: the tests' way out of a loop that would wait on.
@@ -170,6 +184,38 @@ TEST(SaverHost, PicturesGoOnShowWhenTheyAreDueWithoutAWake)
     EXPECT_FALSE(watchdog.fired);
     EXPECT_EQ(windows.changes, 2);
     EXPECT_EQ(windows.memoryReports, 0);
+}
+
+TEST(SaverHost, AFadeIsComposedAtMostSixtyTimesASecondAndOnlyWhileItLasts)
+{
+    SaverHost host;
+    ASSERT_EQ(host.error(), 0);
+    SaverChoices choices;
+    choices.delayMs = 600;
+    choices.fadeMs = 250;
+    SaverSettings settings = host.settings(choices, {});
+    settings.layout = SaverLayout::fitted;
+    EXPECT_EQ(settings.fadeMs, 250u);
+    SaverCore core(std::move(settings), {{1, {0, 0, 160, 120}}});
+    PipeWindows windows;
+    Watchdog watchdog(windows);
+    // The first picture (a cut from black), the second (its fade begins), the fade's end,
+    // the third.
+    windows.onEvents = [&] { return windows.changes < 4; };
+    EXPECT_EQ(host.run(core, windows), 0);
+    EXPECT_FALSE(watchdog.fired);
+    ASSERT_EQ(windows.changesAt.size(), 4u);
+    // None before the first fade began, none between its end and the next picture's.
+    EXPECT_EQ(windows.changesAt[0], 0u);
+    EXPECT_EQ(windows.changesAt[1], 0u);
+    const size_t firstFade = windows.changesAt[2];
+    EXPECT_EQ(windows.changesAt[3], firstFade);
+    // 250 ms at 60 a second: 15 frames and the one at its start, at most.
+    EXPECT_GE(firstFade, 1u);
+    EXPECT_LE(firstFade, 16u);
+    for (size_t i = 1; i < firstFade; ++i)
+        EXPECT_GE(windows.fadeTimes[i] - windows.fadeTimes[i - 1], 16u);
+    EXPECT_LT(windows.fadeTimes[firstFade - 1] - windows.fadeTimes[0], 250u);
 }
 
 TEST(SaverHost, TheWindowSystemEndsTheRunOrSkipsTheWait)
