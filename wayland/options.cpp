@@ -6,7 +6,8 @@
 namespace skyvale {
 
 const char* const waylandHelp =
-    "Usage: skyvale-wayland [--background] [--delay SECONDS] [--number N] [--classic]\n"
+    "Usage: skyvale-wayland [--background] [--delay SECONDS] [--fade SECONDS]\n"
+    "                       [--number N] [--classic]\n"
     "                       [--output NAME] [--verbose] [--help] [--version]\n"
     "\n"
     "Skyvale's imaginary space landscapes on Wayland compositors with the layer-shell\n"
@@ -21,8 +22,10 @@ const char* const waylandHelp =
     "                   take no input (for the compositor's start-up lines)\n"
     "  --delay SECONDS  a new picture at most this often (decimals allowed; default 3,\n"
     "                   with --background 600)\n"
+    "  --fade SECONDS   cross-fade from a picture to the next over this time (decimals\n"
+    "                   allowed; default 1, 0 cuts; at most half the delay)\n"
     "  --number N       always picture N (0 to 32767)\n"
-    "  --classic        the 640 x 480 picture centred, grey tiles around it\n"
+    "  --classic        the 640 x 480 picture centred, grey tiles around it (cut, not faded)\n"
     "  --output NAME    cover only this output (the names swaymsg -t get_outputs shows)\n"
     "  --verbose        print the output, size and image number of each picture shown, and\n"
     "                   how long after it was due it reached the screen\n"
@@ -59,7 +62,7 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
             text = args[++i];
             return true;
         };
-        const bool takesValue = name == "--delay" || name == "--number" || name == "--output";
+        const bool takesValue = name == "--delay" || name == "--fade" || name == "--number" || name == "--output";
         if (attached && !takesValue)
             return fail(name + " takes no value");
         std::string text;
@@ -81,6 +84,13 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
                 return fail("--delay: '" + text + "' is not a number of seconds from 0 to 86400");
             options.delayMs = *ms;
             delayGiven = true;
+        } else if (name == "--fade") {
+            if (!value(text))
+                return fail("--fade needs a number of seconds");
+            const std::optional<int32_t> ms = parseDelayMs(text);
+            if (!ms)
+                return fail("--fade: '" + text + "' is not a number of seconds from 0 to 86400");
+            options.fadeMs = *ms;
         } else if (name == "--number") {
             if (!value(text) || text.empty())
                 return fail("--number needs an image number");

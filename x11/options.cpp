@@ -21,9 +21,11 @@ const char* const saverHelp =
     "  -root               draw on the root window, or on the window in $XSCREENSAVER_WINDOW\n"
     "  -window-id ID       draw into an existing window (hexadecimal 0x... or decimal)\n"
     "  -delay SECONDS      a new picture at most every SECONDS (default 3; 0..86400)\n"
+    "  -fade SECONDS       cross-fade from a picture to the next over SECONDS (default 1;\n"
+    "                      0 cuts; at most half the delay)\n"
     "  -number N           always picture N (0..32767)\n"
     "  -classic            the 640 x 480 catalogue picture, centred with grey border tiles\n"
-    "                      or stretched, as the classic saver shows it\n"
+    "                      or stretched, as the classic saver shows it (cut, not faded)\n"
     "  -display NAME       the X display to use (default $DISPLAY)\n"
     "  -no-shm             plain image transfers, even where the server offers MIT-SHM\n"
     "  -install, -visual V accepted for compatibility; the window's own visual is used\n"
@@ -117,6 +119,13 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
             if (!ms)
                 return fail("-delay: '" + text + "' is not a number of seconds from 0 to 86400");
             options.delayMs = *ms;
+        } else if (name == "fade") {
+            if (!value(text))
+                return fail("-fade needs a number of seconds");
+            const std::optional<int32_t> ms = parseDelayMs(text);
+            if (!ms)
+                return fail("-fade: '" + text + "' is not a number of seconds from 0 to 86400");
+            options.fadeMs = *ms;
         } else if (name == "number") {
             if (!value(text))
                 return fail("-number needs an image number");
