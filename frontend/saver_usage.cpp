@@ -42,7 +42,7 @@ std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::s
     if (!choices.help && !choices.version) {
         // Said only for a fade asked for: the default is held to the delay quietly.
         if (choices.fadeMs && fadeMsFor(choices) < *choices.fadeMs && !choices.classic)
-            std::fprintf(stderr, "%s: the fade is shortened to %s seconds, half the delay\n", usage.program,
+            std::fprintf(stderr, "%s: the fade is shortened to half the delay, %s s\n", usage.program,
                          secondsText(fadeMsFor(choices)).c_str());
         return std::nullopt;
     }

@@ -284,7 +284,7 @@ def test_cadence(build, checks):
     try:
         window = TestWindow(build, xvfb, 640, 480)
         delay = 2.0
-        hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "2")
+        hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "2", "-fade", "0")
         first = picture_in(xvfb, window.id, 5)
         first_at = time.monotonic()
         checks.figure(f"time to first picture at 640 x 480: {first_at - hack.started:.2f} s")
@@ -296,6 +296,66 @@ def test_cadence(build, checks):
         checks.check(second is not None and delay - 0.15 <= gap <= delay + 1.5,
                      "a new picture follows after the delay, not before", f"after {gap:.2f} s")
         hack.stop()
+        window.destroy()
+    finally:
+        xvfb.stop()
+
+
+def clock_numbers(ticks):
+    """The numbers a saver draws from its millisecond clock (CLOCK_MONOTONIC) at these ticks."""
+    return [((t & 0x1F) << 10) | ((t & 0x7FFF) >> 5) for t in ticks]
+
+
+def test_fade(build, renderer, checks):
+    """-delay 2 -fade 5: the fade held to 1 s and said so; a frame caught during it is the two
+    pictures mixed with one weight for every pixel, and it ends on the next picture exactly."""
+    xvfb = Xvfb(320, 240)
+    try:
+        window = TestWindow(build, xvfb, 320, 240)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "2", "-fade", "5")
+        # When the first picture went on show bounds when the next one's number was drawn.
+        first, before = None, time.monotonic()
+        while first is None and time.monotonic() < hack.started + 10:
+            started = time.monotonic()
+            shot = screenshot(xvfb, window.id)
+            if shot and not is_black(shot):
+                first = shot
+            else:
+                before = started
+        seen = time.monotonic()
+        changed = picture_in(xvfb, window.id, 4, other_than=first)
+        changed_at = time.monotonic()
+        frames = [changed]
+        while time.monotonic() < changed_at + 1.3:
+            frames.append(screenshot(xvfb, window.id))
+        after = frames[-1]
+        time.sleep(0.2)
+        still = screenshot(xvfb, window.id)
+        hack.process.send_signal(signal.SIGTERM)
+        status, _, errors = hack.ended_within(1.0)
+        checks.check(status == 0 and errors == "skyvale-x11: the fade is shortened to half the delay, 1 s\n",
+                     "-fade 5 with -delay 2: shortened to 1 s, said once", repr(errors))
+        if first is None or changed is None or after != still:
+            checks.check(False, "a first picture, a change, and a still picture 1.3 s after the change",
+                         f"{first is not None}, {changed is not None}, {after == still}")
+            return
+        fading = [f for f in frames if f and f not in (first, after)]
+        # A few across the fade are enough to see its shape; each is checked in every pixel.
+        checked = fading[::max(1, len(fading) // 6)]
+        weights = [x_pictures.mix_weight(first, after, f) for f in checked]
+        checks.figure(f"fade frames caught in 1.3 s: {len(fading)}; weights of {len(checked)}: "
+                      f"{[w for w, _ in weights]}")
+        checks.check(bool(fading) and all(0 < w < 256 and wrong == 0 for w, wrong in weights),
+                     "every frame caught during the fade mixes the two pictures with one weight for every pixel",
+                     str(weights))
+        checks.check([w for w, _ in weights] == sorted(w for w, _ in weights), "the weight only rises")
+        # The likeliest first: drawn just after the first picture went on show.
+        middle = (before + seen) / 2 * 1000
+        ticks = sorted(range(int(before * 1000) - 20, int(seen * 1000) + 250), key=lambda t: abs(t - middle))
+        candidates = clock_numbers(ticks)
+        number = next((n for n in candidates if renderer.picture(n, 320, 240) == after), None)
+        checks.check(number is not None, "the fade ends on the next picture, exactly as 'skyvale render N' paints it",
+                     f"none of the {len(candidates)} numbers drawn around the first picture's mark")
         window.destroy()
     finally:
         xvfb.stop()
@@ -607,8 +667,10 @@ def test_package(build, renderer, checks, folder):
         args += number.get("arg").replace("%", number.get("default")).split()
     for switch in settings.iter("boolean"):
         args += switch.get("arg-set").split()
-    checks.check(settings.get("name") == "skyvale-x11" and args == ["--root", "--delay", "3", "--classic"],
-                 "the settings XML names the module and offers the delay and the classic picture", str(args))
+    checks.check(settings.get("name") == "skyvale-x11" and
+                 args == ["--root", "--delay", "3", "--fade", "1", "--classic"],
+                 "the settings XML names the module and offers the delay, the fade and the classic picture",
+                 str(args))
     xvfb = Xvfb(1024, 768)
     try:
         window = TestWindow(build, xvfb, 1024, 768)
@@ -638,6 +700,7 @@ def main():
         renderer = Renderer(build, folder)
         test_pictures_and_ending(build, renderer, checks)
         test_cadence(build, checks)
+        test_fade(build, renderer, checks)
         test_stop_at_8k(build, checks)
         test_huge_and_argb_windows(build, renderer, checks)
         test_two_monitors(build, renderer, checks, folder)
