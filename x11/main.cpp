@@ -267,9 +267,14 @@ void paintWindow(WindowImage& image, const SaverCore& core, EventLoopState& stat
     }
     scratch.width = state.width;
     scratch.height = state.height;
-    for (const SaverMonitor& m : state.monitors)
-        core.compose(m.id, t, scratch.pixels.data() + size_t(m.area.top) * size_t(state.width) + size_t(m.area.left),
-                     size_t(state.width), m.area.right - m.area.left, m.area.bottom - m.area.top);
+    for (const SaverMonitor& m : state.monitors) {
+        // A monitor not within the window is of a layout about to be read again (the
+        // window's new size came first): black until then.
+        if (m.area.right > state.width || m.area.bottom > state.height)
+            continue;
+        uint32_t* at = scratch.pixels.data() + size_t(m.area.top) * size_t(state.width) + size_t(m.area.left);
+        core.compose(m.id, t, at, size_t(state.width), m.area.right - m.area.left, m.area.bottom - m.area.top);
+    }
     image.paint(scratch, state.width, state.height);
 }
 
