@@ -76,21 +76,18 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
             options.classic = true;
         } else if (name == "--verbose") {
             options.verbose = true;
-        } else if (name == "--delay") {
+        } else if (name == "--delay" || name == "--fade") {
             if (!value(text))
-                return fail("--delay needs a number of seconds");
+                return fail(name + " needs a number of seconds");
             const std::optional<int32_t> ms = parseDelayMs(text);
             if (!ms)
-                return fail("--delay: '" + text + "' is not a number of seconds from 0 to 86400");
-            options.delayMs = *ms;
-            delayGiven = true;
-        } else if (name == "--fade") {
-            if (!value(text))
-                return fail("--fade needs a number of seconds");
-            const std::optional<int32_t> ms = parseDelayMs(text);
-            if (!ms)
-                return fail("--fade: '" + text + "' is not a number of seconds from 0 to 86400");
-            options.fadeMs = *ms;
+                return fail(name + ": '" + text + "' is not a number of seconds from 0 to 86400");
+            if (name == "--delay") {
+                options.delayMs = *ms;
+                delayGiven = true;
+            } else {
+                options.fadeMs = *ms;
+            }
         } else if (name == "--number") {
             if (!value(text) || text.empty())
                 return fail("--number needs an image number");

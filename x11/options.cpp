@@ -112,20 +112,16 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
                 return fail("-window-id: '" + text + "' is not a window ID (hexadecimal 0x... or decimal)");
             options.target = DrawTarget::WindowId;
             options.windowId = *id;
-        } else if (name == "delay") {
+        } else if (name == "delay" || name == "fade") {
             if (!value(text))
-                return fail("-delay needs a number of seconds");
+                return fail("-" + name + " needs a number of seconds");
             const std::optional<int32_t> ms = parseDelayMs(text);
             if (!ms)
-                return fail("-delay: '" + text + "' is not a number of seconds from 0 to 86400");
-            options.delayMs = *ms;
-        } else if (name == "fade") {
-            if (!value(text))
-                return fail("-fade needs a number of seconds");
-            const std::optional<int32_t> ms = parseDelayMs(text);
-            if (!ms)
-                return fail("-fade: '" + text + "' is not a number of seconds from 0 to 86400");
-            options.fadeMs = *ms;
+                return fail("-" + name + ": '" + text + "' is not a number of seconds from 0 to 86400");
+            if (name == "delay")
+                options.delayMs = *ms;
+            else
+                options.fadeMs = *ms;
         } else if (name == "number") {
             if (!value(text))
                 return fail("-number needs an image number");
