@@ -7,8 +7,8 @@ namespace skyvale {
 
 const char* const waylandHelp =
     "Usage: skyvale-wayland [--background] [--delay SECONDS] [--fade SECONDS]\n"
-    "                       [--number N] [--classic]\n"
-    "                       [--output NAME] [--verbose] [--help] [--version]\n"
+    "                       [--number N] [--classic] [--output NAME] [--verbose]\n"
+    "                       [--help] [--version]\n"
     "\n"
     "Skyvale's imaginary space landscapes on Wayland compositors with the layer-shell\n"
     "(sway, Hyprland, niri, river, KDE Plasma): a picture of its own on each output, at the\n"
