@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -308,3 +309,28 @@ TEST(SaverUsageDeathTest, AHelpOrVersionThatCannotBeWrittenFails)
     // Nothing to answer: the saver runs.
     EXPECT_EQ(answerUsage(usage, 0, "", {}), std::nullopt);
 }
+
+namespace {
+
+TEST(SaverUsage, TheFadeIsHeldToHalfTheDelayAndTheClassicLayoutCuts)
+{
+    const struct {
+        int32_t delayMs;
+        std::optional<int32_t> fadeMs;
+        bool classic;
+        int32_t runs;
+    } cases[] = {
+        {3000, std::nullopt, false, 1000}, {3000, 250, false, 250}, {3000, 0, false, 0},
+        {1500, std::nullopt, false, 750},  {1001, 5000, false, 500}, {0, std::nullopt, false, 0},
+        {3000, std::nullopt, true, 0},     {3000, 500, true, 0},
+    };
+    for (const auto& c : cases) {
+        SaverChoices choices;
+        choices.delayMs = c.delayMs;
+        choices.fadeMs = c.fadeMs;
+        choices.classic = c.classic;
+        EXPECT_EQ(fadeMsFor(choices), c.runs) << c.delayMs << " " << c.fadeMs.value_or(-1) << " " << c.classic;
+    }
+}
+
+} // namespace
