@@ -98,7 +98,7 @@ else()
 endif()
 add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
   ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp ${CMAKE_SOURCE_DIR}/frontend/image_number.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/frame_mix.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
   ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp ${CMAKE_SOURCE_DIR}/frontend/command_text.cpp
   ${CMAKE_SOURCE_DIR}/frontend/number_list.cpp ${CMAKE_SOURCE_DIR}/frontend/playlist.cpp
   ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp

@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "frontend/frame_mix.h"
+#include "frontend/picture_number.h"
 #include "skyvale/skyvale.h"
 
 namespace skyvale {
@@ -28,6 +30,9 @@ struct MonitorWork {
 struct ShownFrame {
     uint32_t monitorId;
     std::shared_ptr<const Frame> frame;
+    // While it fades: the frame it fades from, from fadeStart on for the settings' fade.
+    std::shared_ptr<const Frame> from;
+    uint32_t fadeStart = 0;
 };
 
 } // namespace
@@ -54,6 +59,7 @@ struct SaverCore::State {
     std::vector<ShownFrame> shown;
     uint32_t nextShowTime = 0; // of the next pictures for monitors that have one on show
     bool onBattery = false;    // as read when the pictures on show were put up
+    uint32_t readyTime = 0;    // when the pictures ready were handed over
     bool outOfMemory = false;
 
     std::thread thread;
@@ -142,7 +148,7 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::ve
             continue;
         }
         frame->imageNumber = number;
-        made.push_back({work.monitor.id, std::move(frame)});
+        made.push_back({work.monitor.id, std::move(frame), nullptr, 0});
     }
     return true;
 }
@@ -204,6 +210,7 @@ void SaverCore::State::renderLoop()
             if (handOver) {
                 ready = std::move(made);
                 haveReady = true;
+                readyTime = now();
             }
         }
         if (anyFailed || handOver)
@@ -255,20 +262,39 @@ void SaverCore::monitorsChanged(std::vector<SaverMonitor> monitors)
 bool SaverCore::tick()
 {
     uint32_t shownAt = 0;
+    bool fadeOver = false;
     {
         const std::lock_guard<std::mutex> lock(state->mutex);
-        if (state->ending || !state->haveReady)
+        if (state->ending)
             return false;
         const uint32_t now = state->now();
-        if (!state->readyFillsABlankMonitor() && int32_t(now - state->nextShowTime) < 0)
-            return false;
+        const uint32_t fadeMs = state->settings.fadeMs;
+        for (ShownFrame& s : state->shown)
+            if (s.from && uint32_t(now - s.fadeStart) >= fadeMs) {
+                s.from = nullptr;
+                fadeOver = true;
+            }
+        if (!state->haveReady ||
+            (!state->readyFillsABlankMonitor() && int32_t(now - state->nextShowTime) < 0))
+            return fadeOver;
+        // The fade starts at the mark, not at this call, which may come a little late; a
+        // picture that was ready late starts from when it was.
+        const uint32_t mark = int32_t(state->readyTime - state->nextShowTime) > 0 ? state->readyTime
+                                                                                   : state->nextShowTime;
+        const uint32_t fadeStart = int32_t(now - mark) >= 0 ? mark : now;
         for (ShownFrame& r : state->ready) {
             auto s = std::find_if(state->shown.begin(), state->shown.end(),
                                   [&](const ShownFrame& o) { return o.monitorId == r.monitorId; });
-            if (s != state->shown.end())
-                s->frame = std::move(r.frame);
-            else
+            if (s == state->shown.end()) {
                 state->shown.push_back(std::move(r));
+                continue;
+            }
+            // On battery (as read at the last change) a new picture costs no frames between.
+            if (fadeMs > 0 && !state->onBattery && state->settings.layout != SaverLayout::classic) {
+                s->from = std::move(s->frame);
+                s->fadeStart = fadeStart;
+            }
+            s->frame = std::move(r.frame);
         }
         const std::vector<SaverMonitor>& order = state->monitors;
         auto rank = [&](const ShownFrame& s) {
@@ -298,12 +324,78 @@ bool SaverCore::tick()
 std::optional<uint32_t> SaverCore::msUntilDue() const
 {
     const std::lock_guard<std::mutex> lock(state->mutex);
-    if (state->ending || !state->haveReady)
+    if (state->ending)
         return std::nullopt;
-    if (state->readyFillsABlankMonitor())
-        return 0;
-    const int32_t left = int32_t(state->nextShowTime - state->now());
-    return left > 0 ? uint32_t(left) : 0;
+    const uint32_t now = state->now();
+    std::optional<uint32_t> due;
+    auto until = [&](uint32_t time) {
+        const int32_t left = int32_t(time - now);
+        const uint32_t ms = left > 0 ? uint32_t(left) : 0;
+        due = due ? std::min(*due, ms) : ms;
+    };
+    for (const ShownFrame& s : state->shown)
+        if (s.from)
+            until(s.fadeStart + state->settings.fadeMs);
+    if (state->haveReady) {
+        if (state->readyFillsABlankMonitor())
+            return 0;
+        until(state->nextShowTime);
+    }
+    return due;
+}
+
+uint32_t SaverCore::now() const
+{
+    return state->now();
+}
+
+bool SaverCore::fading() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return !state->ending && std::any_of(state->shown.begin(), state->shown.end(),
+                                         [](const ShownFrame& s) { return s.from != nullptr; });
+}
+
+std::optional<uint32_t> SaverCore::fadeEnd(uint32_t monitorId) const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    for (const ShownFrame& s : state->shown)
+        if (s.monitorId == monitorId && s.from)
+            return s.fadeStart + state->settings.fadeMs;
+    return std::nullopt;
+}
+
+bool SaverCore::compose(uint32_t monitorId, uint32_t t, uint32_t* pixels, size_t stride, int32_t width,
+                        int32_t height) const
+{
+    std::shared_ptr<const Frame> from, to;
+    uint32_t weight = fullMixWeight;
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        auto s = std::find_if(state->shown.begin(), state->shown.end(),
+                              [&](const ShownFrame& o) { return o.monitorId == monitorId; });
+        if (s == state->shown.end() || s->frame->width != width || s->frame->height != height)
+            return false;
+        to = s->frame;
+        from = s->from;
+        if (from) {
+            // A time before the fade's start is its start.
+            const int32_t elapsed = int32_t(t - s->fadeStart);
+            weight = mixWeight(elapsed > 0 ? uint32_t(elapsed) : 0, state->settings.fadeMs);
+        }
+    }
+    // The frames never change once made: mixed outside the lock, which the render thread
+    // takes too.
+    const size_t columns = size_t(width);
+    for (int32_t y = 0; y < height; ++y) {
+        const size_t row = size_t(y) * columns;
+        uint32_t* out = pixels + size_t(y) * stride;
+        if (from && weight < fullMixWeight)
+            mixPixels(from->pixels.data() + row, to->pixels.data() + row, out, columns, weight);
+        else
+            std::copy_n(to->pixels.data() + row, columns, out);
+    }
+    return true;
 }
 
 std::shared_ptr<const Frame> SaverCore::frame(uint32_t monitorId) const

@@ -11,12 +11,14 @@
 //     SaverCore core(settings, monitors);   // the render thread starts
 //     // settings.wake() was called: the window thread calls
 //     if (core.tick()) { for each monitor: paint core.frame(id) at its area }
+//     while (core.fading()) { core.compose(id, core.now(), buffer, stride, width, height) at the display's pace }
 //     // sleep no longer than core.msUntilDue() (or until the next wake)
 //     core.monitorsChanged(newMonitors);    // outputs added, removed or resized
 //     core.end();                           // input seen: no more pictures
 //     core.endWithin(bound);                // or: and wait a while for the render thread
 //     // ~SaverCore: the render thread is stopped and joined
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +56,9 @@ struct SaverSettings {
     // change of pictures, on the window thread (it reads files); empty: never on battery.
     uint32_t batteryIntervalMs = 60000;
     std::function<bool()> onBattery;
+    // A new picture on a monitor that had one fades in over this time (0: a hard cut). Kept
+    // within half the interval by whoever sets it.
+    uint32_t fadeMs = 0;
     PixelFormat format;              // where the channels go in a frame's 32-bit pixels
     // A millisecond clock, read on both threads; empty: a steady clock. Pictures drawn from it
     // take the number of its tick count (the same rule as image number -1).
@@ -81,14 +86,32 @@ public:
     // pictures first, shown when ready, and the others keep theirs until their next turn.
     void monitorsChanged(std::vector<SaverMonitor> monitors);
     // Puts the pictures that are ready on show when their time has come (at once when they go
-    // to a monitor with nothing on show). true when some frame changed: repaint.
+    // to a monitor with nothing on show), a monitor that had one fading from it from the
+    // picture's mark (its due time, or when it was ready if that was later), and ends the
+    // fades whose time is over. true when some frame changed: repaint (a monitor that fades
+    // now is composed instead).
     bool tick();
     // How long tick() has nothing to do: 0 when it has, empty while the render thread works
-    // (wait for the wake, then).
+    // and nothing fades (wait for the wake, then).
     std::optional<uint32_t> msUntilDue() const;
     // The frame on show for a monitor (the area's size, top row first), or nullptr while it
-    // has none (paint it black). A frame handed out never changes.
+    // has none (paint it black). A frame handed out never changes. While the monitor fades
+    // it is the picture faded to, which compose() reaches at the fade's end.
     std::shared_ptr<const Frame> frame(uint32_t monitorId) const;
+    // The core's clock (SaverSettings::ticks), in milliseconds: the time compose() takes.
+    uint32_t now() const;
+    // Whether some monitor fades from one picture to the next: its displayed frame changes
+    // with time, and is composed at the display's pace until the fade's end (then tick()
+    // returns true, and frame() is what the monitor shows).
+    bool fading() const;
+    // When the monitor's fade ends (the core's clock), or nothing when it shows a still frame.
+    std::optional<uint32_t> fadeEnd(uint32_t monitorId) const;
+    // What the monitor shows at time t, written into `pixels` (width x height, `stride`
+    // pixels from a row to the next): the one place a displayed frame is composed. At a
+    // fade's end or without a fade it is frame(), byte for byte. false while it has no frame
+    // of that size (the pixels are left alone).
+    bool compose(uint32_t monitorId, uint32_t t, uint32_t* pixels, size_t stride, int32_t width,
+                 int32_t height) const;
     // The numbers on show, one for each monitor that has a frame, in the monitors' order.
     std::vector<int32_t> numbersOnShow() const;
     // Whether the machine was on battery when the pictures on show were put up (false before

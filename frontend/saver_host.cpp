@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -72,6 +73,7 @@ SaverSettings SaverHost::settings(const SaverChoices& choices, PixelFormat forma
     settings.intervalMs = uint32_t(choices.delayMs);
     settings.batteryIntervalMs = uint32_t(choices.batteryDelayMs);
     settings.onBattery = [root = powerSupplyRoot(std::getenv("SKYVALE_POWER_SUPPLY"))] { return onBattery(root); };
+    settings.fadeMs = uint32_t(fadeMsFor(choices));
     settings.format = format;
     settings.wake = [fd = wakeFd_] {
         const uint64_t one = 1;
@@ -80,13 +82,41 @@ SaverSettings SaverHost::settings(const SaverChoices& choices, PixelFormat forma
     return settings;
 }
 
+namespace {
+
+// The shortest time between two fade frames: 60 a second.
+constexpr std::chrono::microseconds fadeFrameInterval{16667};
+
+std::optional<uint32_t> sooner(std::optional<uint32_t> a, std::optional<uint32_t> b)
+{
+    if (!a || !b)
+        return a ? a : b;
+    return std::min(*a, *b);
+}
+
+} // namespace
+
 int SaverHost::run(SaverCore& core, SaverWindowSystem& windows)
 {
+    using Clock = std::chrono::steady_clock;
     bool reportedMemory = false;
+    Clock::time_point nextFadeFrame{};
     for (;;) {
         if (!windows.handleEvents())
             return 0;
         windows.show(core.tick());
+        // The next fade frame's wait: its slot, or nothing while the server has the last one
+        // (its answer wakes the loop).
+        std::optional<uint32_t> fadeDue;
+        if (core.fading()) {
+            Clock::time_point now = Clock::now();
+            if (now >= nextFadeFrame && windows.showFade(core.now())) {
+                nextFadeFrame = now + fadeFrameInterval;
+                now = Clock::now();
+            }
+            if (now < nextFadeFrame)
+                fadeDue = uint32_t(std::chrono::ceil<std::chrono::milliseconds>(nextFadeFrame - now).count());
+        }
         if (!reportedMemory && core.outOfMemory()) {
             windows.reportOutOfMemory();
             reportedMemory = true;
@@ -96,7 +126,7 @@ int SaverHost::run(SaverCore& core, SaverWindowSystem& windows)
             return 0;
         if (wait == SaverWindowSystem::Wait::again)
             continue;
-        const std::optional<uint32_t> due = core.msUntilDue();
+        const std::optional<uint32_t> due = sooner(core.msUntilDue(), fadeDue);
         pollfd fds[3] = {{windows.connection(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
         const int ready = poll(fds, 3, due ? int(std::min<uint32_t>(*due, INT32_MAX)) : -1);
         if (!windows.afterWait(ready > 0 ? fds[0].revents : 0))

@@ -15,6 +15,7 @@
 //
 // Linux only (signalfd, eventfd): not built for Windows or the browser.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "frontend/saver_core.h"
@@ -37,8 +38,15 @@ public:
     // Handles the events already read from the connection; false ends the run (input that
     // ends the saver, its window gone).
     virtual bool handleEvents() = 0;
-    // Puts the core's frames on the screen; changed: the core put new ones on show.
+    // Puts the core's still frames on the screen; changed: the core put new ones on show, or
+    // a fade ended. A monitor that fades is left to showFade().
     virtual void show(bool changed) = 0;
+    // While the core fades, at most 60 times a second: composes each fading monitor's frame
+    // for time t (the core's clock, SaverCore::compose) and puts it on the screen where the
+    // monitor can take one now (the one before it taken: its put done, its frame callback
+    // come), never queueing more. true when one was put; false when all wait for the server,
+    // whose answer on the connection brings the loop back.
+    virtual bool showFade(uint32_t t) = 0;
     // The core could not get the memory for a picture; told once a run.
     virtual void reportOutOfMemory() = 0;
     // Sends what is queued for the server, just before the wait.
@@ -68,8 +76,9 @@ public:
     // local date; the battery is read where $SKYVALE_POWER_SUPPLY says (tests), else in
     // the kernel's power-supply class.
     SaverSettings settings(const SaverChoices& choices, PixelFormat format) const;
-    // The loop: the window system's events, the core's tick and the repaint, then a wait no
-    // longer than the core's next due time. Returns the end signal that ended it, or 0 when
+    // The loop: the window system's events, the core's tick and the repaint, the fades'
+    // frames at the display's pace, then a wait no longer than the core's next due time or
+    // the next fade frame (between fades, nothing is composed: the loop just waits). Returns the end signal that ended it, or 0 when
     // the window system did.
     int run(SaverCore& core, SaverWindowSystem& windows);
 

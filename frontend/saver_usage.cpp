@@ -1,5 +1,6 @@
 #include "frontend/saver_usage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,31 @@ std::string readNumbersOption(const std::string& name, const std::string& text, 
     return "";
 }
 
+namespace {
+
+// Milliseconds as seconds the way they are typed: "1", "1.5", "0.25".
+std::string secondsText(int32_t ms)
+{
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%03d", int(ms % 1000));
+        text += fraction;
+        while (text.back() == '0')
+            text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+int32_t fadeMsFor(const SaverChoices& choices)
+{
+    if (choices.classic)
+        return 0;
+    return std::min(choices.fadeMs.value_or(saverFadeMs), choices.delayMs / 2);
+}
+
 std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::string& message,
                                const SaverChoices& choices)
 {
@@ -36,8 +62,13 @@ std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::s
         std::fprintf(stderr, "%s: %s\nRun '%s --help' for more.\n", usage.program, message.c_str(), usage.program);
         return status;
     }
-    if (!choices.help && !choices.version)
+    if (!choices.help && !choices.version) {
+        // Said only for a fade asked for: the default is held to the delay quietly.
+        if (choices.fadeMs && fadeMsFor(choices) < *choices.fadeMs && !choices.classic)
+            std::fprintf(stderr, "%s: the fade is shortened to half the delay, %s s\n", usage.program,
+                         secondsText(fadeMsFor(choices)).c_str());
         return std::nullopt;
+    }
     if (choices.help)
         std::fputs(usage.help, stdout);
     else

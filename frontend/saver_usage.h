@@ -13,6 +13,7 @@ namespace skyvale {
 inline constexpr int32_t saverDelayMs = 3000; // the Windows saver's pace
 inline constexpr int32_t saverBatteryDelayMs = 60000; // on battery: a new picture costs power
 inline constexpr size_t largestPlaylist = 32768;      // numbers in a -numbers list
+inline constexpr int32_t saverFadeMs = 1000;  // the cross-fade when none is given
 
 // What every saver's command line chooses, however it spells it; each saver's own options
 // add what only it has.
@@ -26,6 +27,7 @@ struct SaverChoices {
     bool daily = false;
     int32_t batteryDelayMs = saverBatteryDelayMs; // on battery, at least this long a picture
     bool classic = false;           // the 640 x 480 picture centred with grey tiles, as the classic saver shows it
+    std::optional<int32_t> fadeMs;  // the cross-fade from a picture to the next as given; nothing: saverFadeMs
     bool help = false;
     bool version = false; // print the name and version
 };
@@ -41,10 +43,15 @@ struct SaverUsage {
 // value set, else the usage error, naming the option.
 std::string readDelayOption(const std::string& name, const std::string& text, int32_t& ms);
 std::string readNumbersOption(const std::string& name, const std::string& text, std::vector<int32_t>& numbers);
+// The cross-fade the saver runs with: the one given (or the default) held to half the delay,
+// so that a picture is still for at least as long as it fades; none for the classic layout,
+// which cuts.
+int32_t fadeMsFor(const SaverChoices& choices);
 
 // The exit status when the command line is answered without running the saver: 2 for a
 // usage error (status 2 and its message from the parser), 0 for the help or version shown,
-// 1 when that text could not be written (a full disk, a closed pipe); nothing when it runs.
+// 1 when that text could not be written (a full disk, a closed pipe); nothing when it runs
+// (then a fade given longer than half the delay is said to be shortened, once).
 std::optional<int> answerUsage(const SaverUsage& usage, int status, const std::string& message,
                                const SaverChoices& choices);
 

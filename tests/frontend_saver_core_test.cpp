@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/frame_mix.h"
 #include "frontend/saver_core.h"
 #include "skyvale/skyvale.h"
 
@@ -427,6 +428,97 @@ TEST(SaverCore, AMonitorWithoutAnAreaStaysBlack)
     EXPECT_EQ(w.core->frame(1), nullptr);
     EXPECT_NE(w.core->frame(2), nullptr);
     EXPECT_FALSE(w.core->outOfMemory());
+}
+
+} // namespace
+
+namespace {
+
+// What compose() gives for a monitor at time t, the frame's size.
+std::vector<uint32_t> composed(const SaverCore& core, uint32_t id, uint32_t t, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xDEADBEEF);
+    EXPECT_TRUE(core.compose(id, t, pixels.data(), size_t(width), width, height));
+    return pixels;
+}
+
+std::vector<uint32_t> mixed(const Frame& from, const Frame& to, uint32_t weight)
+{
+    std::vector<uint32_t> pixels(from.pixels.size());
+    mixPixelsPortable(from.pixels.data(), to.pixels.data(), pixels.data(), pixels.size(), weight);
+    return pixels;
+}
+
+TEST(SaverCore, ANewPictureFadesInFromItsMarkForTheFadesLengthAndEndsOnItself)
+{
+    FakeWindow w;
+    SaverSettings settings;
+    settings.layout = SaverLayout::fitted;
+    settings.intervalMs = 3000;
+    settings.fadeMs = 1000;
+    w.start(settings, {monitor(7, 0, 0, 64, 48), monitor(8, 64, 0, 32, 24)});
+    w.showNext(); // the first pictures: no fade from black
+    EXPECT_FALSE(w.core->fading());
+    EXPECT_EQ(w.core->fadeEnd(7), std::nullopt);
+    const auto first = w.core->frame(7);
+    const auto firstOther = w.core->frame(8);
+    EXPECT_EQ(composed(*w.core, 7, w.clock, 64, 48), first->pixels);
+
+    ASSERT_TRUE(w.waitForWake()); // the next pictures are painted while the first are on show
+    const uint32_t mark = w.clock + 3000;
+    w.clock = mark + 20; // the tick comes a little late: the fade still starts at the mark
+    ASSERT_TRUE(w.core->tick());
+    const auto second = w.core->frame(7);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(w.core->fading());
+    // Each monitor has its own fade, each from its own picture.
+    EXPECT_EQ(w.core->fadeEnd(7), mark + 1000);
+    EXPECT_EQ(w.core->fadeEnd(8), mark + 1000);
+    EXPECT_EQ(w.core->msUntilDue(), 980u);
+    EXPECT_EQ(composed(*w.core, 7, mark, 64, 48), first->pixels);
+    EXPECT_EQ(composed(*w.core, 7, mark - 50, 64, 48), first->pixels); // before the start: the start
+    EXPECT_EQ(composed(*w.core, 7, mark + 250, 64, 48), mixed(*first, *second, 64));
+    EXPECT_EQ(composed(*w.core, 7, mark + 500, 64, 48), mixed(*first, *second, 128));
+    EXPECT_EQ(composed(*w.core, 8, mark + 500, 32, 24), mixed(*firstOther, *w.core->frame(8), 128));
+    EXPECT_NE(mixed(*first, *second, 128), second->pixels);
+    // Another size is not this monitor's frame.
+    std::vector<uint32_t> wrong(64 * 48);
+    EXPECT_FALSE(w.core->compose(7, mark, wrong.data(), 64, 64, 47));
+    EXPECT_FALSE(w.core->compose(9, mark, wrong.data(), 64, 64, 48));
+
+    w.clock = mark + 999;
+    EXPECT_FALSE(w.core->tick());
+    EXPECT_TRUE(w.core->fading());
+    w.clock = mark + 1000;
+    EXPECT_TRUE(w.core->tick()); // the fade's end: repaint the still frame
+    EXPECT_FALSE(w.core->fading());
+    EXPECT_EQ(w.core->fadeEnd(7), std::nullopt);
+    EXPECT_EQ(w.core->frame(7), second);
+    EXPECT_EQ(composed(*w.core, 7, mark + 1000, 64, 48), second->pixels);
+    EXPECT_EQ(composed(*w.core, 7, mark + 200, 64, 48), second->pixels);
+    EXPECT_FALSE(w.core->tick());
+    // The next mark counts from the tick that showed the picture, as without a fade.
+    ASSERT_TRUE(w.waitForWake());
+    EXPECT_EQ(w.core->msUntilDue(), 3000u - 1000u + 20u);
+}
+
+TEST(SaverCore, NoFadeGivenOrTheClassicLayoutCutsHard)
+{
+    for (const SaverLayout layout : {SaverLayout::fitted, SaverLayout::classic}) {
+        FakeWindow w;
+        SaverSettings settings;
+        settings.layout = layout;
+        settings.intervalMs = 500;
+        settings.fadeMs = layout == SaverLayout::classic ? 200 : 0;
+        w.start(settings, {monitor(7, 0, 0, 64, 48)});
+        w.showNext();
+        ASSERT_TRUE(w.waitForWake());
+        w.clock += 500;
+        ASSERT_TRUE(w.core->tick());
+        EXPECT_FALSE(w.core->fading());
+        EXPECT_EQ(w.core->fadeEnd(7), std::nullopt);
+        EXPECT_EQ(composed(*w.core, 7, w.clock, 64, 48), w.core->frame(7)->pixels);
+    }
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "frontend/local_date.h"
 #include "frontend/saver_host.h"
@@ -36,6 +38,8 @@ struct PipeWindows final : SaverWindowSystem {
     std::function<Wait()> onBeforeWait = [] { return Wait::wait; };
     int rounds = 0;          // handleEvents() calls
     int changes = 0;         // show(true) calls
+    std::vector<size_t> changesAt; // the fade frames shown before each of them
+    std::vector<uint32_t> fadeTimes; // showFade()'s times
     int memoryReports = 0;
     int waits = 0;           // afterWait() calls
     short lastRevents = 0;
@@ -52,7 +56,18 @@ struct PipeWindows final : SaverWindowSystem {
         ++rounds;
         return onEvents();
     }
-    void show(bool changed) override { changes += changed; }
+    void show(bool changed) override
+    {
+        changes += changed;
+        if (changed)
+            changesAt.push_back(fadeTimes.size());
+    }
+    // Fade frames: always taken at once, as a server that keeps up would.
+    bool showFade(uint32_t t) override
+    {
+        fadeTimes.push_back(t);
+        return true;
+    }
     void reportOutOfMemory() override { ++memoryReports; }
     Wait beforeWait() override { return onBeforeWait(); }
     // Data on the connection ends the run: the tests' way out of a loop that would wait on.
@@ -207,6 +222,38 @@ TEST(SaverHost, SettingsCarryThePlaylistAndTheBatteryRule)
     EXPECT_EQ(settings.playlist.next(0, {}, 0), choices.numbers[1]);
 }
 
+TEST(SaverHost, AFadeIsComposedAtMostSixtyTimesASecondAndOnlyWhileItLasts)
+{
+    SaverHost host;
+    ASSERT_EQ(host.error(), 0);
+    SaverChoices choices;
+    choices.delayMs = 600;
+    choices.fadeMs = 250;
+    SaverSettings settings = host.settings(choices, {});
+    settings.layout = SaverLayout::fitted;
+    EXPECT_EQ(settings.fadeMs, 250u);
+    SaverCore core(std::move(settings), {{1, {0, 0, 160, 120}}});
+    PipeWindows windows;
+    Watchdog watchdog(windows);
+    // The first picture (a cut from black), the second (its fade begins), the fade's end,
+    // the third.
+    windows.onEvents = [&] { return windows.changes < 4; };
+    EXPECT_EQ(host.run(core, windows), 0);
+    EXPECT_FALSE(watchdog.fired);
+    ASSERT_EQ(windows.changesAt.size(), 4u);
+    // None before the first fade began, none between its end and the next picture's.
+    EXPECT_EQ(windows.changesAt[0], 0u);
+    EXPECT_EQ(windows.changesAt[1], 0u);
+    const size_t firstFade = windows.changesAt[2];
+    EXPECT_EQ(windows.changesAt[3], firstFade);
+    // 250 ms at 60 a second: 15 frames and the one at its start, at most.
+    EXPECT_GE(firstFade, 1u);
+    EXPECT_LE(firstFade, 16u);
+    for (size_t i = 1; i < firstFade; ++i)
+        EXPECT_GE(windows.fadeTimes[i] - windows.fadeTimes[i - 1], 16u);
+    EXPECT_LT(windows.fadeTimes[firstFade - 1] - windows.fadeTimes[0], 250u);
+}
+
 TEST(SaverHost, TheWindowSystemEndsTheRunOrSkipsTheWait)
 {
     SaverHost host;
@@ -297,3 +344,28 @@ TEST(SaverUsageDeathTest, AHelpOrVersionThatCannotBeWrittenFails)
     // Nothing to answer: the saver runs.
     EXPECT_EQ(answerUsage(usage, 0, "", {}), std::nullopt);
 }
+
+namespace {
+
+TEST(SaverUsage, TheFadeIsHeldToHalfTheDelayAndTheClassicLayoutCuts)
+{
+    const struct {
+        int32_t delayMs;
+        std::optional<int32_t> fadeMs;
+        bool classic;
+        int32_t runs;
+    } cases[] = {
+        {3000, std::nullopt, false, 1000}, {3000, 250, false, 250}, {3000, 0, false, 0},
+        {1500, std::nullopt, false, 750},  {1001, 5000, false, 500}, {0, std::nullopt, false, 0},
+        {3000, std::nullopt, true, 0},     {3000, 500, true, 0},
+    };
+    for (const auto& c : cases) {
+        SaverChoices choices;
+        choices.delayMs = c.delayMs;
+        choices.fadeMs = c.fadeMs;
+        choices.classic = c.classic;
+        EXPECT_EQ(fadeMsFor(choices), c.runs) << c.delayMs << " " << c.fadeMs.value_or(-1) << " " << c.classic;
+    }
+}
+
+} // namespace

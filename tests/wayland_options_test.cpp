@@ -29,13 +29,16 @@ TEST(WaylandOptions, DefaultsAreTheSaversAndTheBackgroundIsSlower)
 TEST(WaylandOptions, EveryOptionInBothSpellings)
 {
     const ParsedWaylandOptions parsed =
-        parse({"--number=4242", "--classic", "--output", "HDMI-A-1", "--verbose", "--delay", "1.5"});
+        parse({"--number=4242", "--classic", "--output", "HDMI-A-1", "--verbose", "--delay", "1.5", "--fade", "0.5"});
     ASSERT_EQ(parsed.status, 0) << parsed.message;
     EXPECT_EQ(parsed.options.number, 4242);
     EXPECT_TRUE(parsed.options.classic);
     EXPECT_EQ(parsed.options.output, "HDMI-A-1");
     EXPECT_TRUE(parsed.options.verbose);
     EXPECT_EQ(parsed.options.delayMs, 1500);
+    EXPECT_EQ(parsed.options.fadeMs, 500);
+    EXPECT_EQ(parse({"--fade=0"}).options.fadeMs, 0);
+    EXPECT_FALSE(parse({}).options.fadeMs);
     EXPECT_TRUE(parse({"-h"}).options.help);
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"--version"}).options.version);
@@ -63,6 +66,8 @@ TEST(WaylandOptions, UsageErrors)
         {{"--delay", "1e3"}, "--delay: '1e3' is not a number of seconds from 0 to 86400"},
         {{"--delay", "."}, "--delay: '.' is not a number of seconds from 0 to 86400"},
         {{"--delay", "0.0001"}, "--delay: '0.0001' is not a number of seconds from 0 to 86400"},
+        {{"--fade"}, "--fade needs a number of seconds"},
+        {{"--fade=1s"}, "--fade: '1s' is not a number of seconds from 0 to 86400"},
         {{"--output="}, "--output needs an output's name"},
         {{"--classic=yes"}, "--classic takes no value"},
         {{"--root"}, "unknown option '--root'"},

@@ -16,7 +16,7 @@ TEST(SaverOptions, TakeOneOrTwoDashesAsModulesDo)
         const std::string d = dashes;
         const ParsedSaverOptions parsed = parseSaverOptions(
             {d + "root", d + "delay", "7", d + "number", "00042", d + "classic", d + "install", d + "visual", "default",
-             d + "no-shm", d + "display", ":5"});
+             d + "no-shm", d + "display", ":5", d + "fade", "0.25"});
         ASSERT_EQ(parsed.status, 0) << parsed.message;
         const SaverOptions& o = parsed.options;
         EXPECT_EQ(o.target, DrawTarget::Root);
@@ -25,6 +25,7 @@ TEST(SaverOptions, TakeOneOrTwoDashesAsModulesDo)
         EXPECT_TRUE(o.classic);
         EXPECT_FALSE(o.sharedMemory);
         EXPECT_EQ(o.display, ":5");
+        EXPECT_EQ(o.fadeMs, 250);
     }
     // Image numbers as every front end reads them: leading zeros at any length.
     EXPECT_EQ(parseSaverOptions({"-number", "000001"}).options.number, 1);
@@ -32,6 +33,7 @@ TEST(SaverOptions, TakeOneOrTwoDashesAsModulesDo)
     const SaverOptions defaults = parseSaverOptions({}).options;
     EXPECT_EQ(defaults.target, DrawTarget::OwnWindow);
     EXPECT_EQ(defaults.delayMs, 3000);
+    EXPECT_FALSE(defaults.fadeMs);
     EXPECT_FALSE(defaults.number);
     EXPECT_FALSE(defaults.classic);
     EXPECT_TRUE(defaults.sharedMemory);
@@ -56,6 +58,9 @@ TEST(SaverOptions, RefuseWhatTheyCannotRun)
         {{"-delay", "-1"}, "not a number of seconds"},
         {{"-delay", "86400.001"}, "not a number of seconds"},
         {{"-delay", "1e3"}, "not a number of seconds"},
+        {{"-fade"}, "-fade needs a number of seconds"},
+        {{"-fade", "-1"}, "-fade: '-1' is not a number of seconds"},
+        {{"-fade", "0.0001"}, "-fade: '0.0001' is not a number of seconds"},
         {{"-number", "32768"}, imageRangeMessage},
         {{"-number", "-1"}, imageRangeMessage},
         {{"-number", "0000032768"}, imageRangeMessage},

@@ -103,3 +103,27 @@ class ExpectedPictures:
             self.made[key] = read_bmp(bmp)
             os.remove(bmp)
         return self.made[key]
+
+
+def mix_weight(before, after, frame):
+    """(w, wrong) for a frame caught during a cross-fade from the picture before to the one
+    after (each (width, height, RGB bytes)): the weight w (0..256) that explains most of it,
+    estimated from its pixels, and how many of its channels differ from the savers' rule at w,
+    (before * (256 - w) + after * w + 128) >> 8. None when the pictures cannot tell (sizes
+    differ, or they are alike)."""
+    a, b, m = before[2], after[2], frame[2]
+    if not before[:2] == after[:2] == frame[:2]:
+        return None
+    ratios = sorted((m[i] - a[i]) / (b[i] - a[i]) for i in range(0, len(a), 7) if abs(b[i] - a[i]) >= 64)
+    if not ratios:
+        return None
+    estimate = max(0, min(256, round(ratios[len(ratios) // 2] * 256)))
+    best = None
+    for w in sorted(range(max(0, estimate - 2), min(256, estimate + 2) + 1), key=lambda w: abs(w - estimate)):
+        mixed = bytes((x * (256 - w) + y * w + 128) >> 8 for x, y in zip(a, b))
+        wrong = sum(1 for x, y in zip(mixed, m) if x != y) if mixed != m else 0
+        if best is None or wrong < best[1]:
+            best = (w, wrong)
+        if not wrong:
+            break
+    return best

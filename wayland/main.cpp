@@ -61,7 +61,9 @@ struct Output {
     int32_t logicalHeight = 0;
     BufferPlan plan;
     ShmBuffers buffers;
-    std::shared_ptr<const Frame> presented; // the frame last put in a buffer
+    std::shared_ptr<const Frame> presented; // the frame last put in a buffer, or faded to
+    bool composed = false;     // the buffer last put holds a fade's mix, not `presented` itself
+    bool frameAsked = false;   // a fade frame waits for the compositor's frame callback
     int64_t markNs = 0; // when a frame not yet presented was put on show
 };
 
@@ -144,39 +146,77 @@ void attachBuffer(Output& output, ShmBuffer& buffer)
         wl_surface_damage(output.surface, 0, 0, INT32_MAX, INT32_MAX);
 }
 
+// The verbose lines for a picture that reaches the output (its first frame put in a
+// buffer, about to be committed). markNs: when it was put on show.
+void announce(Output& output, const Frame& frame, int64_t markNs)
+{
+    App& app = *output.app;
+    if (!app.options.verbose)
+        return;
+    // When the compositor has painted it: how long after the picture was due.
+    const int64_t due = output.markNs ? output.markNs : markNs;
+    whenDone(app, wl_surface_frame(output.surface), [name = output.name, number = frame.imageNumber, due] {
+        std::printf("%s: picture %d shown %.1f ms after it was due\n", name.c_str(), number,
+                    double(monotonicNs() - due) / 1e6);
+        std::fflush(stdout);
+    });
+    std::printf("%s %dx%d picture %d\n", output.name.c_str(), frame.width, frame.height, frame.imageNumber);
+    std::fflush(stdout);
+}
+
+// Composes the output's frame for time t (the core's clock) into a free buffer and attaches
+// it; false when it has no frame at the buffers' size or no buffer is free (a release brings
+// it back).
+bool putFrame(Output& output, uint32_t t, int64_t markNs)
+{
+    App& app = *output.app;
+    const std::shared_ptr<const Frame> frame = app.core->frame(output.id);
+    ShmBuffer* buffer = frame ? output.buffers.free() : nullptr;
+    if (!buffer || !app.core->compose(output.id, t, buffer->pixels, size_t(output.buffers.width()),
+                                      output.buffers.width(), output.buffers.height()))
+        return false; // none free, or painted for a size the output no longer has
+    attachBuffer(output, *buffer);
+    if (frame != output.presented) {
+        announce(output, *frame, markNs);
+        output.markNs = 0;
+    }
+    output.presented = frame;
+    return true;
+}
+
 // Puts the output's frame on screen if it is new and a buffer is free (else a release
-// brings it back here). markNs: when it was put on show.
+// brings it back here). markNs: when it was put on show. A fading output is showFade()'s.
 void present(Output& output, int64_t markNs)
 {
     App& app = *output.app;
-    if (!output.surface || !output.configured)
+    if (!output.surface || !output.configured || app.core->fadeEnd(output.id))
         return;
     const std::shared_ptr<const Frame> frame = app.core->frame(output.id);
-    if (!frame || frame == output.presented)
+    if (!frame || (frame == output.presented && !output.composed))
         return;
-    if (frame->width != output.buffers.width() || frame->height != output.buffers.height())
-        return; // painted for a size the output no longer has
-    ShmBuffer* buffer = output.buffers.free();
-    if (!buffer)
+    if (!putFrame(output, app.core->now(), markNs))
         return;
-    std::memcpy(buffer->pixels, frame->pixels.data(), frame->pixels.size() * sizeof(uint32_t));
-    attachBuffer(output, *buffer);
-    if (app.options.verbose) {
-        // When the compositor has painted it: how long after the picture was due.
-        const int64_t due = output.markNs ? output.markNs : markNs;
-        whenDone(app, wl_surface_frame(output.surface), [name = output.name, number = frame->imageNumber, due] {
-            std::printf("%s: picture %d shown %.1f ms after it was due\n", name.c_str(), number,
-                        double(monotonicNs() - due) / 1e6);
-            std::fflush(stdout);
-        });
-    }
+    output.composed = false;
     wl_surface_commit(output.surface);
-    output.presented = frame;
-    output.markNs = 0;
-    if (app.options.verbose) {
-        std::printf("%s %dx%d picture %d\n", output.name.c_str(), frame->width, frame->height, frame->imageNumber);
-        std::fflush(stdout);
+}
+
+// The fading outputs' frames for time t, each on its own frame callback: true when one was
+// put.
+bool presentFades(App& app, uint32_t t)
+{
+    const int64_t now = monotonicNs();
+    bool put = false;
+    for (auto& output : app.outputs) {
+        Output& o = *output;
+        if (!o.surface || !o.configured || o.frameAsked || !app.core->fadeEnd(o.id) || !putFrame(o, t, now))
+            continue;
+        o.composed = true;
+        o.frameAsked = true;
+        whenDone(app, wl_surface_frame(o.surface), [&o] { o.frameAsked = false; });
+        wl_surface_commit(o.surface);
+        put = true;
     }
+    return put;
 }
 
 // Buffers released, frames ready or due (changed: the core put new ones on show): whichever
@@ -243,6 +283,8 @@ void destroySurface(Output& output)
     output.configured = false;
     output.plan = {};
     output.presented = nullptr;
+    output.composed = false;
+    output.frameAsked = false; // its callback goes with the surface
     output.buffers.clear();
 }
 
@@ -429,6 +471,7 @@ struct CompositorLoop final : SaverWindowSystem {
     // They are dispatched as they are read, in afterWait(): what they ended shows here.
     bool handleEvents() override { return app.running; }
     void show(bool changed) override { presentAll(app, changed); }
+    bool showFade(uint32_t t) override { return presentFades(app, t); }
     void reportOutOfMemory() override { std::fprintf(stderr, "%s: out of memory for a picture\n", programName); }
     Wait beforeWait() override
     {

@@ -6,9 +6,10 @@
 namespace skyvale {
 
 const char* const waylandHelp =
-    "Usage: skyvale-wayland [--background] [--delay SECONDS] [--number N] [--classic]\n"
-    "                       [--numbers LIST] [--shuffle] [--daily] [--battery-delay SECONDS]\n"
-    "                       [--output NAME] [--verbose] [--help] [--version]\n"
+    "Usage: skyvale-wayland [--background] [--delay SECONDS] [--fade SECONDS]\n"
+    "                       [--number N] [--classic] [--numbers LIST] [--shuffle] [--daily]\n"
+    "                       [--battery-delay SECONDS] [--output NAME] [--verbose]\n"
+    "                       [--help] [--version]\n"
     "\n"
     "Skyvale's imaginary space landscapes on Wayland compositors with the layer-shell\n"
     "(sway, Hyprland, niri, river, KDE Plasma): a picture of its own on each output, at the\n"
@@ -22,6 +23,8 @@ const char* const waylandHelp =
     "                   take no input (for the compositor's start-up lines)\n"
     "  --delay SECONDS  a new picture at most this often (decimals allowed; default 3,\n"
     "                   with --background 600)\n"
+    "  --fade SECONDS   cross-fade from a picture to the next over this time (decimals\n"
+    "                   allowed; default 1, 0 cuts; at most half the delay)\n"
     "  --number N       always picture N (0 to 32767)\n"
     "  --numbers LIST   play these pictures in turn: numbers and ranges A-B separated by\n"
     "                   commas (7,12345,100-120)\n"
@@ -30,7 +33,7 @@ const char* const waylandHelp =
     "                   pictures after it in number order)\n"
     "  --battery-delay SECONDS\n"
     "                   on battery, each picture stays at least SECONDS (default 60)\n"
-    "  --classic        the 640 x 480 picture centred, grey tiles around it\n"
+    "  --classic        the 640 x 480 picture centred, grey tiles around it (cut, not faded)\n"
     "  --output NAME    cover only this output (the names swaymsg -t get_outputs shows)\n"
     "  --verbose        print the output, size and image number of each picture shown, and\n"
     "                   how long after it was due it reached the screen\n"
@@ -67,7 +70,7 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
             text = args[++i];
             return true;
         };
-        const bool takesValue = name == "--delay" || name == "--number" || name == "--output" ||
+        const bool takesValue = name == "--delay" || name == "--fade" || name == "--number" || name == "--output" ||
                                 name == "--numbers" || name == "--battery-delay";
         if (attached && !takesValue)
             return fail(name + " takes no value");
@@ -82,12 +85,18 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
             options.classic = true;
         } else if (name == "--verbose") {
             options.verbose = true;
-        } else if (name == "--delay") {
+        } else if (name == "--delay" || name == "--fade") {
             if (!value(text))
-                return fail("--delay needs a number of seconds");
-            if (std::string wrong = readDelayOption("--delay", text, options.delayMs); !wrong.empty())
+                return fail(name + " needs a number of seconds");
+            int32_t ms = 0;
+            if (std::string wrong = readDelayOption(name, text, ms); !wrong.empty())
                 return fail(wrong);
-            delayGiven = true;
+            if (name == "--delay") {
+                options.delayMs = ms;
+                delayGiven = true;
+            } else {
+                options.fadeMs = ms;
+            }
         } else if (name == "--number") {
             if (!value(text) || text.empty())
                 return fail("--number needs an image number");

@@ -13,8 +13,8 @@ namespace skyvale {
 
 inline constexpr int32_t backgroundDelayMs = 600000; // a background changes slowly
 
-// --delay, --number, --classic, --help and --version, the playlist and the battery delay,
-// and what only this saver has.
+// --delay, --fade, --number, --classic, --help and --version, the playlist and the battery
+// delay, and what only this saver has.
 struct WaylandOptions : SaverChoices {
     bool background = false; // the background layer, no input; else the saver on the overlay layer
     std::string output;      // cover only the output of this name; empty: every output

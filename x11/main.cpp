@@ -208,6 +208,7 @@ struct EventLoopState {
     int32_t width;
     int32_t height;
     std::vector<SaverMonitor> monitors;
+    Frame scratch; // the window's composed frame where it cannot go straight into the image
 };
 
 std::vector<SaverMonitor> currentMonitors(const EventLoopState& state)
@@ -218,39 +219,63 @@ std::vector<SaverMonitor> currentMonitors(const EventLoopState& state)
                           state.width, state.height);
 }
 
-// The window's picture: each monitor's frame where the monitor is, black elsewhere.
-void paintWindow(WindowImage& image, const SaverCore& core, const EventLoopState& state)
+// The monitor's frame composed for time t into `frame` (kept from call to call, so that a
+// fade's frames need no new memory); false while the monitor has none.
+bool composeMonitor(const SaverCore& core, const SaverMonitor& m, uint32_t t, Frame& frame)
 {
+    const int32_t width = m.area.right - m.area.left;
+    const int32_t height = m.area.bottom - m.area.top;
+    try {
+        frame.pixels.resize(size_t(width) * size_t(height));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    frame.width = width;
+    frame.height = height;
+    return core.compose(m.id, t, frame.pixels.data(), size_t(width), width, height);
+}
+
+// The window's picture at time t (the core's clock): each monitor's frame, composed for t,
+// where the monitor is, black elsewhere.
+void paintWindow(WindowImage& image, const SaverCore& core, EventLoopState& state, uint32_t t)
+{
+    Frame& scratch = state.scratch;
     if (state.monitors.size() == 1 && state.monitors[0].area == PixelRect{0, 0, state.width, state.height}) {
-        const std::shared_ptr<const Frame> frame = core.frame(state.monitors[0].id);
-        image.paint(frame ? *frame : Frame{}, state.width, state.height);
+        // Straight into the image: no copy on the way at the display's pace.
+        size_t stride = 0;
+        if (uint32_t* canvas = image.canvas(state.width, state.height, stride)) {
+            if (core.compose(state.monitors[0].id, t, canvas, stride, state.width, state.height))
+                image.paintCanvas(state.width, state.height, state.width, state.height);
+            else
+                image.paint(Frame{}, state.width, state.height);
+            return;
+        }
+        image.paint(composeMonitor(core, state.monitors[0], t, scratch) ? scratch : Frame{}, state.width,
+                    state.height);
         return;
     }
     if (state.monitors.size() == 1 && state.monitors[0].area == paintedArea(state.width, state.height)) {
-        const std::shared_ptr<const Frame> frame = core.frame(state.monitors[0].id);
-        image.paintScaled(frame ? *frame : Frame{}, state.width, state.height,
-                          visiblePart(state.display, state.window, state.width, state.height));
+        image.paintScaled(composeMonitor(core, state.monitors[0], t, scratch) ? scratch : Frame{}, state.width,
+                          state.height, visiblePart(state.display, state.window, state.width, state.height));
         return;
     }
-    Frame whole;
-    whole.width = state.width;
-    whole.height = state.height;
     try {
-        whole.pixels.assign(size_t(state.width) * size_t(state.height), 0);
+        scratch.pixels.assign(size_t(state.width) * size_t(state.height), 0);
     } catch (const std::bad_alloc&) {
         image.paint(Frame{}, state.width, state.height);
         return;
     }
+    scratch.width = state.width;
+    scratch.height = state.height;
     for (const SaverMonitor& m : state.monitors) {
-        const std::shared_ptr<const Frame> frame = core.frame(m.id);
-        if (!frame)
+        // A monitor not within the window is of a layout about to be read again (the
+        // window's new size came first): black until then.
+        if (m.area.right > state.width || m.area.bottom > state.height)
             continue;
-        const int32_t w = std::min(frame->width, state.width - m.area.left);
-        for (int32_t row = 0; row < frame->height && m.area.top + row < state.height; ++row)
-            std::copy_n(frame->pixels.data() + size_t(row) * size_t(frame->width), w,
-                        whole.pixels.data() + size_t(m.area.top + row) * size_t(state.width) + size_t(m.area.left));
+        uint32_t* at = scratch.pixels.data() + size_t(m.area.top) * size_t(state.width) + size_t(m.area.left);
+        core.compose(m.id, t, at, size_t(state.width), m.area.right - m.area.left, m.area.bottom - m.area.top);
     }
-    image.paint(whole, state.width, state.height);
+    image.paint(scratch, state.width, state.height);
 }
 
 // Handles the events waiting; false when they end the program.
@@ -272,7 +297,7 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
         switch (event.type) {
         case Expose:
             if (event.xexpose.count == 0)
-                paintWindow(image, core, state);
+                paintWindow(image, core, state, core.now());
             break;
         case ConfigureNotify:
             // Resized, or moved over other monitors.
@@ -305,7 +330,7 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
         if (monitors != state.monitors) {
             state.monitors = std::move(monitors);
             core.monitorsChanged(state.monitors);
-            paintWindow(image, core, state);
+            paintWindow(image, core, state, core.now());
         }
     }
     return true;
@@ -322,8 +347,16 @@ struct X11Saver final : SaverWindowSystem {
     bool handleEvents() override { return skyvale::handleEvents(state, core, image); }
     void show(bool changed) override
     {
-        if (changed)
-            paintWindow(image, core, state);
+        // A fade's first frame comes from showFade(), at once.
+        if (changed && !core.fading())
+            paintWindow(image, core, state, core.now());
+    }
+    // Each frame waits until the server has the one before it (WindowImage syncs), so
+    // there is always room for the next.
+    bool showFade(uint32_t t) override
+    {
+        paintWindow(image, core, state, t);
+        return true;
     }
     void reportOutOfMemory() override
     {
@@ -420,10 +453,10 @@ int run(const SaverOptions& options)
     // Declared before the core, so that the core (and its thread) goes first.
     WindowImage image(display, window.target.window, attributes.visual, attributes.depth, options.sharedMemory);
     EventLoopState state{display, window.target.window, window.target.own, !window.target.own,
-                         window.randr, window.deleteWindow, attributes.width, attributes.height, {}};
+                         window.randr, window.deleteWindow, attributes.width, attributes.height, {}, {}};
     state.monitors = currentMonitors(state);
     SaverCore core(host.settings(options, window.format), state.monitors);
-    paintWindow(image, core, state);
+    paintWindow(image, core, state, core.now());
     X11Saver saver(state, core, image);
     host.run(core, saver);
     endSaver(core, 0, [display] { XSync(display, False); });

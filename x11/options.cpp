@@ -21,6 +21,8 @@ const char* const saverHelp =
     "  -root               draw on the root window, or on the window in $XSCREENSAVER_WINDOW\n"
     "  -window-id ID       draw into an existing window (hexadecimal 0x... or decimal)\n"
     "  -delay SECONDS      a new picture at most every SECONDS (default 3; 0..86400)\n"
+    "  -fade SECONDS       cross-fade from a picture to the next over SECONDS (default 1;\n"
+    "                      0 cuts; at most half the delay)\n"
     "  -number N           always picture N (0..32767)\n"
     "  -numbers LIST       play these pictures in turn: numbers and ranges A-B separated\n"
     "                      by commas (7,12345,100-120)\n"
@@ -30,7 +32,7 @@ const char* const saverHelp =
     "  -battery-delay SECONDS\n"
     "                      on battery, each picture stays at least SECONDS (default 60)\n"
     "  -classic            the 640 x 480 catalogue picture, centred with grey border tiles\n"
-    "                      or stretched, as the classic saver shows it\n"
+    "                      or stretched, as the classic saver shows it (cut, not faded)\n"
     "  -display NAME       the X display to use (default $DISPLAY)\n"
     "  -no-shm             plain image transfers, even where the server offers MIT-SHM\n"
     "  -install, -visual V accepted for compatibility; the window's own visual is used\n"
@@ -117,11 +119,16 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
                 return fail("-window-id: '" + text + "' is not a window ID (hexadecimal 0x... or decimal)");
             options.target = DrawTarget::WindowId;
             options.windowId = *id;
-        } else if (name == "delay") {
+        } else if (name == "delay" || name == "fade") {
             if (!value(text))
-                return fail("-delay needs a number of seconds");
-            if (std::string wrong = readDelayOption("-delay", text, options.delayMs); !wrong.empty())
+                return fail("-" + name + " needs a number of seconds");
+            int32_t ms = 0;
+            if (std::string wrong = readDelayOption("-" + name, text, ms); !wrong.empty())
                 return fail(wrong);
+            if (name == "delay")
+                options.delayMs = ms;
+            else
+                options.fadeMs = ms;
         } else if (name == "number") {
             if (!value(text))
                 return fail("-number needs an image number");

@@ -18,8 +18,8 @@ enum class DrawTarget {
     WindowId,  // an existing window (-window-id ID)
 };
 
-// -delay, -number, -classic, -help and -version, the playlist and the battery delay, and
-// what only this saver has.
+// -delay, -fade, -number, -classic, -help and -version, the playlist and the battery delay,
+// and what only this saver has.
 struct SaverOptions : SaverChoices {
     DrawTarget target = DrawTarget::OwnWindow;
     unsigned long windowId = 0; // -window-id

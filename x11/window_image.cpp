@@ -118,10 +118,14 @@ bool WindowImage::makeImage(int32_t width, int32_t height)
     return true;
 }
 
+bool WindowImage::native() const
+{
+    return image_->bits_per_pixel == 32 && image_->byte_order == (hostIsLittleEndian() ? LSBFirst : MSBFirst);
+}
+
 void WindowImage::fill(const Frame& frame)
 {
-    const bool native =
-        image_->bits_per_pixel == 32 && image_->byte_order == (hostIsLittleEndian() ? LSBFirst : MSBFirst);
+    const bool native = this->native();
     for (int32_t y = 0; y < frame.height; ++y) {
         const uint32_t* row = frame.pixels.data() + size_t(y) * size_t(frame.width);
         char* line = image_->data + size_t(y) * size_t(image_->bytes_per_line);
@@ -164,8 +168,7 @@ bool WindowImage::paintScaled(const Frame& frame, int32_t windowWidth, int32_t w
     std::vector<int32_t> columns(static_cast<size_t>(width));
     for (int32_t x = 0; x < width; ++x)
         columns[size_t(x)] = int32_t(int64_t(visible.left + x) * frame.width / windowWidth);
-    const bool native =
-        image_->bits_per_pixel == 32 && image_->byte_order == (hostIsLittleEndian() ? LSBFirst : MSBFirst);
+    const bool native = this->native();
     for (int32_t top = visible.top; top < visible.bottom; top += rows) {
         const int32_t n = std::min(rows, visible.bottom - top);
         for (int32_t r = 0; r < n; ++r) {
@@ -191,20 +194,45 @@ bool WindowImage::paint(const Frame& frame, int32_t windowWidth, int32_t windowH
 {
     const int32_t width = frame.pixels.empty() ? 0 : frame.width;
     const int32_t height = frame.pixels.empty() ? 0 : frame.height;
-    bool ok = true;
     if (width > 0 && height > 0 && makeImage(width, height)) {
         fill(frame);
-        putImage(0, 0, width, height);
-    } else if (width > 0) {
-        ok = false;
+        put(width, height, windowWidth, windowHeight);
+        return true;
     }
+    put(0, 0, windowWidth, windowHeight);
+    return width == 0;
+}
+
+uint32_t* WindowImage::canvas(int32_t width, int32_t height, size_t& stride)
+{
+    if (width <= 0 || height <= 0 || !makeImage(width, height) || !native())
+        return nullptr;
+    stride = size_t(image_->bytes_per_line) / 4;
+    return reinterpret_cast<uint32_t*>(image_->data);
+}
+
+void WindowImage::paintCanvas(int32_t width, int32_t height, int32_t windowWidth, int32_t windowHeight)
+{
+    if (opaque_)
+        for (int32_t y = 0; y < height; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(image_->data + size_t(y) * size_t(image_->bytes_per_line));
+            for (int32_t x = 0; x < width; ++x)
+                row[x] |= opaque_;
+        }
+    put(width, height, windowWidth, windowHeight);
+}
+
+void WindowImage::put(int32_t width, int32_t height, int32_t windowWidth, int32_t windowHeight)
+{
+    if (width > 0 && height > 0)
+        putImage(0, 0, width, height);
     if (windowWidth > width)
         XFillRectangle(display_, window_, gc_, width, 0, unsigned(windowWidth - width), unsigned(windowHeight));
     if (windowHeight > height && width > 0)
         XFillRectangle(display_, window_, gc_, 0, height, unsigned(width), unsigned(windowHeight - height));
-    // The shared image must not change while the server still reads it.
+    // The shared image must not change while the server still reads it: the next frame is
+    // composed only once this one is taken.
     XSync(display_, False);
-    return ok;
 }
 
 } // namespace skyvale

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frontend/saver_frame.h"
@@ -28,8 +29,18 @@ public:
     // first frame. false when no image could be made.
     bool paintScaled(const Frame& frame, int32_t windowWidth, int32_t windowHeight, const PixelRect& visible);
 
+    // The image's own pixels, for a width x height frame composed straight into them (32-bit
+    // pixels in the server's order, `stride` pixels from a row to the next), or nullptr where
+    // the image cannot be had or is not of that form (then paint() a Frame).
+    uint32_t* canvas(int32_t width, int32_t height, size_t& stride);
+    // Draws the canvas as paint() draws a frame: the alpha bits set, black beyond it, and
+    // returns once the server has it (so that the next frame may be composed into it).
+    void paintCanvas(int32_t width, int32_t height, int32_t windowWidth, int32_t windowHeight);
+
 private:
     bool makeImage(int32_t width, int32_t height);
+    bool native() const;
+    void put(int32_t width, int32_t height, int32_t windowWidth, int32_t windowHeight);
     void releaseImage();
     void fill(const Frame& frame);
     void putImage(int32_t x, int32_t y, int32_t width, int32_t height);

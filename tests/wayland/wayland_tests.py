@@ -163,7 +163,7 @@ def test_marks(ctx, checks):
     one output at a time."""
     for width, height in ((1920, 1080), (3840, 2160)):
         with SwaySession("wl-marks", [(width, height)]) as sway:
-            saver = Saver(sway, ctx.program, "--delay", "0.4")
+            saver = Saver(sway, ctx.program, "--delay", "0.4", "--fade", "0")
             try:
                 times = []
                 end = time.monotonic() + 8
@@ -180,6 +180,37 @@ def test_marks(ctx, checks):
                                   f"worst {later[-1]:.1f} ms over {len(later)} pictures")
             finally:
                 saver.stop()
+
+
+def test_fade(ctx, checks):
+    """--delay 2 --fade 1: a frame caught during the fade is the two pictures mixed with one
+    weight for every pixel, and the fade ends on the next picture exactly."""
+    with SwaySession("wl-fade", [(640, 480)]) as sway:
+        saver = Saver(sway, ctx.program, "--delay", "2", "--fade", "1")
+        try:
+            first = saver.picture_at("HEADLESS-1", 640, 480, 10)
+            before = ctx.renderer.picture(first, 640, 480) if first is not None else None
+            checks.check(before is not None and shows(sway, "HEADLESS-1", before), "the first picture, exact")
+            # Its line comes with the fade's first frame.
+            second = saver.picture_at("HEADLESS-1", 640, 480, 4)
+            frames = []
+            end = time.monotonic() + 1.0
+            while time.monotonic() < end:
+                frames.append(sway.screenshot("HEADLESS-1"))
+            after = ctx.renderer.picture(second, 640, 480) if second is not None else None
+            checks.check(after is not None and shows(sway, "HEADLESS-1", after),
+                         f"the fade ends on picture {second} exactly as 'skyvale render' paints it")
+            if before is None or after is None:
+                return
+            fading = [f for f in frames if f and f[2] not in (before[2], after[2])]
+            weights = [x_pictures.mix_weight(before, after, f) for f in fading[::max(1, len(fading) // 6)]]
+            checks.figure(f"fade frames caught in 1 s: {len(fading)}; weights {[w for w, _ in weights]}")
+            checks.check(bool(fading) and all(0 < w < 256 and wrong == 0 for w, wrong in weights),
+                         "every frame caught during the fade mixes the two pictures with one weight for every pixel",
+                         str(weights))
+            checks.check([w for w, _ in weights] == sorted(w for w, _ in weights), "the weight only rises")
+        finally:
+            saver.stop()
 
 
 def test_input(ctx, checks):
@@ -430,16 +461,22 @@ def test_memory(ctx, checks):
                     return int(next(line for line in status if line.startswith("VmRSS:")).split()[1])
             count = 0
             start = time.monotonic()
+            samples = {}
             while count < 200 and time.monotonic() - start < 120:
                 if not saver.next_line(LINE, 10):
                     break
                 count += 1
-                if count == 20:
-                    early = rss_kb()
-            late = rss_kb() if count == 200 else 0
-            checks.check(count == 200 and late - early < 4096,
-                         "RSS flat over 200 pictures at 1920 x 1080 (within 4 MiB of the 20th)",
-                         f"{count} pictures, {early} kB at the 20th, {late} kB at the 200th" if count >= 20 else "")
+                if count >= 20:
+                    samples[count] = rss_kb()
+            # Pictures and frames (6 and 8 MiB here) come and go whole, and whether one more is
+            # alive when RSS is read swings with the render thread's timing: a leak raises the
+            # floor beyond one frame's worth, and 180 pictures make even a small one show.
+            early = min((kb for n, kb in samples.items() if n <= 70), default=0)
+            late = min((kb for n, kb in samples.items() if n >= 150), default=0)
+            checks.check(count == 200 and late - early < 8192,
+                         "RSS flat over 200 pictures at 1920 x 1080 (its least over the last 50 within a "
+                         "frame's 8 MiB of its least over the 20th to the 70th)",
+                         f"{count} pictures, {early} kB then {late} kB" if count >= 20 else "")
             if count == 200:
                 checks.figure(f"200 pictures at 1920 x 1080 in {time.monotonic() - start:.1f} s, "
                               f"RSS {early} kB then {late} kB")
@@ -496,7 +533,7 @@ def main():
             shutil.copy2(os.path.join(build, source), target)
             os.chmod(target, 0o755)
             setattr(ctx, name, target)
-        for test in (test_command_line, test_pictures, test_input, test_layers, test_outputs, test_ending, test_marks,
+        for test in (test_command_line, test_pictures, test_fade, test_input, test_layers, test_outputs, test_ending, test_marks,
                      test_memory):
             began = time.monotonic()
             try:

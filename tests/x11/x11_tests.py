@@ -284,7 +284,7 @@ def test_cadence(build, renderer, checks):
     try:
         window = TestWindow(build, xvfb, 640, 480)
         delay = 2.0
-        hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "2")
+        hack = Hack(build, xvfb, "-window-id", window.id, "-delay", "2", "-fade", "0")
         first = picture_in(xvfb, window.id, 5)
         first_at = time.monotonic()
         checks.figure(f"time to first picture at 640 x 480: {first_at - hack.started:.2f} s")
@@ -300,12 +300,59 @@ def test_cadence(build, renderer, checks):
 
         # A playlist: its pictures in turn, each exactly as the renderer paints it.
         window = TestWindow(build, xvfb, 640, 480)
-        hack = Hack(build, xvfb, "-window-id", window.id, "-numbers", "100,200", "-delay", "1")
+        hack = Hack(build, xvfb, "-window-id", window.id, "-numbers", "100,200", "-delay", "1", "-fade", "0")
         first = picture_in(xvfb, window.id, 5)
         second = picture_in(xvfb, window.id, 4, other_than=first)
         checks.check(first == renderer.picture(100, 640, 480) and second == renderer.picture(200, 640, 480),
                      "-numbers 100,200 -delay 1: picture 100, then picture 200, pixel for pixel")
         hack.stop()
+        window.destroy()
+    finally:
+        xvfb.stop()
+
+
+def test_fade(build, renderer, checks):
+    """-numbers 100,200 -delay 2 -fade 5: the fade held to 1 s and said so; a frame caught
+    during it is the two pictures mixed with one weight for every pixel, and it ends on
+    picture 200 exactly."""
+    xvfb = Xvfb(320, 240)
+    try:
+        window = TestWindow(build, xvfb, 320, 240)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-numbers", "100,200", "-delay", "2", "-fade", "5")
+        first = None
+        while first is None and time.monotonic() < hack.started + 10:
+            shot = screenshot(xvfb, window.id)
+            if shot and not is_black(shot):
+                first = shot
+        changed = picture_in(xvfb, window.id, 4, other_than=first)
+        changed_at = time.monotonic()
+        frames = [changed]
+        while time.monotonic() < changed_at + 1.3:
+            frames.append(screenshot(xvfb, window.id))
+        after = frames[-1]
+        time.sleep(0.2)
+        still = screenshot(xvfb, window.id)
+        hack.process.send_signal(signal.SIGTERM)
+        status, _, errors = hack.ended_within(1.0)
+        checks.check(status == 0 and errors == "skyvale-x11: the fade is shortened to half the delay, 1 s\n",
+                     "-fade 5 with -delay 2: shortened to 1 s, said once", repr(errors))
+        if first is None or changed is None or after != still:
+            checks.check(False, "a first picture, a change, and a still picture 1.3 s after the change",
+                         f"{first is not None}, {changed is not None}, {after == still}")
+            return
+        checks.check(first == renderer.picture(100, 320, 240), "the fade starts from picture 100")
+        fading = [f for f in frames if f and f not in (first, after)]
+        # A few across the fade are enough to see its shape; each is checked in every pixel.
+        checked = fading[::max(1, len(fading) // 6)]
+        weights = [x_pictures.mix_weight(first, after, f) for f in checked]
+        checks.figure(f"fade frames caught in 1.3 s: {len(fading)}; weights of {len(checked)}: "
+                      f"{[w for w, _ in weights]}")
+        checks.check(bool(fading) and all(0 < w < 256 and wrong == 0 for w, wrong in weights),
+                     "every frame caught during the fade mixes the two pictures with one weight for every pixel",
+                     str(weights))
+        checks.check([w for w, _ in weights] == sorted(w for w, _ in weights), "the weight only rises")
+        checks.check(after == renderer.picture(200, 320, 240),
+                     "the fade ends on picture 200, exactly as 'skyvale render 200' paints it")
         window.destroy()
     finally:
         xvfb.stop()
@@ -619,10 +666,11 @@ def test_package(build, renderer, checks, folder):
     for switch in settings.iter("boolean"):
         args += switch.get("arg-set").split()
     checks.check(settings.get("name") == "skyvale-x11" and
-                 args == ["--root", "--delay", "3", "--battery-delay", "60", "--classic", "--shuffle", "--daily"] and
+                 args == ["--root", "--delay", "3", "--fade", "1", "--battery-delay", "60", "--classic", "--shuffle",
+                          "--daily"] and
                  [s.get("arg") for s in settings.iter("string")] == ["--numbers %"],
-                 "the settings XML names the module and offers the delay, the classic picture, the playlist "
-                 "and the battery delay", str(args))
+                 "the settings XML names the module and offers the delay, the fade, the classic picture, the "
+                 "playlist and the battery delay", str(args))
     xvfb = Xvfb(1024, 768)
     try:
         window = TestWindow(build, xvfb, 1024, 768)
@@ -656,6 +704,7 @@ def main():
         renderer = Renderer(build, folder)
         test_pictures_and_ending(build, renderer, checks)
         test_cadence(build, renderer, checks)
+        test_fade(build, renderer, checks)
         test_stop_at_8k(build, checks)
         test_huge_and_argb_windows(build, renderer, checks)
         test_two_monitors(build, renderer, checks, folder)
