@@ -469,8 +469,8 @@ def test_memory(ctx, checks):
                 if count >= 20:
                     samples[count] = rss_kb()
             # Pictures and frames (6 and 8 MiB here) come and go whole, and whether one more is
-            # alive when RSS is read swings with the render thread's timing: a leak raises the
-            # floor beyond one frame's worth, and 180 pictures make even a small one show.
+            # alive when RSS is read swings with the render thread's timing. A leak raises the
+            # floor: one of 50 kB a picture passes a frame's worth over these 180 pictures.
             early = min((kb for n, kb in samples.items() if n <= 70), default=0)
             late = min((kb for n, kb in samples.items() if n >= 150), default=0)
             checks.check(count == 200 and late - early < 8192,
