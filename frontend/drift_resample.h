@@ -28,9 +28,10 @@ struct DriftScratch {
 // painting is read, and an edge pixel reaches only frame pixels whose point lies within one
 // pixel of its centre (for a window inside the painting at scale 1 or more, the frame's edge
 // row or column alone). Points are placed to 1/256 of a pixel; each channel is mixed between
-// rows, then between columns, rounded to nearest each time, so within one of the exact value,
-// and exact at a window on whole pixels at scale 1. Bits no channel holds are 0. false when the
-// painting has no pixels, the size or the window is not usable, or memory runs short.
+// rows, then between columns, rounded to nearest each time: within 2 of the exact value where
+// neighbours differ most, about half a level on average, and exact at a window on whole pixels
+// at scale 1. Bits no channel holds are 0. false when the painting has no pixels, the size or
+// the window is not usable, or memory runs short.
 bool composeDriftFrame(const DibImage& painting, const DriftWindow& window, int32_t width, int32_t height,
                        const PixelFormat& format, Frame& frame, DriftScratch& scratch);
 
