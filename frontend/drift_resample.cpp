@@ -53,7 +53,6 @@ void mixRows(const uint8_t* top, const uint8_t* bottom, int32_t weight, size_t n
 {
     size_t k = 0;
 #ifdef SKYVALE_DRIFT_SSE2
-
     const __m128i zero = _mm_setzero_si128();
     const __m128i wa = _mm_set1_epi16(int16_t(weightOne - weight)), wb = _mm_set1_epi16(int16_t(weight));
     const __m128i half = _mm_set1_epi16(128);
@@ -70,6 +69,8 @@ void mixRows(const uint8_t* top, const uint8_t* bottom, int32_t weight, size_t n
         hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
     }
+#else
+    (void)next;
 #endif
     for (; k < n; ++k)
         out[k] = uint8_t((top[k] * (weightOne - weight) + bottom[k] * weight + 128) >> 8);
