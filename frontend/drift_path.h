@@ -18,8 +18,8 @@ inline constexpr double driftMargin = 1.15;
 // with its aspect, within the sizes pictures are painted at. Near the largest size the margin
 // shrinks, down to none at it (the picture then stands still); a monitor beyond the largest size
 // gets the largest painting of its aspect, scaled up, and one below the smallest the smallest
-// that holds it (a larger margin). Only a monitor whose aspect no painted size has (beyond
-// 32:1 or so) gets each dimension held to its range.
+// that holds it (a larger margin). Only a monitor whose aspect no painted size has (wider
+// than 32:1 or taller than 1:13.5) gets each dimension held to its range.
 PaintSize driftPaintSize(int32_t monitorWidth, int32_t monitorHeight);
 
 // The visible window, in the painting's pixels: its top-left corner, and the painting's pixels
