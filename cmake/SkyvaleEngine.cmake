@@ -103,6 +103,9 @@ add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/fro
   ${CMAKE_SOURCE_DIR}/frontend/number_list.cpp ${CMAKE_SOURCE_DIR}/frontend/playlist.cpp
   ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp
   ${CMAKE_SOURCE_DIR}/frontend/power_supply.cpp)
+# The savers' drift: the painted size, the window's path over it, the resample onto a frame.
+target_sources(skyvale_frontend PRIVATE ${CMAKE_SOURCE_DIR}/frontend/drift_path.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/drift_resample.cpp)
 # The host the Linux savers run on (signalfd, eventfd).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_sources(skyvale_frontend PRIVATE ${CMAKE_SOURCE_DIR}/frontend/saver_host.cpp)
