@@ -96,25 +96,30 @@ if(WIN32)
 else()
   set(SKYVALE_SAFE_FILE ${CMAKE_SOURCE_DIR}/frontend/safe_file_posix.cpp)
 endif()
+# What every front end shares: safe files, contact sheets, the classic layout, reading
+# image numbers and lists of them, the local date.
 add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
   ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp ${CMAKE_SOURCE_DIR}/frontend/image_number.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/frame_mix.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp ${CMAKE_SOURCE_DIR}/frontend/command_text.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/number_list.cpp ${CMAKE_SOURCE_DIR}/frontend/playlist.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/power_supply.cpp)
-# The savers' drift: the painted size, the window's path over it, the resample onto a frame.
-target_sources(skyvale_frontend PRIVATE ${CMAKE_SOURCE_DIR}/frontend/drift_path.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/drift_resample.cpp)
-# The host the Linux savers run on (signalfd, eventfd).
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  target_sources(skyvale_frontend PRIVATE ${CMAKE_SOURCE_DIR}/frontend/saver_host.cpp)
-endif()
+  ${CMAKE_SOURCE_DIR}/frontend/command_text.cpp ${CMAKE_SOURCE_DIR}/frontend/number_list.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp)
 target_include_directories(skyvale_frontend PRIVATE ${SKYVALE_ROOT_frontend} INTERFACE ${SKYVALE_OWN_ROOT_frontend})
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
+# What the screen savers share, which the renderer and the browser viewer need not build: the
+# core and its frames, fades and drift, the savers' choices, playlists, the power supply, and
+# the host the Linux savers run on (signalfd, eventfd).
+add_library(skyvale_savers STATIC ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/frame_mix.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/playlist.cpp ${CMAKE_SOURCE_DIR}/frontend/power_supply.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/drift_path.cpp ${CMAKE_SOURCE_DIR}/frontend/drift_resample.cpp)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_sources(skyvale_savers PRIVATE ${CMAKE_SOURCE_DIR}/frontend/saver_host.cpp)
+endif()
+target_include_directories(skyvale_savers PRIVATE ${SKYVALE_ROOT_frontend} INTERFACE ${SKYVALE_OWN_ROOT_frontend})
+target_link_libraries(skyvale_savers PUBLIC skyvale_frontend skyvale_engine)
 if(NOT EMSCRIPTEN)
   find_package(Threads REQUIRED)
   target_link_libraries(skyvale_frontend PUBLIC Threads::Threads)
+  target_link_libraries(skyvale_savers PUBLIC Threads::Threads)
 endif()
 
 # PNG output (frontend/png_file.h), where libpng is at hand; the Windows build goes
