@@ -168,7 +168,7 @@ uint32_t displayed(const DibImage& image, int32_t x, int32_t y, const PixelForma
     const uint8_t* p = image.at(x, y);
     return (uint32_t(p[2]) << f.redShift) | (uint32_t(p[1]) << f.greenShift) | (uint32_t(p[0]) << f.blueShift);
 }
-int32_t channel(uint32_t pixel, int32_t shift) { return int32_t((pixel >> shift) & 0xFF); }
+int32_t channelOf(uint32_t pixel, int32_t shift) { return int32_t((pixel >> shift) & 0xFF); }
 
 const PixelFormat formats[] = {{16, 8, 0}, {0, 8, 16}, {24, 16, 8}, {20, 10, 0}};
 
@@ -195,11 +195,11 @@ TEST(DriftResample, PixelForPixelOnWholePixelsAndHalfwayBetween)
             for (int32_t j = 0; j < height; ++j)
                 for (int32_t i = 0; i < width; ++i)
                     for (const int32_t shift : {f.redShift, f.greenShift, f.blueShift}) {
-                        const int32_t sum = channel(displayed(painting.image, 2 + i, 4 + j, f), shift) +
-                                            channel(displayed(painting.image, 2 + i + dx, 4 + j + dy, f), shift) +
-                                            channel(displayed(painting.image, 2 + i, 4 + j + dy, f), shift) +
-                                            channel(displayed(painting.image, 2 + i + dx, 4 + j, f), shift);
-                        const int32_t got = channel(frame.pixels[size_t(j) * width + i], shift);
+                        const int32_t sum = channelOf(displayed(painting.image, 2 + i, 4 + j, f), shift) +
+                                            channelOf(displayed(painting.image, 2 + i + dx, 4 + j + dy, f), shift) +
+                                            channelOf(displayed(painting.image, 2 + i, 4 + j + dy, f), shift) +
+                                            channelOf(displayed(painting.image, 2 + i + dx, 4 + j, f), shift);
+                        const int32_t got = channelOf(frame.pixels[size_t(j) * width + i], shift);
                         if (dx + dy == 1)
                             ASSERT_EQ(got, (sum / 2 + 1) / 2) << i << "," << j;
                         else
@@ -239,7 +239,7 @@ TEST(DriftResample, BilinearAtAnyPlaceAndScaleWithinTwo)
         for (int32_t j = 0; j < height; ++j)
             for (int32_t i = 0; i < width; ++i)
                 for (int32_t byte = 0; byte < 3; ++byte) {
-                    const double got = channel(frame.pixels[size_t(j) * width + i], 8 * byte);
+                    const double got = channelOf(frame.pixels[size_t(j) * width + i], 8 * byte);
                     const double error = std::fabs(got - reference(painting.image, w, i, j, byte));
                     worst = std::max(worst, error);
                     sum += error;
@@ -290,8 +290,8 @@ TEST(DriftResample, TheEdgeReachesOnlyTheFramesEdgeRowOrColumn)
                     }
                     const double inBorder = 1 - (side ? 1 - share : 1) * (end ? 1 - share : 1);
                     for (int32_t byte = 0; byte < 3; ++byte)
-                        ASSERT_NEAR(channel(got, 8 * byte),
-                                    channel(border, 8 * byte) * inBorder + channel(inside, 8 * byte) * (1 - inBorder),
+                        ASSERT_NEAR(channelOf(got, 8 * byte),
+                                    channelOf(border, 8 * byte) * inBorder + channelOf(inside, 8 * byte) * (1 - inBorder),
                                     1.0)
                             << label;
                 }

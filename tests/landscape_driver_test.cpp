@@ -20,10 +20,10 @@ using namespace skyvale::engine;
 
 namespace {
 
-constexpr uint32_t background = 0x3C5A78;
+constexpr uint32_t driverBackground = 0x3C5A78;
 
 // Ground colours that tell their index apart: red carries it.
-uint32_t groundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_t(255 - index) << 8) | 7u; }
+uint32_t driverGroundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_t(255 - index) << 8) | 7u; }
 
 int32_t indexOf(uint32_t rgb) { return int32_t(rgb >> 16); }
 
@@ -45,10 +45,10 @@ void restore(Scene& scene, const Snapshot& s)
 struct LandscapeDriver : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(scene, 360, background));
+        ASSERT_TRUE(prepareTestScene(scene, 360, driverBackground));
         scene.state.noiseLevel = 2;
         scene.state.landKind = LandKind{99};
-        setPaletteRange(scene, 128, 159, groundColour);
+        setPaletteRange(scene, 128, 159, driverGroundColour);
         ReplayGenerator g{4242};
         for (auto& v : scene.noise.pool)
             v = g.next();
@@ -64,8 +64,8 @@ struct LandscapeDriver : SceneTest {
     }
     int32_t changedOutside(int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn)
     {
-        return countPixelsOtherThan(scene, background) -
-               countPixelsOtherThan(scene, background, firstColumn, lastColumn, firstRow, lastRow);
+        return countPixelsOtherThan(scene, driverBackground) -
+               countPixelsOtherThan(scene, driverBackground, firstColumn, lastColumn, firstRow, lastRow);
     }
 };
 
@@ -143,11 +143,11 @@ TEST_F(LandscapeDriver, UnknownKindPaintsOnlyTheHazeLine)
         SetUp();
         scene.noise.pool[0] = c.firstRead;
         drawLandscape(scene);
-        const uint32_t haze = groundColour(155);
+        const uint32_t haze = driverGroundColour(155);
         for (int32_t x : {0, 321, 639}) {
             EXPECT_EQ(scene.image.getPixel(x, 358),
-                      c.rowTwoAbove ? mixed(background, haze, c.rowTwoAbove) : background);
-            EXPECT_EQ(scene.image.getPixel(x, 359), mixed(background, haze, c.rowOneAbove));
+                      c.rowTwoAbove ? mixed(driverBackground, haze, c.rowTwoAbove) : driverBackground);
+            EXPECT_EQ(scene.image.getPixel(x, 359), mixed(driverBackground, haze, c.rowOneAbove));
         }
         EXPECT_EQ(changedOutside(358, 359, 0, 639), 0);
         EXPECT_EQ(scene.random.state, 777u);
@@ -205,7 +205,7 @@ TEST_F(LandscapeDriver, EachKindCallsItsPaintersInOrder)
     const Case cases[] = {{4, 0}, {6, 0}, {0, 1}, {8, 1}, {2, 2}, {7, 2}, {9, 2}, {3, 3}, {1, 3}};
     std::set<int32_t> riverCoins;
     for (const Case& c : cases) {
-        fillTestImage(scene, background);
+        fillTestImage(scene, driverBackground);
         scene.seedRandom(uint32_t(c.image));
         setupScene(scene);
         ASSERT_EQ(scene.state.landKind, LandKind{c.kind}) << c.image;

@@ -12,9 +12,9 @@ using namespace skyvale::engine;
 
 namespace {
 
-constexpr uint32_t background = 0x102030;
+constexpr uint32_t ridgesBackground = 0x102030;
 
-uint32_t groundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_t(255 - index) << 8) | 9u; }
+uint32_t ridgesGroundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_t(255 - index) << 8) | 9u; }
 
 // With every pool value the same, the walk and the raggedness are fixed: value v
 // picks F = v mod 3 + 2 and G = v mod 3, and every column of layer i steps by
@@ -22,15 +22,15 @@ uint32_t groundColour(int32_t index) { return (uint32_t(index) << 16) | (uint32_
 struct Ridges : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(scene, 360, background));
-        setPaletteRange(scene, 128, 159, groundColour);
+        ASSERT_TRUE(prepareTestScene(scene, 360, ridgesBackground));
+        setPaletteRange(scene, 128, 159, ridgesGroundColour);
         scene.noise.poolCursor = 0;
         scene.seedRandom(2024);
     }
     int32_t topChangedRow(int32_t x)
     {
         for (int32_t y = 0; y < scene.height; ++y)
-            if (scene.image.getPixel(x, y) != background)
+            if (scene.image.getPixel(x, y) != ridgesBackground)
                 return y;
         return -1;
     }
@@ -38,7 +38,7 @@ struct Ridges : SceneTest {
     {
         for (int32_t y = scene.height - 1; y >= 0; --y)
             for (int32_t x = 0; x < scene.width; ++x)
-                if (scene.image.getPixel(x, y) != background)
+                if (scene.image.getPixel(x, y) != ridgesBackground)
                     return y;
         return -1;
     }
@@ -119,14 +119,14 @@ TEST_F(Ridges, FirstColumnOfTheFirstLayer)
         SetUp();
         scene.noise.pool.fill(2);
         drawRidges(scene, 155, 132, 3, maxLayers);
-        EXPECT_EQ(scene.image.getPixel(0, 354), background);
-        EXPECT_EQ(scene.image.getPixel(0, 355), mixed(background, groundColour(140), 62));
-        EXPECT_EQ(scene.image.getPixel(0, 356), mixed(background, groundColour(142), 146));
-        EXPECT_EQ(scene.image.getPixel(0, 357), mixed(background, groundColour(144), 230));
-        EXPECT_EQ(scene.image.getPixel(0, 358), groundColour(146));
-        EXPECT_EQ(scene.image.getPixel(0, 359), groundColour(148));
-        EXPECT_EQ(scene.image.getPixel(0, 360), groundColour(150));
-        EXPECT_EQ(scene.image.getPixel(0, 361), background); // the second layer starts at 362
+        EXPECT_EQ(scene.image.getPixel(0, 354), ridgesBackground);
+        EXPECT_EQ(scene.image.getPixel(0, 355), mixed(ridgesBackground, ridgesGroundColour(140), 62));
+        EXPECT_EQ(scene.image.getPixel(0, 356), mixed(ridgesBackground, ridgesGroundColour(142), 146));
+        EXPECT_EQ(scene.image.getPixel(0, 357), mixed(ridgesBackground, ridgesGroundColour(144), 230));
+        EXPECT_EQ(scene.image.getPixel(0, 358), ridgesGroundColour(146));
+        EXPECT_EQ(scene.image.getPixel(0, 359), ridgesGroundColour(148));
+        EXPECT_EQ(scene.image.getPixel(0, 360), ridgesGroundColour(150));
+        EXPECT_EQ(scene.image.getPixel(0, 361), ridgesBackground); // the second layer starts at 362
     }
 }
 

@@ -14,7 +14,7 @@ using namespace skyvale::engine;
 
 namespace {
 
-constexpr uint32_t background = 0x0AC81E; // far from any river colour
+constexpr uint32_t riverBackground = 0x0AC81E; // far from any river colour
 
 // The river's colour mixed onto `under`.
 Pixel mixed(Pixel under, int weight) { return ::mixed(under, split(riverColour), weight); }
@@ -38,12 +38,12 @@ Pixel interior(ReplayGenerator& g)
 }
 
 struct River : SceneTest {
-    void SetUp() override { ASSERT_TRUE(prepareTestScene(scene, 360, background)); }
+    void SetUp() override { ASSERT_TRUE(prepareTestScene(scene, 360, riverBackground)); }
     int changedInRow(int32_t y, int32_t* first = nullptr, int32_t* last = nullptr)
     {
         int count = 0;
         for (int32_t x = 0; x < scene.width; ++x) {
-            if (pixelAt(scene, x, y) != split(background)) {
+            if (pixelAt(scene, x, y) != split(riverBackground)) {
                 if (count == 0 && first)
                     *first = x;
                 if (last)
@@ -128,15 +128,15 @@ TEST_F(River, SpanWidthsAndSoftEnds)
                 expected[i] = interior(g);
                 continue;
             }
-            Pixel p = split(background);
+            Pixel p = split(riverBackground);
             for (int w : c.weights[i])
                 p = mixed(p, w);
             expected[i] = p;
         }
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(pixelAt(scene, left + int32_t(i), 200), expected[i]) << "width " << c.width << " pixel " << i;
-        EXPECT_EQ(pixelAt(scene, left - 1, 200), split(background)) << c.width;
-        EXPECT_EQ(pixelAt(scene, left + c.width, 200), split(background)) << c.width;
+        EXPECT_EQ(pixelAt(scene, left - 1, 200), split(riverBackground)) << c.width;
+        EXPECT_EQ(pixelAt(scene, left + c.width, 200), split(riverBackground)) << c.width;
         EXPECT_EQ(changedInRow(199) + changedInRow(201), 0);
         EXPECT_EQ(scene.random.state, g.state) << "width " << c.width;
     }
@@ -175,9 +175,9 @@ TEST_F(River, SpanClipsToThePicture)
     drawRiverSpan(scene, 2, 50, 20, riverColour); // columns -8 .. 11
     for (int32_t x = 0; x <= 8; ++x)
         EXPECT_EQ(pixelAt(scene, x, 50), interior(g)) << x;
-    EXPECT_EQ(pixelAt(scene, 9, 50), mixed(split(background), 170));
-    EXPECT_EQ(pixelAt(scene, 10, 50), mixed(split(background), 85));
-    EXPECT_EQ(pixelAt(scene, 11, 50), split(background));
+    EXPECT_EQ(pixelAt(scene, 9, 50), mixed(split(riverBackground), 170));
+    EXPECT_EQ(pixelAt(scene, 10, 50), mixed(split(riverBackground), 85));
+    EXPECT_EQ(pixelAt(scene, 11, 50), split(riverBackground));
     EXPECT_EQ(scene.random.state, g.state);
 
     // Rows outside the picture paint nothing and draw nothing.

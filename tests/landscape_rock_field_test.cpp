@@ -14,12 +14,12 @@ using namespace skyvale::engine;
 
 namespace {
 
-constexpr uint32_t background = 0x0AC81E;
+constexpr uint32_t fieldBackground = 0x0AC81E;
 
 struct RockField : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(scene, 359, background)); // 120 rows below the horizon
+        ASSERT_TRUE(prepareTestScene(scene, 359, fieldBackground)); // 120 rows below the horizon
         // Red falls, green and blue rise with the index.
         setPaletteRange(scene, 128, 159, [](int32_t i) { return packed({255 - i, i - 100, i}); });
         fillPoolWith(scene, 0);
@@ -29,7 +29,7 @@ struct RockField : SceneTest {
     {
         std::set<int32_t> columns;
         for (int32_t x = 0; x < scene.width; ++x)
-            if (scene.image.getPixel(x, y) != background)
+            if (scene.image.getPixel(x, y) != fieldBackground)
                 columns.insert(x);
         return columns;
     }

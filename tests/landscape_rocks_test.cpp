@@ -16,7 +16,7 @@ using namespace skyvale::engine;
 
 namespace {
 
-constexpr uint32_t background = 0x0AC81E;
+constexpr uint32_t rocksBackground = 0x0AC81E;
 
 // Ground colours with different channels, so that channel order shows.
 Pixel ground(int32_t index) { return {255 - index, index - 100, index}; }
@@ -26,12 +26,12 @@ const Pixel bg{0x0A, 0xC8, 0x1E};
 struct Rocks : SceneTest {
     void SetUp() override
     {
-        ASSERT_TRUE(prepareTestScene(scene, 360, background));
+        ASSERT_TRUE(prepareTestScene(scene, 360, rocksBackground));
         setPaletteRange(scene, 128, 159, [](int32_t i) { return packed(ground(i)); });
         fillPoolWith(scene, 0);
         scene.seedRandom(31337);
     }
-    int changedPixels() { return countPixelsOtherThan(scene, background); }
+    int changedPixels() { return countPixelsOtherThan(scene, rocksBackground); }
 };
 
 } // namespace

@@ -13,7 +13,7 @@ using namespace skyvale::engine;
 
 namespace {
 
-constexpr uint8_t grey = 100;
+constexpr uint8_t moonGrey = 100;
 
 // A night scene without a sun, so that the discs' shading draws nothing.
 class MoonsTest : public SceneTest {
@@ -31,7 +31,7 @@ protected:
         setPaletteRange(scene, 0, 255, [](int32_t i) { return uint32_t(i); });
         setPaletteColour(scene, 3, 0);
     }
-    void fillGrey() { fillTestImage(scene, grey * 0x010101u); }
+    void fillGrey() { fillTestImage(scene, moonGrey * 0x010101u); }
 };
 
 // Draws of one brightenEllipse call: the form, and the factor for the filled one.
@@ -93,7 +93,7 @@ TEST_F(MoonsTest, GrainOneCratersMayLeaveThePixelsAlone)
         bool same = true;
         for (int y = 190; y <= 210 && same; ++y)
             for (int x = 310; x <= 330; ++x)
-                same = same && scene.image.at(x, y)[0] == grey;
+                same = same && scene.image.at(x, y)[0] == moonGrey;
         if (zero && filledFirst && filledSecond) {
             EXPECT_TRUE(same) << seed;
             ++unchanged;
@@ -152,7 +152,7 @@ TEST_F(MoonsTest, CratersStayOnTheDisc)
     int marked = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            if (scene.image.at(x, y)[0] != grey) {
+            if (scene.image.at(x, y)[0] != moonGrey) {
                 ++marked;
                 // The filled forms are not clipped, but a crater's size is held within the
                 // half-chord and its half axes within the gap to the limb.
