@@ -105,15 +105,11 @@ add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/fro
 target_include_directories(skyvale_frontend PRIVATE ${SKYVALE_ROOT_frontend} INTERFACE ${SKYVALE_OWN_ROOT_frontend})
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
 # What the screen savers share, which the renderer and the browser viewer need not build: the
-# core and its frames, fades and drift, the savers' choices, playlists, the power supply, and
-# the host the Linux savers run on (signalfd, eventfd).
+# core and its frames, fades and drift, the savers' choices, playlists and the power supply.
 add_library(skyvale_savers STATIC ${CMAKE_SOURCE_DIR}/frontend/saver_frame.cpp ${CMAKE_SOURCE_DIR}/frontend/frame_mix.cpp
   ${CMAKE_SOURCE_DIR}/frontend/saver_core.cpp ${CMAKE_SOURCE_DIR}/frontend/saver_usage.cpp
   ${CMAKE_SOURCE_DIR}/frontend/playlist.cpp ${CMAKE_SOURCE_DIR}/frontend/power_supply.cpp
   ${CMAKE_SOURCE_DIR}/frontend/drift_path.cpp ${CMAKE_SOURCE_DIR}/frontend/drift_resample.cpp)
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  target_sources(skyvale_savers PRIVATE ${CMAKE_SOURCE_DIR}/frontend/saver_host.cpp)
-endif()
 target_include_directories(skyvale_savers PRIVATE ${SKYVALE_ROOT_frontend} INTERFACE ${SKYVALE_OWN_ROOT_frontend})
 target_link_libraries(skyvale_savers PUBLIC skyvale_frontend skyvale_engine)
 if(NOT EMSCRIPTEN)

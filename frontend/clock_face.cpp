@@ -44,7 +44,7 @@ struct FormatPiece {
     char conversion = 0;
 };
 
-// `format` in pieces, with the composite conversions (%T, %R, %r, %X) spelt out in the
+// `format` in pieces, with the composite conversions (%T, %R, %r, %X, %c) spelt out in the
 // locale's terms, so that the seconds can be found wherever the locale put them.
 void splitFormat(const std::string& format, locale_t locale, int depth, std::vector<FormatPiece>& pieces)
 {
@@ -74,6 +74,8 @@ void splitFormat(const std::string& format, locale_t locale, int depth, std::vec
             composite = nl_langinfo_l(T_FMT_AMPM, locale);
         else if (c == 'X')
             composite = nl_langinfo_l(T_FMT, locale);
+        else if (c == 'c')
+            composite = nl_langinfo_l(D_T_FMT, locale);
         if (!composite.empty() && depth < 4)
             splitFormat(composite, locale, depth + 1, pieces);
         else
@@ -160,13 +162,14 @@ void blurLine(uint8_t* values, int32_t n, size_t stride, int32_t radius, std::ve
 
 } // namespace
 
-std::string defaultClockFormat(const std::string& locale)
+namespace {
+
+// The format's pieces without its seconds: each goes with the separator before it ("%M:%S")
+// or, where there is none, the unit after it ("%M分%S秒").
+std::vector<FormatPiece> piecesWithoutSeconds(const std::string& format, locale_t locale)
 {
-    const TimeLocale time(locale);
     std::vector<FormatPiece> pieces;
-    splitFormat(nl_langinfo_l(T_FMT, time.get()), time.get(), 0, pieces);
-    // The seconds go with the separator before them ("%M:%S") or, where there is none, the
-    // unit after them ("%M分%S秒").
+    splitFormat(format, locale, 0, pieces);
     for (size_t i = 0; i < pieces.size();) {
         if (pieces[i].conversion != 'S') {
             ++i;
@@ -180,18 +183,55 @@ std::string defaultClockFormat(const std::string& locale)
                 ++end;
         pieces.erase(pieces.begin() + std::ptrdiff_t(i), pieces.begin() + std::ptrdiff_t(end));
     }
+    return pieces;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+} // namespace
+
+std::string defaultClockFormat(const std::string& locale)
+{
+    const TimeLocale time(locale);
     std::string format;
     bool hours = false;
     bool minutes = false;
-    for (const FormatPiece& piece : pieces) {
+    for (const FormatPiece& piece : piecesWithoutSeconds(nl_langinfo_l(T_FMT, time.get()), time.get())) {
         format += piece.text;
         hours = hours || std::string_view("HIkl").find(piece.conversion) != std::string_view::npos;
         minutes = minutes || piece.conversion == 'M';
     }
-    const size_t first = format.find_first_not_of(' ');
-    if (!hours || !minutes || first == std::string::npos)
+    format = trimmed(format);
+    if (!hours || !minutes || format.empty())
         return "%H:%M";
-    return format.substr(first, format.find_last_not_of(' ') + 1 - first);
+    return format;
+}
+
+bool clockShowsSeconds(const std::string& format, const std::string& locale)
+{
+    const TimeLocale time(locale);
+    std::vector<FormatPiece> pieces;
+    splitFormat(format, time.get(), 0, pieces);
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](const FormatPiece& p) { return p.conversion == 'S' || p.conversion == 's'; });
+}
+
+std::string clockFormatWithoutSeconds(const std::string& format, const std::string& locale)
+{
+    if (!clockShowsSeconds(format, locale))
+        return format;
+    const TimeLocale time(locale);
+    std::string without;
+    for (const FormatPiece& piece : piecesWithoutSeconds(format, time.get()))
+        if (piece.conversion != 's')
+            without += piece.text;
+    return trimmed(without);
 }
 
 std::string clockText(const std::string& format, const std::tm& time, const std::string& locale)
@@ -468,17 +508,23 @@ ClockPlace clockPlace(int32_t frameWidth, int32_t frameHeight, int32_t boxWidth,
 
 void drawClock(const ClockImage& image, ClockPlace place, const PixelFormat& format, Frame& frame)
 {
+    drawClock(image, place, format, frame.pixels.data(), size_t(frame.width), frame.width, frame.height);
+}
+
+void drawClock(const ClockImage& image, ClockPlace place, const PixelFormat& format, uint32_t* pixels, size_t stride,
+               int32_t width, int32_t height)
+{
     const int32_t x0 = std::max(0, place.x);
     const int32_t y0 = std::max(0, place.y);
-    const int32_t x1 = int32_t(std::min<int64_t>(frame.width, int64_t(place.x) + image.width));
-    const int32_t y1 = int32_t(std::min<int64_t>(frame.height, int64_t(place.y) + image.height));
+    const int32_t x1 = int32_t(std::min<int64_t>(width, int64_t(place.x) + image.width));
+    const int32_t y1 = int32_t(std::min<int64_t>(height, int64_t(place.y) + image.height));
     const uint32_t r = uint32_t(format.redShift), g = uint32_t(format.greenShift), b = uint32_t(format.blueShift);
     const uint32_t others = ~((0xFFu << r) | (0xFFu << g) | (0xFFu << b));
     for (int32_t y = y0; y < y1; ++y) {
         const size_t from = size_t(y - place.y) * size_t(image.width) + size_t(x0 - place.x);
         const uint8_t* dark = image.shadow.data() + from;
         const uint8_t* ink = image.ink.data() + from;
-        uint32_t* out = frame.pixels.data() + size_t(y) * size_t(frame.width) + size_t(x0);
+        uint32_t* out = pixels + size_t(y) * stride + size_t(x0);
         for (int32_t i = 0; i < x1 - x0; ++i) {
             // Darkened by the shadow, then white over that: v (1 - dark) (1 - ink) + ink, in
             // 16-bit fixed point (255 * 255 scaled by nearly 65536 / 65025, never past it, so

@@ -20,6 +20,12 @@ inline constexpr size_t maxClockText = 100;
 // "" the user's (LC_ALL, LC_TIME, LANG); one that is not installed counts as "C".
 std::string defaultClockFormat(const std::string& locale);
 
+// Whether `format` shows seconds (%S, %s, or a composite that holds them in `locale`).
+bool clockShowsSeconds(const std::string& format, const std::string& locale);
+// `format` without its seconds, as the default drops them (unchanged when it shows none):
+// on battery the clock changes once a minute.
+std::string clockFormatWithoutSeconds(const std::string& format, const std::string& locale);
+
 // `format` applied by strftime to `time` in `locale` (as above); "" when it yields nothing or
 // more than maxClockText bytes.
 std::string clockText(const std::string& format, const std::tm& time, const std::string& locale);
@@ -81,5 +87,8 @@ ClockPlace clockPlace(int32_t frameWidth, int32_t frameHeight, int32_t boxWidth,
 // Blends the shadow, then the white text, onto the frame at `place`; pixels outside the box,
 // and bits outside the three channels, stay as they are.
 void drawClock(const ClockImage& image, ClockPlace place, const PixelFormat& format, Frame& frame);
+// The same onto width x height pixels, `stride` pixels from a row to the next.
+void drawClock(const ClockImage& image, ClockPlace place, const PixelFormat& format, uint32_t* pixels, size_t stride,
+               int32_t width, int32_t height);
 
 } // namespace skyvale

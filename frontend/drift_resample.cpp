@@ -115,20 +115,33 @@ void mixColumns(const uint8_t* row, const int32_t* columns, const DriftWeights* 
 bool composeDriftFrame(const DibImage& painting, const DriftWindow& window, int32_t width, int32_t height,
                        const PixelFormat& format, Frame& frame, DriftScratch& scratch)
 {
-    if (!painting.pixels() || painting.width <= 0 || painting.height <= 0 || width <= 0 || height <= 0 ||
-        !std::isfinite(window.x) || !std::isfinite(window.y) || !std::isfinite(window.scale) || window.scale <= 0)
+    if (width <= 0 || height <= 0)
         return false;
     const size_t pixels = size_t(width) * size_t(height);
     try {
         if (frame.pixels.size() != pixels)
             frame.pixels.resize(pixels);
-        scratch.columns.resize(size_t(width));
-        scratch.weights.resize(size_t(width));
     } catch (const std::bad_alloc&) {
         return false;
     }
     frame.width = width;
     frame.height = height;
+    return composeDriftPixels(painting, window, width, height, format, frame.pixels.data(), size_t(width), scratch);
+}
+
+bool composeDriftPixels(const DibImage& painting, const DriftWindow& window, int32_t width, int32_t height,
+                        const PixelFormat& format, uint32_t* pixels, size_t stride, DriftScratch& scratch)
+{
+    if (!painting.pixels() || painting.width <= 0 || painting.height <= 0 || width <= 0 || height <= 0 ||
+        size_t(width) > stride || !std::isfinite(window.x) || !std::isfinite(window.y) ||
+        !std::isfinite(window.scale) || window.scale <= 0)
+        return false;
+    try {
+        scratch.columns.resize(size_t(width));
+        scratch.weights.resize(size_t(width));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 
     for (int32_t i = 0; i < width; ++i) {
         const Tap tap = tapAt(window.x, window.scale, i, painting.width);
@@ -159,7 +172,7 @@ bool composeDriftFrame(const DibImage& painting, const DriftWindow& window, int3
             mixRows(row, painting.at(spanStart, tap.first + 1), tap.weight, spanBytes, nextRow, scratch.blended.data());
         else
             std::memcpy(scratch.blended.data(), row, spanBytes);
-        uint32_t* out = frame.pixels.data() + size_t(j) * size_t(width);
+        uint32_t* out = pixels + size_t(j) * stride;
         mixColumns(scratch.blended.data(), scratch.columns.data(), scratch.weights.data(), width, out);
         if (!canonical(format))
             placeChannels(out, width, format);

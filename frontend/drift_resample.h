@@ -34,5 +34,9 @@ struct DriftScratch {
 // the window is not usable, or memory runs short.
 bool composeDriftFrame(const DibImage& painting, const DriftWindow& window, int32_t width, int32_t height,
                        const PixelFormat& format, Frame& frame, DriftScratch& scratch);
+// The same into `pixels` (width x height, `stride` pixels from a row to the next, stride at
+// least width), such as a display server's shared image: nothing outside it is written.
+bool composeDriftPixels(const DibImage& painting, const DriftWindow& window, int32_t width, int32_t height,
+                        const PixelFormat& format, uint32_t* pixels, size_t stride, DriftScratch& scratch);
 
 } // namespace skyvale

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
 
+#include "frontend/drift_path.h"
+#include "frontend/drift_resample.h"
 #include "frontend/frame_mix.h"
 #include "frontend/picture_number.h"
 #include "skyvale/skyvale.h"
@@ -28,12 +31,28 @@ struct MonitorWork {
 };
 
 struct ShownFrame {
-    uint32_t monitorId;
+    uint32_t monitorId = 0;
     std::shared_ptr<const Frame> frame;
     // While it fades: the frame it fades from, from fadeStart on for the settings' fade.
     std::shared_ptr<const Frame> from;
     uint32_t fadeStart = 0;
+    // A drifting picture: its painting, larger than the frame, and the window's path over
+    // it from driftStart for driftMs (then it stands at the path's end).
+    std::shared_ptr<const DibImage> painting;
+    DriftPath path;
+    uint32_t driftStart = 0;
+    uint32_t driftMs = 0;
+    bool driftOver = false;
 };
+
+// Where a picture's drift has got to at time t: 0 at its start, 1 from its end on.
+double driftProgress(const ShownFrame& s, uint32_t t)
+{
+    const int32_t elapsed = int32_t(t - s.driftStart);
+    if (elapsed <= 0 || s.driftMs == 0)
+        return elapsed <= 0 && s.driftMs != 0 ? 0.0 : 1.0;
+    return std::min(1.0, double(elapsed) / double(s.driftMs));
+}
 
 } // namespace
 
@@ -61,6 +80,10 @@ struct SaverCore::State {
     bool onBattery = false;    // as read when the pictures on show were put up
     uint32_t readyTime = 0;    // when the pictures ready were handed over
     bool outOfMemory = false;
+    bool resting = false; // the display is off
+
+    // The window thread's, for composing drifting frames.
+    mutable DriftScratch driftScratch;
 
     std::thread thread;
 
@@ -83,7 +106,10 @@ struct SaverCore::State {
     // Paints one picture for each monitor that can have one, or only for those of them not
     // in `skipped`; false when given up.
     bool paintRound(std::vector<MonitorWork>& works, const std::vector<uint32_t>& skipped, std::vector<int32_t> taken,
-                    std::vector<ShownFrame>& made, bool& anyFailed);
+                    bool drift, std::vector<ShownFrame>& made, bool& anyFailed);
+    // A drifting picture's frame at the end of its path, as a still frame to fade from;
+    // nullptr when memory runs short.
+    std::shared_ptr<const Frame> stillAtEnd(const ShownFrame& s) const;
 };
 
 namespace {
@@ -108,8 +134,19 @@ void syncWorks(std::vector<MonitorWork>& works, const std::vector<SaverMonitor>&
 
 } // namespace
 
+// A copy of the scene's painting, which the next picture paints over while this one is on show.
+std::shared_ptr<const DibImage> copyPainting(const DibImage& image)
+{
+    auto copy = std::shared_ptr<DibImage>(new (std::nothrow) DibImage);
+    if (!copy || copy->create(image.width, image.height) != ImageError::none)
+        return nullptr;
+    std::memcpy(copy->pixels(), image.pixels(), size_t(image.stride) * size_t(image.height));
+    return copy;
+}
+
 bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::vector<uint32_t>& skipped,
-                                  std::vector<int32_t> taken, std::vector<ShownFrame>& made, bool& anyFailed)
+                                  std::vector<int32_t> taken, bool drift, std::vector<ShownFrame>& made,
+                                  bool& anyFailed)
 {
     RenderOptions options;
     options.cancelFlags = &cancelFlags;
@@ -124,7 +161,7 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::ve
         if (work.failed || width <= 0 || height <= 0 ||
             std::find(skipped.begin(), skipped.end(), work.monitor.id) != skipped.end())
             continue;
-        const PaintSize wanted = paintSizeFor(width, height, classic);
+        const PaintSize wanted = drift ? driftPaintSize(width, height) : paintSizeFor(width, height, classic);
         if (!work.scene || !(work.sceneSize == wanted)) {
             work.scene.reset(); // the old one's memory first
             work.scene = newScene(wanted.width, wanted.height);
@@ -140,6 +177,22 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::ve
         if (cancelFlags.load() & 1)
             return false;
         taken.push_back(number);
+        if (drift) {
+            ShownFrame shown;
+            shown.monitorId = work.monitor.id;
+            shown.painting = copyPainting(sceneImage(*work.scene));
+            shown.path = driftPath(number, width, height, wanted);
+            if (!shown.painting) {
+                work.failed = anyFailed = true;
+                continue;
+            }
+            frame->width = width;
+            frame->height = height;
+            frame->imageNumber = number;
+            shown.frame = std::move(frame);
+            made.push_back(std::move(shown));
+            continue;
+        }
         std::unique_ptr<uint8_t[]> tile;
         if (classic && clientNeedsMargin(width, height))
             tile = makeBorderTile(*work.scene); // none: the margin stays black
@@ -148,7 +201,10 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::ve
             continue;
         }
         frame->imageNumber = number;
-        made.push_back({work.monitor.id, std::move(frame), nullptr, 0});
+        ShownFrame still;
+        still.monitorId = work.monitor.id;
+        still.frame = std::move(frame);
+        made.push_back(std::move(still));
     }
     return true;
 }
@@ -164,15 +220,19 @@ void SaverCore::State::renderLoop()
         std::vector<int32_t> taken;
         std::vector<uint32_t> showing;
         uint64_t gen = 0;
+        bool drift = false;
         {
             std::unique_lock<std::mutex> lock(mutex);
             // The pictures ready wait to be shown before the next are painted, so that the
             // next never repeat the numbers on show.
-            changed.wait(lock, [&] { return ending || (!haveReady && finishedGeneration != generation); });
+            changed.wait(lock,
+                         [&] { return ending || (!resting && !haveReady && finishedGeneration != generation); });
             if (ending)
                 return;
             asked = monitors;
             gen = generation;
+            // No drift on battery (as read when the pictures on show were put up).
+            drift = settings.drift && settings.layout != SaverLayout::classic && !onBattery;
             for (const ShownFrame& s : shown) {
                 taken.push_back(s.frame->imageNumber);
                 showing.push_back(s.monitorId);
@@ -194,12 +254,12 @@ void SaverCore::State::renderLoop()
 
         std::vector<ShownFrame> made;
         bool anyFailed = false;
-        if (!paintRound(works, skipped, std::move(taken), made, anyFailed))
+        if (!paintRound(works, skipped, std::move(taken), drift, made, anyFailed))
             continue; // new monitors or the end: the loop's top sees which
         const bool handOver = !made.empty();
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            if (ending || gen != generation)
+            if (ending || gen != generation || resting)
                 continue;
             if (anyFailed)
                 outOfMemory = true;
@@ -216,6 +276,16 @@ void SaverCore::State::renderLoop()
         if (anyFailed || handOver)
             wakeWindow();
     }
+}
+
+std::shared_ptr<const Frame> SaverCore::State::stillAtEnd(const ShownFrame& s) const
+{
+    auto still = std::shared_ptr<Frame>(new (std::nothrow) Frame);
+    if (!still || !composeDriftFrame(*s.painting, driftWindow(s.path, 1.0), s.frame->width, s.frame->height,
+                                     settings.format, *still, driftScratch))
+        return nullptr;
+    still->imageNumber = s.frame->imageNumber;
+    return still;
 }
 
 SaverCore::SaverCore(SaverSettings settings, std::vector<SaverMonitor> monitors) : state(std::make_unique<State>())
@@ -263,38 +333,60 @@ bool SaverCore::tick()
 {
     uint32_t shownAt = 0;
     bool fadeOver = false;
+    bool battery = false;
     {
         const std::lock_guard<std::mutex> lock(state->mutex);
-        if (state->ending)
+        if (state->ending || state->resting)
+            return false;
+        battery = state->onBattery;
+    }
+    // The overlay is the window thread's alone: brought up to date outside the lock.
+    const bool overlayChanged = state->settings.overlay && state->settings.overlay->update(battery);
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->ending || state->resting)
             return false;
         const uint32_t now = state->now();
         const uint32_t fadeMs = state->settings.fadeMs;
-        for (ShownFrame& s : state->shown)
+        for (ShownFrame& s : state->shown) {
             if (s.from && uint32_t(now - s.fadeStart) >= fadeMs) {
                 s.from = nullptr;
                 fadeOver = true;
             }
+            if (s.painting && !s.driftOver && driftProgress(s, now) >= 1.0)
+                s.driftOver = fadeOver = true;
+        }
         if (!state->haveReady ||
             (!state->readyFillsABlankMonitor() && int32_t(now - state->nextShowTime) < 0))
-            return fadeOver;
+            return fadeOver || overlayChanged;
         // The fade starts at the mark, not at this call, which may come a little late; a
         // picture that was ready late starts from when it was.
         const uint32_t mark = int32_t(state->readyTime - state->nextShowTime) > 0 ? state->readyTime
                                                                                    : state->nextShowTime;
         const uint32_t fadeStart = int32_t(now - mark) >= 0 ? mark : now;
         for (ShownFrame& r : state->ready) {
+            // A drift runs from the picture's mark to the next one, where it comes to rest.
+            r.driftStart = fadeStart;
+            r.driftMs = state->settings.intervalMs;
             auto s = std::find_if(state->shown.begin(), state->shown.end(),
                                   [&](const ShownFrame& o) { return o.monitorId == r.monitorId; });
             if (s == state->shown.end()) {
+                r.driftStart = now;
                 state->shown.push_back(std::move(r));
                 continue;
             }
             // On battery (as read at the last change) a new picture costs no frames between.
+            // A drifting picture fades out as it stands at its path's end, where it has come
+            // to rest.
             if (fadeMs > 0 && !state->onBattery && state->settings.layout != SaverLayout::classic) {
-                s->from = std::move(s->frame);
+                s->from = s->painting ? state->stillAtEnd(*s) : std::move(s->frame);
                 s->fadeStart = fadeStart;
             }
-            s->frame = std::move(r.frame);
+            std::shared_ptr<const Frame> from = std::move(s->from);
+            const uint32_t fromStart = s->fadeStart;
+            *s = std::move(r);
+            s->from = std::move(from);
+            s->fadeStart = fromStart;
         }
         const std::vector<SaverMonitor>& order = state->monitors;
         auto rank = [&](const ShownFrame& s) {
@@ -311,7 +403,7 @@ bool SaverCore::tick()
     state->changed.notify_all();
     // Read outside the lock (a battery's files can be slow); only this thread reads
     // nextShowTime, so the render thread sees no stale due time.
-    const bool battery = state->settings.onBattery && state->settings.onBattery();
+    battery = state->settings.onBattery && state->settings.onBattery();
     {
         const std::lock_guard<std::mutex> lock(state->mutex);
         state->onBattery = battery;
@@ -324,18 +416,23 @@ bool SaverCore::tick()
 std::optional<uint32_t> SaverCore::msUntilDue() const
 {
     const std::lock_guard<std::mutex> lock(state->mutex);
-    if (state->ending)
+    if (state->ending || state->resting)
         return std::nullopt;
     const uint32_t now = state->now();
     std::optional<uint32_t> due;
+    if (state->settings.overlay)
+        due = state->settings.overlay->msUntilChange(state->onBattery);
     auto until = [&](uint32_t time) {
         const int32_t left = int32_t(time - now);
         const uint32_t ms = left > 0 ? uint32_t(left) : 0;
         due = due ? std::min(*due, ms) : ms;
     };
-    for (const ShownFrame& s : state->shown)
+    for (const ShownFrame& s : state->shown) {
         if (s.from)
             until(s.fadeStart + state->settings.fadeMs);
+        if (s.painting && !s.driftOver)
+            until(s.driftStart + s.driftMs);
+    }
     if (state->haveReady) {
         if (state->readyFillsABlankMonitor())
             return 0;
@@ -356,6 +453,26 @@ bool SaverCore::fading() const
                                          [](const ShownFrame& s) { return s.from != nullptr; });
 }
 
+namespace {
+
+bool moves(const ShownFrame& s) { return s.from != nullptr || (s.painting && !s.driftOver); }
+
+} // namespace
+
+bool SaverCore::animating() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return !state->ending && !state->resting && std::any_of(state->shown.begin(), state->shown.end(), moves);
+}
+
+bool SaverCore::animated(uint32_t monitorId) const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return !state->ending && !state->resting &&
+           std::any_of(state->shown.begin(), state->shown.end(),
+                       [&](const ShownFrame& s) { return s.monitorId == monitorId && moves(s); });
+}
+
 std::optional<uint32_t> SaverCore::fadeEnd(uint32_t monitorId) const
 {
     const std::lock_guard<std::mutex> lock(state->mutex);
@@ -369,6 +486,8 @@ bool SaverCore::compose(uint32_t monitorId, uint32_t t, uint32_t* pixels, size_t
                         int32_t height) const
 {
     std::shared_ptr<const Frame> from, to;
+    std::shared_ptr<const DibImage> painting;
+    DriftWindow window;
     uint32_t weight = fullMixWeight;
     {
         const std::lock_guard<std::mutex> lock(state->mutex);
@@ -378,6 +497,9 @@ bool SaverCore::compose(uint32_t monitorId, uint32_t t, uint32_t* pixels, size_t
             return false;
         to = s->frame;
         from = s->from;
+        painting = s->painting;
+        if (painting)
+            window = driftWindow(s->path, driftProgress(*s, t));
         if (from) {
             // A time before the fade's start is its start.
             const int32_t elapsed = int32_t(t - s->fadeStart);
@@ -387,14 +509,20 @@ bool SaverCore::compose(uint32_t monitorId, uint32_t t, uint32_t* pixels, size_t
     // The frames never change once made: mixed outside the lock, which the render thread
     // takes too.
     const size_t columns = size_t(width);
+    if (painting && !composeDriftPixels(*painting, window, width, height, state->settings.format, pixels, stride,
+                                        state->driftScratch))
+        return false;
     for (int32_t y = 0; y < height; ++y) {
         const size_t row = size_t(y) * columns;
         uint32_t* out = pixels + size_t(y) * stride;
+        const uint32_t* toRow = painting ? out : to->pixels.data() + row;
         if (from && weight < fullMixWeight)
-            mixPixels(from->pixels.data() + row, to->pixels.data() + row, out, columns, weight);
-        else
-            std::copy_n(to->pixels.data() + row, columns, out);
+            mixPixels(from->pixels.data() + row, toRow, out, columns, weight);
+        else if (!painting)
+            std::copy_n(toRow, columns, out);
     }
+    if (state->settings.overlay)
+        state->settings.overlay->draw(pixels, stride, width, height, state->settings.format);
     return true;
 }
 
@@ -426,6 +554,25 @@ bool SaverCore::outOfMemory() const
 {
     const std::lock_guard<std::mutex> lock(state->mutex);
     return state->outOfMemory;
+}
+
+void SaverCore::rest(bool resting)
+{
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->resting == resting)
+            return;
+        state->resting = resting;
+        if (resting)
+            state->cancelFlags.fetch_or(1); // the picture being painted is given up
+    }
+    state->changed.notify_all();
+}
+
+bool SaverCore::resting() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return state->resting;
 }
 
 void SaverCore::end()

@@ -11,9 +11,10 @@
 //     SaverCore core(settings, monitors);   // the render thread starts
 //     // settings.wake() was called: the window thread calls
 //     if (core.tick()) { for each monitor: paint core.frame(id) at its area }
-//     while (core.fading()) { core.compose(id, core.now(), buffer, stride, width, height) at the display's pace }
+//     while (core.animating()) { core.compose(id, core.now(), buffer, stride, width, height) at the display's pace }
 //     // sleep no longer than core.msUntilDue() (or until the next wake)
 //     core.monitorsChanged(newMonitors);    // outputs added, removed or resized
+//     core.rest(true);                      // the display is off: nothing painted until rest(false)
 //     core.end();                           // input seen: no more pictures
 //     core.endWithin(bound);                // or: and wait a while for the render thread
 //     // ~SaverCore: the render thread is stopped and joined
@@ -47,6 +48,19 @@ struct SaverMonitor {
     bool operator==(const SaverMonitor&) const = default;
 };
 
+// Something drawn over every frame a monitor shows (the clock), on the window thread only.
+class SaverOverlay {
+public:
+    virtual ~SaverOverlay() = default;
+    // Brings it up to date for the time now; true when what it draws changed. On battery it
+    // changes less often (the clock without its seconds).
+    virtual bool update(bool onBattery) = 0;
+    // The most milliseconds until update() may find a change.
+    virtual uint32_t msUntilChange(bool onBattery) const = 0;
+    // Draws it over a monitor's composed frame (width x height, `stride` pixels a row).
+    virtual void draw(uint32_t* pixels, size_t stride, int32_t width, int32_t height, const PixelFormat& format) = 0;
+};
+
 struct SaverSettings {
     SaverLayout layout = SaverLayout::classic;
     std::optional<int32_t> number;   // one picture (0..largest) on every monitor, painted once per size
@@ -59,6 +73,10 @@ struct SaverSettings {
     // A new picture on a monitor that had one fades in over this time (0: a hard cut). Kept
     // within half the interval by whoever sets it.
     uint32_t fadeMs = 0;
+    // Each picture painted larger than its monitor (frontend/drift_path.h) and its window moving
+    // over it from the picture's mark to the next; not on battery, nor in the classic layout.
+    bool drift = false;
+    std::shared_ptr<SaverOverlay> overlay; // drawn over every monitor's frame
     PixelFormat format;              // where the channels go in a frame's 32-bit pixels
     // A millisecond clock, read on both threads; empty: a steady clock. Pictures drawn from it
     // take the number of its tick count (the same rule as image number -1).
@@ -96,7 +114,8 @@ public:
     std::optional<uint32_t> msUntilDue() const;
     // The frame on show for a monitor (the area's size, top row first), or nullptr while it
     // has none (paint it black). A frame handed out never changes. While the monitor fades
-    // it is the picture faded to, which compose() reaches at the fade's end.
+    // it is the picture faded to, which compose() reaches at the fade's end. A drifting
+    // picture's frame has no pixels (it names the picture): compose() draws it.
     std::shared_ptr<const Frame> frame(uint32_t monitorId) const;
     // The core's clock (SaverSettings::ticks), in milliseconds: the time compose() takes.
     uint32_t now() const;
@@ -104,12 +123,18 @@ public:
     // with time, and is composed at the display's pace until the fade's end (then tick()
     // returns true, and frame() is what the monitor shows).
     bool fading() const;
+    // Whether some monitor's frame changes with time (it fades or drifts): composed at the
+    // display's pace while it does. false while resting.
+    bool animating() const;
+    // The same for one monitor.
+    bool animated(uint32_t monitorId) const;
     // When the monitor's fade ends (the core's clock), or nothing when it shows a still frame.
     std::optional<uint32_t> fadeEnd(uint32_t monitorId) const;
     // What the monitor shows at time t, written into `pixels` (width x height, `stride`
-    // pixels from a row to the next): the one place a displayed frame is composed. At a
-    // fade's end or without a fade it is frame(), byte for byte. false while it has no frame
-    // of that size (the pixels are left alone).
+    // pixels from a row to the next): the one place a displayed frame is composed, with the
+    // overlay over it. At a fade's end or without a fade it is frame(), byte for byte, when
+    // it does not drift and has no overlay. false while it has no frame of that size (the
+    // pixels are left alone). On the window thread.
     bool compose(uint32_t monitorId, uint32_t t, uint32_t* pixels, size_t stride, int32_t width,
                  int32_t height) const;
     // The numbers on show, one for each monitor that has a frame, in the monitors' order.
@@ -120,6 +145,11 @@ public:
     // True once a picture could not get its memory (its monitor stays black until the
     // monitors change); for the window system to report.
     bool outOfMemory() const;
+    // The display is off (resting) or on again. While resting nothing is painted, prepared or
+    // composed: tick() does nothing, animating() is false, the render thread gives up the
+    // picture it paints and waits; the pictures on show stay, and the next come when it ends.
+    void rest(bool resting);
+    bool resting() const;
     // Input seen, or the window closes: the picture being painted stops at its next check and
     // no picture is shown any more. Does not wait.
     void end();

@@ -21,6 +21,9 @@
 #include "frontend/local_date.h"
 #include "frontend/playlist.h"
 #include "frontend/power_supply.h"
+#ifdef SKYVALE_HAVE_CLOCK
+#include "frontend/saver_clock.h"
+#endif
 
 namespace skyvale {
 
@@ -58,7 +61,26 @@ bool SaverHost::ready(const char* program) const
     return false;
 }
 
-SaverSettings SaverHost::settings(const SaverChoices& choices, PixelFormat format) const
+namespace {
+
+std::shared_ptr<SaverOverlay> openClock(const SaverChoices& choices, const char* program)
+{
+#ifdef SKYVALE_HAVE_CLOCK
+    std::string message;
+    std::shared_ptr<SaverOverlay> clock = SaverClock::open(choices.clockFormat, choices.clockFont, message);
+    if (!message.empty())
+        std::fprintf(stderr, "%s: %s%s\n", program, clock ? "" : "no clock: ", message.c_str());
+    return clock;
+#else
+    (void)choices;
+    std::fprintf(stderr, "%s: no clock: built without FreeType and fontconfig\n", program);
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+SaverSettings SaverHost::settings(const SaverChoices& choices, PixelFormat format, const char* program) const
 {
     SaverSettings settings;
     settings.layout = choices.classic ? SaverLayout::classic : SaverLayout::fitted;
@@ -74,6 +96,9 @@ SaverSettings SaverHost::settings(const SaverChoices& choices, PixelFormat forma
     settings.batteryIntervalMs = uint32_t(choices.batteryDelayMs);
     settings.onBattery = [root = powerSupplyRoot(std::getenv("SKYVALE_POWER_SUPPLY"))] { return onBattery(root); };
     settings.fadeMs = uint32_t(fadeMsFor(choices));
+    settings.drift = choices.drift && !choices.classic;
+    if (choices.clock)
+        settings.overlay = openClock(choices, program);
     settings.format = format;
     settings.wake = [fd = wakeFd_] {
         const uint64_t one = 1;
@@ -104,11 +129,12 @@ int SaverHost::run(SaverCore& core, SaverWindowSystem& windows)
     for (;;) {
         if (!windows.handleEvents())
             return 0;
+        core.rest(windows.displayOff());
         windows.show(core.tick());
-        // The next fade frame's wait: its slot, or nothing while the server has the last one
-        // (its answer wakes the loop).
+        // The next animated frame's wait: its slot, or nothing while the server has the last
+        // one (its answer wakes the loop).
         std::optional<uint32_t> fadeDue;
-        if (core.fading()) {
+        if (core.animating()) {
             Clock::time_point now = Clock::now();
             if (now >= nextFadeFrame && windows.showFade(core.now())) {
                 nextFadeFrame = now + fadeFrameInterval;
@@ -126,7 +152,8 @@ int SaverHost::run(SaverCore& core, SaverWindowSystem& windows)
             return 0;
         if (wait == SaverWindowSystem::Wait::again)
             continue;
-        const std::optional<uint32_t> due = sooner(core.msUntilDue(), fadeDue);
+        const std::optional<uint32_t> due =
+            sooner(sooner(core.msUntilDue(), fadeDue), windows.msUntilDisplayCheck());
         pollfd fds[3] = {{windows.connection(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
         const int ready = poll(fds, 3, due ? int(std::min<uint32_t>(*due, INT32_MAX)) : -1);
         if (!windows.afterWait(ready > 0 ? fds[0].revents : 0))

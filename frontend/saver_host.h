@@ -8,7 +8,7 @@
 //
 //     SaverHost host;                         // before the core: its thread inherits the mask
 //     if (!host.ready(programName)) ...       // no descriptors (said): exit 1
-//     SaverCore core(host.settings(choices, format), monitors);
+//     SaverCore core(host.settings(choices, format, programName), monitors);
 //     MyWindowSystem windows(...);            // implements SaverWindowSystem
 //     host.run(core, windows);                // until an end signal or the window system ends it
 //     endSaver(core, status, flushConnection); // returns only once the render thread has stopped
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "frontend/saver_core.h"
 #include "frontend/saver_usage.h"
@@ -38,15 +39,23 @@ public:
     // Handles the events already read from the connection; false ends the run (input that
     // ends the saver, its window gone).
     virtual bool handleEvents() = 0;
-    // Puts the core's still frames on the screen; changed: the core put new ones on show, or
-    // a fade ended. A monitor that fades is left to showFade().
+    // Puts the core's still frames on the screen; changed: the core put new ones on show, a
+    // fade or a drift ended, or the clock changed. A monitor that fades or drifts is left to
+    // showFade().
     virtual void show(bool changed) = 0;
-    // While the core fades, at most 60 times a second: composes each fading monitor's frame
-    // for time t (the core's clock, SaverCore::compose) and puts it on the screen where the
-    // monitor can take one now (the one before it taken: its put done, its frame callback
-    // come), never queueing more. true when one was put; false when all wait for the server,
-    // whose answer on the connection brings the loop back.
+    // While the core animates (SaverCore::animating: a fade or a drift), at most 60 times a
+    // second: composes each animated monitor's frame for time t (the core's clock,
+    // SaverCore::compose) and puts it on the screen where the monitor can take one now (the
+    // one before it taken: its put done, its frame callback come), never queueing more. true
+    // when one was put; false when all wait for the server, whose answer on the connection
+    // brings the loop back.
     virtual bool showFade(uint32_t t) = 0;
+    // Whether the display is off (X11: DPMS off, standby or suspend; Wayland: no output takes
+    // frames), asked once a loop: the core rests while it is.
+    virtual bool displayOff() { return false; }
+    // The longest the loop may wait before displayOff() is asked again where no event tells of
+    // a change; nothing: an event does.
+    virtual std::optional<uint32_t> msUntilDisplayCheck() const { return std::nullopt; }
     // The core could not get the memory for a picture; told once a run.
     virtual void reportOutOfMemory() = 0;
     // Sends what is queued for the server, just before the wait.
@@ -74,12 +83,14 @@ public:
     // The core's settings for these choices and the window system's pixel format; the
     // core's wake wakes run(). A playlist shuffles from the clock and starts -daily on the
     // local date; the battery is read where $SKYVALE_POWER_SUPPLY says (tests), else in
-    // the kernel's power-supply class.
-    SaverSettings settings(const SaverChoices& choices, PixelFormat format) const;
-    // The loop: the window system's events, the core's tick and the repaint, the fades'
-    // frames at the display's pace, then a wait no longer than the core's next due time or
-    // the next fade frame (between fades, nothing is composed: the loop just waits). Returns the end signal that ended it, or 0 when
-    // the window system did.
+    // the kernel's power-supply class. The clock's font is looked up here: a warning about
+    // it is said once on standard error, as "program: warning".
+    SaverSettings settings(const SaverChoices& choices, PixelFormat format, const char* program) const;
+    // The loop: the window system's events, the display's state (the core rests while it is
+    // off), the core's tick and the repaint, the fades' and drifts' frames at the display's
+    // pace, then a wait no longer than the core's next due time or the next animated frame
+    // (while nothing moves, nothing is composed: the loop just waits). Returns the end signal
+    // that ended it, or 0 when the window system did.
     int run(SaverCore& core, SaverWindowSystem& windows);
 
 private:

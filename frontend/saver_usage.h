@@ -28,6 +28,10 @@ struct SaverChoices {
     int32_t batteryDelayMs = saverBatteryDelayMs; // on battery, at least this long a picture
     bool classic = false;           // the 640 x 480 picture centred with grey tiles, as the classic saver shows it
     std::optional<int32_t> fadeMs;  // the cross-fade from a picture to the next as given; nothing: saverFadeMs
+    bool drift = false;             // a slow pan and zoom over each picture, painted larger
+    bool clock = false;             // the time in a corner
+    std::string clockFormat;        // strftime's; empty: the locale's hours and minutes
+    std::string clockFont;          // a fontconfig name; empty: the default sans
     bool help = false;
     bool version = false; // print the name and version
 };

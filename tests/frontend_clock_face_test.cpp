@@ -2,11 +2,16 @@
 
 #include <locale.h>
 
+#include <atomic>
+#include <ctime>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <set>
 #include <string>
 
 #include "frontend/clock_face.h"
+#include "frontend/saver_clock.h"
 
 using namespace skyvale;
 
@@ -88,6 +93,80 @@ TEST(ClockFormat, TheLocalesHoursAndMinutes)
     EXPECT_EQ(clockText(defaultClockFormat("C"), t, "C"), "13:05");
     EXPECT_EQ(clockText(defaultClockFormat("en_US.UTF-8"), t, "en_US.UTF-8"), "01:05 PM");
     EXPECT_EQ(clockText(defaultClockFormat("ja_JP.UTF-8"), t, "ja_JP.UTF-8"), "13時05分");
+}
+
+TEST(ClockFormat, WithoutSecondsForTheBattery)
+{
+    struct Case {
+        const char* format;
+        const char* locale;
+        bool seconds;
+        const char* without;
+    };
+    const Case cases[] = {
+        {"%H:%M", "C", false, "%H:%M"},
+        {"%H:%M:%S", "C", true, "%H:%M"},
+        {"%T", "C", true, "%H:%M"},
+        {"%a %H.%M.%S Uhr", "de_DE.UTF-8", true, "%a %H.%M Uhr"},
+        {"%X", "ja_JP.UTF-8", true, "%H時%M分"},
+        {"%c", "C", true, "%a %b %e %H:%M %Y"},
+        {"%s", "C", true, ""},
+        {"%%S", "C", false, "%%S"}, // a literal S
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clockShowsSeconds(c.format, c.locale), c.seconds) << c.format;
+        EXPECT_EQ(clockFormatWithoutSeconds(c.format, c.locale), c.without) << c.format;
+    }
+}
+
+TEST(SaverClock, ChangesWithItsTextOnWholeSecondsOrMinutesAndDrawsInItsBox)
+{
+    // 2025-12-02 12:34:56.500 UTC, shown in the local time zone.
+    std::atomic<int64_t> now{1764678896500};
+    auto local = [&](const char* format) {
+        const std::time_t t = std::time_t(now / 1000);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return clockText(format, tm, "");
+    };
+    std::string message;
+    auto clock = SaverClock::open("%H:%M:%S", "", message, [&] { return now.load(); });
+    ASSERT_TRUE(clock) << message << " (" << fontsMissing << ")";
+    EXPECT_TRUE(clock->update(false));
+    EXPECT_EQ(clock->text(), local("%H:%M:%S"));
+    EXPECT_EQ(clock->text().substr(5), ":56");
+    EXPECT_FALSE(clock->update(false)); // the same second
+    EXPECT_EQ(clock->msUntilChange(false), 501u);
+    now += 500;
+    EXPECT_TRUE(clock->update(false));
+    EXPECT_EQ(clock->text(), local("%H:%M:%S"));
+    // On battery the seconds go, and it changes once a minute.
+    EXPECT_TRUE(clock->update(true));
+    EXPECT_EQ(clock->text(), local("%H:%M"));
+    EXPECT_EQ(clock->msUntilChange(true), 3001u);
+    now += 1000;
+    EXPECT_FALSE(clock->update(true));
+
+    // Drawn over a frame, within a box near the bottom-right corner, on two sizes of monitor.
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 200}}) {
+        Frame frame = filledFrame(width, height, 0x336699);
+        clock->draw(frame.pixels.data(), size_t(width), width, height, PixelFormat{});
+        std::vector<uint8_t> changed(frame.pixels.size());
+        for (size_t i = 0; i < changed.size(); ++i)
+            changed[i] = frame.pixels[i] != 0x336699;
+        const Box box = extent(changed, width, height);
+        EXPECT_GT(box.x1 - box.x0, 0) << width;
+        EXPECT_GT(box.x0, width / 2) << width;
+        EXPECT_GT(box.y0, height / 2) << width;
+    }
+    // A format that yields nothing draws nothing.
+    auto empty = SaverClock::open(std::string(maxClockText + 1, 'x'), "", message, [&] { return now.load(); });
+    ASSERT_TRUE(empty);
+    empty->update(false);
+    EXPECT_EQ(empty->text(), "");
+    Frame frame = filledFrame(640, 480, 0x336699);
+    empty->draw(frame.pixels.data(), 640, 640, 480, PixelFormat{});
+    EXPECT_EQ(frame.pixels, filledFrame(640, 480, 0x336699).pixels);
 }
 
 TEST(ClockText, StrftimeInTheLocaleWithinBounds)

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/drift_path.h"
+#include "frontend/drift_resample.h"
 #include "frontend/frame_mix.h"
 #include "frontend/saver_core.h"
 #include "skyvale/skyvale.h"
@@ -519,6 +521,183 @@ TEST(SaverCore, NoFadeGivenOrTheClassicLayoutCutsHard)
         EXPECT_EQ(w.core->fadeEnd(7), std::nullopt);
         EXPECT_EQ(composed(*w.core, 7, w.clock, 64, 48), w.core->frame(7)->pixels);
     }
+}
+
+// Picture `number` as drift shows it on a width x height monitor `progress` along its path.
+std::vector<uint32_t> drifted(int32_t number, int32_t width, int32_t height, double progress)
+{
+    const PaintSize size = driftPaintSize(width, height);
+    const SceneHandle scene = newScene(size.width, size.height);
+    if (!scene) {
+        ADD_FAILURE() << "no memory for the painting";
+        return {};
+    }
+    generateScene(*scene, number);
+    Frame frame;
+    DriftScratch scratch;
+    const DriftWindow window = driftWindow(driftPath(number, width, height, size), progress);
+    EXPECT_TRUE(composeDriftFrame(sceneImage(*scene), window, width, height, PixelFormat{}, frame, scratch));
+    return frame.pixels;
+}
+
+TEST(SaverCore, ADriftingPictureMovesAlongItsPathUntilTheNextMarkAndFadesOutWhereItStopped)
+{
+    FakeWindow w;
+    SaverSettings settings;
+    settings.layout = SaverLayout::fitted;
+    settings.intervalMs = 3000;
+    settings.fadeMs = 1000;
+    settings.drift = true;
+    w.start(settings, {monitor(7, 0, 0, 64, 48)});
+    w.showNext();
+    const uint32_t start = w.clock;
+    const auto first = w.core->frame(7);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 64);
+    EXPECT_TRUE(first->pixels.empty()); // drawn by compose() alone
+    EXPECT_TRUE(w.core->animating());
+    EXPECT_TRUE(w.core->animated(7));
+    EXPECT_FALSE(w.core->animated(8));
+    EXPECT_FALSE(w.core->fading());
+    const int32_t n = first->imageNumber;
+    EXPECT_EQ(composed(*w.core, 7, start, 64, 48), drifted(n, 64, 48, 0));
+    EXPECT_EQ(composed(*w.core, 7, start + 1500, 64, 48), drifted(n, 64, 48, 0.5));
+    EXPECT_NE(drifted(n, 64, 48, 0.5), drifted(n, 64, 48, 0));
+
+    ASSERT_TRUE(w.waitForWake());
+    const uint32_t mark = start + 3000;
+    w.clock = mark;
+    ASSERT_TRUE(w.core->tick());
+    const auto second = w.core->frame(7);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(w.core->fading());
+    // The first stands where its path ended; the second sets out from its start.
+    Frame stopped{64, 48, n, drifted(n, 64, 48, 1)};
+    Frame setOut{64, 48, second->imageNumber, drifted(second->imageNumber, 64, 48, 500.0 / 3000)};
+    EXPECT_EQ(composed(*w.core, 7, mark + 500, 64, 48), mixed(stopped, setOut, 128));
+    w.clock = mark + 1000;
+    EXPECT_TRUE(w.core->tick());
+    EXPECT_FALSE(w.core->fading());
+    EXPECT_TRUE(w.core->animating()); // still drifting
+
+    // At the next mark with nothing ready (a fixed picture here, painted once), the drift
+    // ends: one more repaint, then nothing moves.
+    settings.number = 5;
+    FakeWindow fixed;
+    fixed.start(settings, {monitor(7, 0, 0, 64, 48)});
+    fixed.showNext();
+    fixed.clock += 2999;
+    EXPECT_FALSE(fixed.core->tick());
+    EXPECT_EQ(fixed.core->msUntilDue(), 1u);
+    fixed.clock += 1;
+    EXPECT_TRUE(fixed.core->tick());
+    EXPECT_FALSE(fixed.core->animating());
+    EXPECT_EQ(fixed.core->msUntilDue(), std::nullopt);
+    EXPECT_EQ(composed(*fixed.core, 7, fixed.clock + 5000, 64, 48), drifted(5, 64, 48, 1));
+}
+
+TEST(SaverCore, OnBatteryTheNextPictureNeitherDriftsNorFades)
+{
+    FakeWindow w;
+    SaverSettings settings;
+    settings.layout = SaverLayout::fitted;
+    settings.intervalMs = 3000;
+    settings.batteryIntervalMs = 3000;
+    settings.fadeMs = 1000;
+    settings.drift = true;
+    settings.onBattery = [] { return true; };
+    w.start(settings, {monitor(7, 0, 0, 320, 240)});
+    w.showNext(); // painted before the battery was read: it drifts
+    EXPECT_TRUE(w.core->animating());
+    ASSERT_TRUE(w.waitForWake());
+    w.clock += 3000;
+    ASSERT_TRUE(w.core->tick());
+    EXPECT_FALSE(w.core->animating());
+    const auto still = w.core->frame(7);
+    EXPECT_EQ(still->pixels, framePixelsOf(still->imageNumber, 320, 240));
+    EXPECT_EQ(composed(*w.core, 7, w.clock + 100, 320, 240), still->pixels);
+}
+
+// Paints a box of one colour in the top-left corner, and changes when told.
+struct BoxOverlay final : SaverOverlay {
+    std::atomic<bool> change{true};
+    std::atomic<int> updates{0};
+    bool batterySeen = false;
+    uint32_t colour = 0x123456;
+    bool update(bool onBattery) override
+    {
+        ++updates;
+        batterySeen = onBattery;
+        return change.exchange(false);
+    }
+    uint32_t msUntilChange(bool onBattery) const override { return onBattery ? 60000 : 700; }
+    void draw(uint32_t* pixels, size_t stride, int32_t width, int32_t height, const PixelFormat&) override
+    {
+        for (int32_t y = 0; y < std::min(height, 4); ++y)
+            std::fill_n(pixels + size_t(y) * stride, std::min(width, 5), colour);
+    }
+};
+
+TEST(SaverCore, TheOverlayIsDrawnOverEveryFrameAndItsChangesRepaint)
+{
+    auto box = std::make_shared<BoxOverlay>();
+    FakeWindow w;
+    SaverSettings settings;
+    settings.layout = SaverLayout::fitted;
+    settings.intervalMs = 3000;
+    settings.overlay = box;
+    w.start(settings, {monitor(7, 0, 0, 64, 48)});
+    w.showNext();
+    ASSERT_TRUE(w.waitForWake());
+    EXPECT_EQ(w.core->msUntilDue(), 700u); // the overlay's change comes before the next picture
+    EXPECT_FALSE(w.core->tick());          // no change: nothing to repaint
+    box->change = true;
+    EXPECT_TRUE(w.core->tick());
+    std::vector<uint32_t> expected = w.core->frame(7)->pixels;
+    for (int32_t y = 0; y < 4; ++y)
+        std::fill_n(expected.begin() + y * 64, 5, 0x123456u);
+    EXPECT_EQ(composed(*w.core, 7, w.clock, 64, 48), expected);
+}
+
+TEST(SaverCore, RestingPaintsPreparesAndComposesNothingUntilItEnds)
+{
+    std::mutex mutex;
+    std::condition_variable go;
+    bool released = false;
+    SaverSettings settings;
+    settings.layout = SaverLayout::fitted;
+    settings.fadeMs = 500;
+    settings.drift = true;
+    // The render thread waits here until the core rests.
+    settings.renderThreadStarted = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        go.wait(lock, [&] { return released; });
+    };
+    FakeWindow w;
+    w.start(settings, {monitor(7, 0, 0, 64, 48)});
+    w.core->rest(true);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    go.notify_all();
+    EXPECT_TRUE(w.core->resting());
+    EXPECT_FALSE(w.waitForWake(0.3)); // nothing painted
+    EXPECT_FALSE(w.core->tick());
+    EXPECT_FALSE(w.core->animating());
+    EXPECT_EQ(w.core->msUntilDue(), std::nullopt);
+    w.core->rest(false);
+    w.showNext(); // awake: the first pictures come
+    EXPECT_TRUE(w.core->animating());
+    // Resting with a picture on show: it stays, and nothing moves.
+    ASSERT_TRUE(w.waitForWake());
+    w.core->rest(true);
+    w.clock += 10000;
+    EXPECT_FALSE(w.core->tick());
+    EXPECT_FALSE(w.core->animating());
+    EXPECT_NE(w.core->frame(7), nullptr);
+    w.core->rest(false);
+    EXPECT_TRUE(w.core->tick()); // the next picture, due long ago
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST(SaverHost, EachEndSignalEndsTheWaitAndIsTaken)
         SaverHost host;
         ASSERT_EQ(host.error(), 0);
         // No monitors: the core never wakes the loop, which waits without a timeout.
-        SaverCore core(host.settings({}, {}), {});
+        SaverCore core(host.settings({}, {}, "saver"), {});
         PipeWindows windows;
         Watchdog watchdog(windows);
         // The whole process is signalled, as a daemon does, while the loop is about to wait:
@@ -148,7 +148,7 @@ TEST(SaverHost, TheCoresWakeWakesTheWait)
 {
     SaverHost host;
     ASSERT_EQ(host.error(), 0);
-    const SaverSettings settings = host.settings({}, {});
+    const SaverSettings settings = host.settings({}, {}, "saver");
     SaverCore core(settings, {});
     PipeWindows windows;
     Watchdog watchdog(windows);
@@ -181,7 +181,7 @@ TEST(SaverHost, PicturesGoOnShowWhenTheyAreDueWithoutAWake)
     SaverChoices choices;
     choices.delayMs = 300;
     choices.batteryDelayMs = 0; // the same on a machine that runs on its battery
-    SaverCore core(host.settings(choices, {}), {{1, {0, 0, 320, 240}}});
+    SaverCore core(host.settings(choices, {}, "saver"), {{1, {0, 0, 320, 240}}});
     PipeWindows windows;
     Watchdog watchdog(windows);
     // The second picture wakes the loop when it is ready, before its time: only the wait's
@@ -199,7 +199,7 @@ TEST(SaverHost, SettingsCarryThePlaylistAndTheBatteryRule)
 {
     SaverHost host;
     SaverChoices choices;
-    EXPECT_TRUE(host.settings(choices, {}).playlist.fromClock());
+    EXPECT_TRUE(host.settings(choices, {}, "saver").playlist.fromClock());
     // Numbers the day's picture is not among, so that the list plays from its start.
     const int32_t today = dailyPictureNumber(localDaysSince1970(std::time(nullptr)));
     choices.numbers = {(today + 1) % 32768, (today + 2) % 32768};
@@ -210,7 +210,7 @@ TEST(SaverHost, SettingsCarryThePlaylistAndTheBatteryRule)
     std::filesystem::create_directories(root / "BAT0");
     std::ofstream(root / "BAT0" / "type") << "Battery\n";
     ASSERT_EQ(setenv("SKYVALE_POWER_SUPPLY", root.c_str(), 1), 0);
-    SaverSettings settings = host.settings(choices, {});
+    SaverSettings settings = host.settings(choices, {}, "saver");
     unsetenv("SKYVALE_POWER_SUPPLY");
     EXPECT_EQ(settings.batteryIntervalMs, 90000u);
     ASSERT_TRUE(settings.onBattery);
@@ -229,7 +229,7 @@ TEST(SaverHost, AFadeIsComposedAtMostSixtyTimesASecondAndOnlyWhileItLasts)
     SaverChoices choices;
     choices.delayMs = 600;
     choices.fadeMs = 250;
-    SaverSettings settings = host.settings(choices, {});
+    SaverSettings settings = host.settings(choices, {}, "saver");
     settings.layout = SaverLayout::fitted;
     EXPECT_EQ(settings.fadeMs, 250u);
     SaverCore core(std::move(settings), {{1, {0, 0, 160, 120}}});
@@ -258,7 +258,7 @@ TEST(SaverHost, TheWindowSystemEndsTheRunOrSkipsTheWait)
 {
     SaverHost host;
     ASSERT_EQ(host.error(), 0);
-    SaverCore core(host.settings({}, {}), {});
+    SaverCore core(host.settings({}, {}, "saver"), {});
     {
         PipeWindows windows;
         windows.onEvents = [] { return false; };
@@ -286,7 +286,7 @@ TEST(SaverHost, TheWindowSystemEndsTheRunOrSkipsTheWait)
 TEST(EndSaver, ReturnsOnceTheRenderThreadHasStopped)
 {
     SaverHost host;
-    SaverCore core(host.settings({}, {}), {{1, {0, 0, 1920, 1080}}});
+    SaverCore core(host.settings({}, {}, "saver"), {{1, {0, 0, 1920, 1080}}});
     bool left = false;
     endSaver(core, 3, [&] { left = true; }, std::chrono::seconds(20));
     EXPECT_FALSE(left);
@@ -301,7 +301,7 @@ TEST(EndSaverDeathTest, LeavesAtOnceWithTheStatusWhileALayerIsInHand)
             std::mutex mutex;
             std::condition_variable changed;
             bool inLayer = false;
-            SaverSettings settings = host.settings({}, {});
+            SaverSettings settings = host.settings({}, {}, "saver");
             // The render thread stays in its first layer: it never reaches a check.
             settings.observer = [&](const char*) {
                 std::unique_lock<std::mutex> lock(mutex);

@@ -63,7 +63,8 @@ struct Output {
     ShmBuffers buffers;
     std::shared_ptr<const Frame> presented; // the frame last put in a buffer, or faded to
     bool composed = false;     // the buffer last put holds a fade's mix, not `presented` itself
-    bool frameAsked = false;   // a fade frame waits for the compositor's frame callback
+    bool frameAsked = false;   // a frame put waits for the compositor's frame callback
+    int64_t frameAskedNs = 0;  // since when
     int64_t markNs = 0; // when a frame not yet presented was put on show
 };
 
@@ -184,12 +185,24 @@ bool putFrame(Output& output, uint32_t t, int64_t markNs)
     return true;
 }
 
+// Every frame put asks for the compositor's frame callback: it paces the fades and drifts,
+// and an output whose callbacks stop coming (its display is off) rests the saver.
+void askFrame(Output& o)
+{
+    if (o.frameAsked)
+        return;
+    o.frameAsked = true;
+    o.frameAskedNs = monotonicNs();
+    whenDone(*o.app, wl_surface_frame(o.surface), [&o] { o.frameAsked = false; });
+}
+
 // Puts the output's frame on screen if it is new and a buffer is free (else a release
-// brings it back here). markNs: when it was put on show. A fading output is showFade()'s.
+// brings it back here). markNs: when it was put on show. A fading or drifting output is
+// showFade()'s.
 void present(Output& output, int64_t markNs)
 {
     App& app = *output.app;
-    if (!output.surface || !output.configured || app.core->fadeEnd(output.id))
+    if (!output.surface || !output.configured || app.core->animated(output.id))
         return;
     const std::shared_ptr<const Frame> frame = app.core->frame(output.id);
     if (!frame || (frame == output.presented && !output.composed))
@@ -197,37 +210,66 @@ void present(Output& output, int64_t markNs)
     if (!putFrame(output, app.core->now(), markNs))
         return;
     output.composed = false;
+    askFrame(output);
     wl_surface_commit(output.surface);
 }
 
-// The fading outputs' frames for time t, each on its own frame callback: true when one was
-// put.
+// The fading and drifting outputs' frames for time t, each on its own frame callback: true
+// when one was put.
 bool presentFades(App& app, uint32_t t)
 {
     const int64_t now = monotonicNs();
     bool put = false;
     for (auto& output : app.outputs) {
         Output& o = *output;
-        if (!o.surface || !o.configured || o.frameAsked || !app.core->fadeEnd(o.id) || !putFrame(o, t, now))
+        if (!o.surface || !o.configured || o.frameAsked || !app.core->animated(o.id) || !putFrame(o, t, now))
             continue;
         o.composed = true;
-        o.frameAsked = true;
-        whenDone(app, wl_surface_frame(o.surface), [&o] { o.frameAsked = false; });
+        askFrame(o);
         wl_surface_commit(o.surface);
         put = true;
     }
     return put;
 }
 
-// Buffers released, frames ready or due (changed: the core put new ones on show): whichever
-// came, puts what waits on screen.
+// How long a frame callback may take before its output counts as off.
+constexpr int64_t outputAsleepNs = 1000000000;
+
+// Whether every output that shows the saver waits for a frame callback longer than
+// outputAsleepNs (its display is off); left: the nanoseconds until that may become true.
+bool outputsAsleep(const App& app, std::optional<int64_t>* left = nullptr)
+{
+    const int64_t now = monotonicNs();
+    bool any = false;
+    bool allAsked = true;
+    int64_t last = 0; // until the last callback awaited is late
+    for (const auto& output : app.outputs) {
+        const Output& o = *output;
+        if (!o.surface || !o.configured)
+            continue;
+        any = true;
+        if (!o.frameAsked)
+            allAsked = false;
+        else
+            last = std::max(last, o.frameAskedNs + outputAsleepNs - now);
+    }
+    const bool asleep = any && allAsked && last <= 0;
+    if (left)
+        *left = any && allAsked && !asleep ? std::optional<int64_t>(last) : std::nullopt;
+    return asleep;
+}
+
+// Buffers released, frames ready or due (changed: the core put new ones on show, or the
+// clock changed): whichever came, puts what waits on screen.
 void presentAll(App& app, bool changed)
 {
     const int64_t now = monotonicNs();
     if (changed)
-        for (auto& output : app.outputs)
+        for (auto& output : app.outputs) {
             if (app.core->frame(output->id) != output->presented && !output->markNs)
                 output->markNs = now;
+            output->composed = true; // composed again: what it shows may have changed
+        }
     for (auto& output : app.outputs)
         present(*output, now);
 }
@@ -472,6 +514,15 @@ struct CompositorLoop final : SaverWindowSystem {
     bool handleEvents() override { return app.running; }
     void show(bool changed) override { presentAll(app, changed); }
     bool showFade(uint32_t t) override { return presentFades(app, t); }
+    bool displayOff() override { return outputsAsleep(app); }
+    std::optional<uint32_t> msUntilDisplayCheck() const override
+    {
+        std::optional<int64_t> left;
+        outputsAsleep(app, &left);
+        if (!left)
+            return std::nullopt;
+        return uint32_t((*left + 999999) / 1000000);
+    }
     void reportOutOfMemory() override { std::fprintf(stderr, "%s: out of memory for a picture\n", programName); }
     Wait beforeWait() override
     {
@@ -556,7 +607,7 @@ int run(App& app)
     SaverHost host;
     if (!host.ready(programName))
         return 1;
-    SaverCore core(host.settings(app.options, PixelFormat{16, 8, 0}), {}); // WL_SHM_FORMAT_XRGB8888
+    SaverCore core(host.settings(app.options, PixelFormat{16, 8, 0}, programName), {}); // WL_SHM_FORMAT_XRGB8888
     app.core = &core;
     app.ready = true;
     for (auto& output : app.outputs)

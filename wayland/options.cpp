@@ -8,7 +8,8 @@ namespace skyvale {
 const char* const waylandHelp =
     "Usage: skyvale-wayland [--background] [--delay SECONDS] [--fade SECONDS]\n"
     "                       [--number N] [--classic] [--numbers LIST] [--shuffle] [--daily]\n"
-    "                       [--battery-delay SECONDS] [--output NAME] [--verbose]\n"
+    "                       [--battery-delay SECONDS] [--drift] [--clock]\n"
+    "                       [--clock-format FORMAT] [--clock-font NAME] [--output NAME] [--verbose]\n"
     "                       [--help] [--version]\n"
     "\n"
     "Skyvale's imaginary space landscapes on Wayland compositors with the layer-shell\n"
@@ -33,6 +34,15 @@ const char* const waylandHelp =
     "                   pictures after it in number order)\n"
     "  --battery-delay SECONDS\n"
     "                   on battery, each picture stays at least SECONDS (default 60)\n"
+    "  --drift          pan and zoom slowly over each picture, painted larger than the\n"
+    "                   output (not on battery)\n"
+    "  --clock          show the time in a corner\n"
+    "  --clock-format FORMAT\n"
+    "                   the clock's strftime format (default: the locale's hours and\n"
+    "                   minutes; on battery without seconds)\n"
+    "  --clock-font NAME\n"
+    "                   the clock's font, a fontconfig name such as \"DejaVu Serif:bold\"\n"
+    "                   (default: the default sans)\n"
     "  --classic        the 640 x 480 picture centred, grey tiles around it (cut, not faded)\n"
     "  --output NAME    cover only this output (the names swaymsg -t get_outputs shows)\n"
     "  --verbose        print the output, size and image number of each picture shown, and\n"
@@ -71,7 +81,8 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
             return true;
         };
         const bool takesValue = name == "--delay" || name == "--fade" || name == "--number" || name == "--output" ||
-                                name == "--numbers" || name == "--battery-delay";
+                                name == "--numbers" || name == "--battery-delay" || name == "--clock-format" ||
+                                name == "--clock-font";
         if (attached && !takesValue)
             return fail(name + " takes no value");
         std::string text;
@@ -120,6 +131,16 @@ ParsedWaylandOptions parseWaylandOptions(const std::vector<std::string>& args)
                 return fail("--battery-delay needs a number of seconds");
             if (std::string wrong = readDelayOption("--battery-delay", text, options.batteryDelayMs); !wrong.empty())
                 return fail(wrong);
+        } else if (name == "--drift") {
+            options.drift = true;
+        } else if (name == "--clock") {
+            options.clock = true;
+        } else if (name == "--clock-format") {
+            if (!value(options.clockFormat) || options.clockFormat.empty())
+                return fail("--clock-format needs a strftime format such as %H:%M");
+        } else if (name == "--clock-font") {
+            if (!value(options.clockFont) || options.clockFont.empty())
+                return fail("--clock-font needs a font name");
         } else if (name == "--output") {
             if (!value(text) || text.empty())
                 return fail("--output needs an output's name");

@@ -4,12 +4,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/dpms.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -336,20 +338,73 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
     return true;
 }
 
+// The monitors' power state, where the server has DPMS: it sends no event when it changes,
+// so it is asked again at most once a second.
+class DisplayPower {
+public:
+    explicit DisplayPower(Display* display) : display_(display)
+    {
+        int eventBase = 0, errorBase = 0;
+        present_ = DPMSQueryExtension(display, &eventBase, &errorBase) && DPMSCapable(display);
+    }
+    bool present() const { return present_; }
+    // Off, standby or suspend, with DPMS enabled.
+    bool off()
+    {
+        if (!present_)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextCheck_) {
+            CARD16 level = DPMSModeOn;
+            BOOL enabled = False;
+            off_ = DPMSInfo(display_, &level, &enabled) && enabled && level != DPMSModeOn;
+            nextCheck_ = now + interval;
+        }
+        return off_;
+    }
+    uint32_t msUntilCheck() const
+    {
+        const auto left = nextCheck_ - std::chrono::steady_clock::now();
+        return uint32_t(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+
+private:
+    static constexpr std::chrono::seconds interval{1};
+    Display* display_;
+    bool present_ = false;
+    bool off_ = false;
+    std::chrono::steady_clock::time_point nextCheck_{};
+};
+
 // The host's loop, on X11: the window's events, its picture, and the connection.
 struct X11Saver final : SaverWindowSystem {
     EventLoopState& state;
     SaverCore& core;
     WindowImage& image;
+    DisplayPower power;
+    bool wasOff = false;
 
-    X11Saver(EventLoopState& s, SaverCore& c, WindowImage& i) : state(s), core(c), image(i) {}
+    X11Saver(EventLoopState& s, SaverCore& c, WindowImage& i) : state(s), core(c), image(i), power(s.display) {}
     int connection() const override { return ConnectionNumber(state.display); }
     bool handleEvents() override { return skyvale::handleEvents(state, core, image); }
     void show(bool changed) override
     {
-        // A fade's first frame comes from showFade(), at once.
-        if (changed && !core.fading())
+        // A fade's or a drift's first frame comes from showFade(), at once.
+        if (changed && !core.animating())
             paintWindow(image, core, state, core.now());
+    }
+    bool displayOff() override
+    {
+        const bool off = power.off();
+        // Back on: what the window shows may be older than the clock.
+        if (wasOff && !off)
+            paintWindow(image, core, state, core.now());
+        wasOff = off;
+        return off;
+    }
+    std::optional<uint32_t> msUntilDisplayCheck() const override
+    {
+        return power.present() ? std::optional<uint32_t>(power.msUntilCheck()) : std::nullopt;
     }
     // Each frame waits until the server has the one before it (WindowImage syncs), so
     // there is always room for the next.
@@ -455,7 +510,7 @@ int run(const SaverOptions& options)
     EventLoopState state{display, window.target.window, window.target.own, !window.target.own,
                          window.randr, window.deleteWindow, attributes.width, attributes.height, {}, {}};
     state.monitors = currentMonitors(state);
-    SaverCore core(host.settings(options, window.format), state.monitors);
+    SaverCore core(host.settings(options, window.format, programName), state.monitors);
     paintWindow(image, core, state, core.now());
     X11Saver saver(state, core, image);
     host.run(core, saver);

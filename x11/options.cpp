@@ -31,6 +31,14 @@ const char* const saverHelp =
     "                      pictures after it in number order)\n"
     "  -battery-delay SECONDS\n"
     "                      on battery, each picture stays at least SECONDS (default 60)\n"
+    "  -drift              pan and zoom slowly over each picture, painted larger than the\n"
+    "                      screen (not on battery)\n"
+    "  -clock              show the time in a corner\n"
+    "  -clock-format FORMAT\n"
+    "                      the clock's strftime format (default: the locale's hours and\n"
+    "                      minutes; on battery without seconds)\n"
+    "  -clock-font NAME    the clock's font, a fontconfig name such as \"DejaVu Serif:bold\"\n"
+    "                      (default: the default sans)\n"
     "  -classic            the 640 x 480 catalogue picture, centred with grey border tiles\n"
     "                      or stretched, as the classic saver shows it (cut, not faded)\n"
     "  -display NAME       the X display to use (default $DISPLAY)\n"
@@ -152,6 +160,16 @@ ParsedSaverOptions parseSaverOptions(const std::vector<std::string>& args)
                 return fail("-battery-delay needs a number of seconds");
             if (std::string wrong = readDelayOption("-battery-delay", text, options.batteryDelayMs); !wrong.empty())
                 return fail(wrong);
+        } else if (name == "drift") {
+            options.drift = true;
+        } else if (name == "clock") {
+            options.clock = true;
+        } else if (name == "clock-format") {
+            if (!value(options.clockFormat))
+                return fail("-clock-format needs a strftime format such as %H:%M");
+        } else if (name == "clock-font") {
+            if (!value(options.clockFont))
+                return fail("-clock-font needs a font name");
         } else if (name == "classic") {
             options.classic = true;
         } else if (name == "display") {
