@@ -292,6 +292,8 @@ SaverCore::SaverCore(SaverSettings settings, std::vector<SaverMonitor> monitors)
 {
     state->settings = std::move(settings);
     state->monitors = std::move(monitors);
+    // Read before the first pictures are painted: on battery they neither drift nor fade.
+    state->onBattery = state->settings.onBattery && state->settings.onBattery();
     state->thread = std::thread([s = state.get()] {
         s->renderLoop();
         {

@@ -66,8 +66,9 @@ struct SaverSettings {
     std::optional<int32_t> number;   // one picture (0..largest) on every monitor, painted once per size
     Playlist playlist;               // where the numbers come from without `number`
     uint32_t intervalMs = 3000;      // the least time between two pictures on show
-    // On battery a picture stays at least batteryIntervalMs. onBattery is asked once a
-    // change of pictures, on the window thread (it reads files); empty: never on battery.
+    // On battery a picture stays at least batteryIntervalMs. onBattery is asked when the core
+    // is made and once a change of pictures, on the window thread (it reads files); empty:
+    // never on battery.
     uint32_t batteryIntervalMs = 60000;
     std::function<bool()> onBattery;
     // A new picture on a monitor that had one fades in over this time (0: a hard cut). Kept
@@ -139,8 +140,8 @@ public:
                  int32_t height) const;
     // The numbers on show, one for each monitor that has a frame, in the monitors' order.
     std::vector<int32_t> numbersOnShow() const;
-    // Whether the machine was on battery when the pictures on show were put up (false before
-    // the first): what the frame path saves power by.
+    // Whether the machine was on battery when the pictures on show were put up (before the
+    // first: when the core was made): what the frame path saves power by.
     bool onBattery() const;
     // True once a picture could not get its memory (its monitor stays black until the
     // monitors change); for the window system to report.

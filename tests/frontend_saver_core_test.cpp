@@ -185,19 +185,20 @@ TEST(SaverCore, OnBatteryAPictureStaysAtLeastTheBatteryInterval)
     };
     FakeWindow w;
     w.start(settings, {monitor(1, 0, 0, 320, 240)});
-    EXPECT_FALSE(w.core->onBattery()); // nothing read before the first picture
-    w.showNext();
+    EXPECT_TRUE(w.core->onBattery()); // read before the first pictures are painted
     EXPECT_EQ(reads, 1);
+    w.showNext();
+    EXPECT_EQ(reads, 2);
     EXPECT_TRUE(w.core->onBattery());
     ASSERT_TRUE(w.waitForWake());
     EXPECT_EQ(w.core->msUntilDue(), 10000u);
     w.clock += 9999;
     EXPECT_FALSE(w.core->tick());
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(reads, 2);
     battery = false; // plugged in: the next picture keeps the usual interval
     w.clock += 1;
     ASSERT_TRUE(w.core->tick());
-    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(reads, 3);
     EXPECT_FALSE(w.core->onBattery());
     ASSERT_TRUE(w.waitForWake());
     EXPECT_EQ(w.core->msUntilDue(), 3000u);
@@ -596,7 +597,7 @@ TEST(SaverCore, ADriftingPictureMovesAlongItsPathUntilTheNextMarkAndFadesOutWher
     EXPECT_EQ(composed(*fixed.core, 7, fixed.clock + 5000, 64, 48), drifted(5, 64, 48, 1));
 }
 
-TEST(SaverCore, OnBatteryTheNextPictureNeitherDriftsNorFades)
+TEST(SaverCore, OnBatteryNoPictureDriftsOrFades)
 {
     FakeWindow w;
     SaverSettings settings;
@@ -607,8 +608,9 @@ TEST(SaverCore, OnBatteryTheNextPictureNeitherDriftsNorFades)
     settings.drift = true;
     settings.onBattery = [] { return true; };
     w.start(settings, {monitor(7, 0, 0, 320, 240)});
-    w.showNext(); // painted before the battery was read: it drifts
-    EXPECT_TRUE(w.core->animating());
+    w.showNext();
+    EXPECT_FALSE(w.core->animating());
+    EXPECT_EQ(w.core->frame(7)->pixels, framePixelsOf(w.core->frame(7)->imageNumber, 320, 240));
     ASSERT_TRUE(w.waitForWake());
     w.clock += 3000;
     ASSERT_TRUE(w.core->tick());

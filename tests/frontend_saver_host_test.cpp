@@ -15,8 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +36,8 @@ struct PipeWindows final : SaverWindowSystem {
     int ends[2] = {-1, -1};
     std::function<bool()> onEvents = [] { return true; };
     std::function<Wait()> onBeforeWait = [] { return Wait::wait; };
+    std::function<bool()> onDisplayOff = [] { return false; };
+    std::optional<uint32_t> displayCheckMs;
     int rounds = 0;          // handleEvents() calls
     int changes = 0;         // show(true) calls
     std::vector<size_t> changesAt; // the fade frames shown before each of them
@@ -69,6 +71,8 @@ struct PipeWindows final : SaverWindowSystem {
         return true;
     }
     void reportOutOfMemory() override { ++memoryReports; }
+    bool displayOff() override { return onDisplayOff(); }
+    std::optional<uint32_t> msUntilDisplayCheck() const override { return displayCheckMs; }
     Wait beforeWait() override { return onBeforeWait(); }
     // Data on the connection ends the run: the tests' way out of a loop that would wait on.
     bool afterWait(short revents) override
@@ -252,6 +256,57 @@ TEST(SaverHost, AFadeIsComposedAtMostSixtyTimesASecondAndOnlyWhileItLasts)
     for (size_t i = 1; i < firstFade; ++i)
         EXPECT_GE(windows.fadeTimes[i] - windows.fadeTimes[i - 1], 16u);
     EXPECT_LT(windows.fadeTimes[firstFade - 1] - windows.fadeTimes[0], 250u);
+}
+
+TEST(SaverHost, ADriftIsComposedUntilTheDisplayGoesOffAndAgainWhenItComesOn)
+{
+    SaverHost host;
+    ASSERT_EQ(host.error(), 0);
+    SaverChoices choices;
+    choices.drift = true;
+    choices.delayMs = 60000;
+    SaverSettings settings = host.settings(choices, {}, "saver");
+    EXPECT_TRUE(settings.drift);
+    SaverCore core(std::move(settings), {{1, {0, 0, 320, 240}}});
+    PipeWindows windows;
+    Watchdog watchdog(windows);
+    windows.displayCheckMs = 20; // asked again this often, as a server without events is
+    bool off = false;
+    windows.onDisplayOff = [&] { return off; };
+    using Clock = std::chrono::steady_clock;
+    int phase = 0;
+    size_t framesAtOff = 0, framesWhileOff = 0, framesAtOn = 0;
+    bool restedWhileOff = true;
+    Clock::time_point offAt;
+    windows.onEvents = [&] {
+        const size_t frames = windows.fadeTimes.size();
+        if (phase == 0 && frames >= 3) {
+            off = true;
+            offAt = Clock::now();
+            framesAtOff = frames;
+            phase = 1;
+        } else if (phase == 1) {
+            // The loop's call to displayOff() comes after this one: from the second round on
+            // the core rests.
+            if (Clock::now() - offAt > std::chrono::milliseconds(50))
+                restedWhileOff = restedWhileOff && core.resting();
+            if (Clock::now() - offAt >= std::chrono::milliseconds(300)) {
+                framesWhileOff = frames - framesAtOff;
+                framesAtOn = frames;
+                off = false;
+                phase = 2;
+            }
+        } else if (phase == 2 && frames >= framesAtOn + 3) {
+            return false;
+        }
+        return true;
+    };
+    EXPECT_EQ(host.run(core, windows), 0);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(phase, 2);
+    EXPECT_LE(framesWhileOff, 1u); // at most the one composed in the round that saw it go off
+    EXPECT_TRUE(restedWhileOff);
+    EXPECT_FALSE(core.resting());
 }
 
 TEST(SaverHost, TheWindowSystemEndsTheRunOrSkipsTheWait)
