@@ -20,6 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
+import living_frames  # noqa: E402  (tests/living_frames.py)
 from sway_session import SwaySession  # noqa: E402
 from check_report import Report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
@@ -484,6 +485,94 @@ def test_memory(ctx, checks):
             saver.stop()
 
 
+def cpu_seconds(pid):
+    """The process's user and system time so far, in seconds."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def test_living(ctx, checks):
+    """The clock over a fixed picture, the drift, and rest with the outputs' DPMS off."""
+    with SwaySession("wl-living", [(640, 480)]) as sway:
+        picture = ctx.renderer.picture(PICTURE, 640, 480)
+        saver = Saver(sway, ctx.program, "--number", str(PICTURE), "--clock")
+        try:
+            shown = saver.picture_at("HEADLESS-1", 640, 480, 10) is not None
+            shot = wait_for(lambda: (lambda s: s if s and s != picture and s[2].count(0) != len(s[2]) else None)(
+                sway.screenshot("HEADLESS-1")), 5, 0.05) if shown else None
+            box = living_frames.changed_box(shot, picture) if shot else None
+            share = (box[2] - box[0]) * (box[3] - box[1]) / (640 * 480) if box else 0
+            checks.check(box is not None and 0 < share < 0.06 and box[0] > 320 and box[1] > 240,
+                         "--clock: the output shows the picture but for the clock's box, near the bottom-right "
+                         "corner (under 6 % of it)", f"box {box}, {share:.1%}")
+            now = time.time()
+            # The session runs in the C locale: hours and minutes.
+            expected = {time.strftime("%H:%M", time.localtime(now + d)) for d in (-60, 0, 60)}
+            text = living_frames.read_text(shot, box) if box else ""
+            checks.check(text in expected, "--clock: the box reads the time", f"read {text!r}")
+        finally:
+            saver.stop()
+
+        day = 19  # hills by day: no black row or column of its own
+        saver = Saver(sway, ctx.program, "--number", str(day), "--drift", "--delay", "60")
+        try:
+            shown = saver.picture_at("HEADLESS-1", 640, 480, 10) is not None
+            time.sleep(0.5)
+            first = sway.screenshot("HEADLESS-1") if shown else None
+            time.sleep(2.5)
+            later = sway.screenshot("HEADLESS-1") if shown else None
+            if first is None or later is None:
+                checks.check(False, "--drift: pictures come")
+            else:
+                still = living_frames.reduced(ctx.renderer.picture(day, 640, 480))
+                apart = [living_frames.mean_difference(living_frames.reduced(f), still) for f in (first, later)]
+                checks.figure(f"--drift: frames reduced to 160 x 120 are {apart[0]:.1f} and {apart[1]:.1f} levels "
+                              "from the picture")
+                checks.check(first != later and max(apart) < 8,
+                             "--drift: frames 2.5 s apart differ, and each, reduced to 160 x 120, is close to the "
+                             "picture reduced the same way", str(apart))
+                checks.check(not living_frames.shows_an_edge(first) and not living_frames.shows_an_edge(later),
+                             "--drift: no frame shows the painting's edge")
+        finally:
+            saver.stop()
+
+        # No frame callbacks, and the saver rests: here a fullscreen window over the background,
+        # which sway then leaves unpainted. (This sway's headless outputs ignore "dpms off":
+        # their frames go on, and get_outputs still says dpms true.)
+        saver = Saver(sway, ctx.program, "--background", "--number", "19", "--drift", "--delay", "60")
+        window = None
+        try:
+            shown = bool(saver.pictures(["HEADLESS-1"], 10))
+            drifting = cpu_seconds(saver.process.pid)
+            time.sleep(1.0)
+            drifting = cpu_seconds(saver.process.pid) - drifting
+            window = sway.popen([ctx.test_window, "ff00ff"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            window.stdout.readline()
+            sway.command('[app_id="skyvale-test-window"] fullscreen enable')
+            time.sleep(1.5)  # the callback awaited is late after a second
+            resting = cpu_seconds(saver.process.pid)
+            time.sleep(3.0)
+            resting = cpu_seconds(saver.process.pid) - resting
+            checks.figure(f"--background --drift at 640 x 480: {drifting:.2f} s of CPU in 1 s drifting, "
+                          f"{resting:.2f} s in 3 s covered")
+            checks.check(shown and drifting > 0 and resting <= 0.02,
+                         "with no frame callbacks coming (a fullscreen window over the background) the saver's "
+                         "CPU time stays flat over 3 s", f"{resting:.2f} s in 3 s, {drifting:.2f} s in 1 s before")
+            window.stdin.close()
+            window.wait()
+            window = None
+            before = sway.screenshot("HEADLESS-1")
+            moved = wait_for(lambda: (lambda s: s if s and s != before else None)(sway.screenshot("HEADLESS-1")),
+                             5, 0.1)
+            checks.check(moved is not None and saver.running(), "uncovered, the drift goes on")
+        finally:
+            if window:
+                window.stdin.close()
+                window.wait()
+            saver.stop()
+
+
 class Context:
     pass
 
@@ -534,7 +623,7 @@ def main():
             os.chmod(target, 0o755)
             setattr(ctx, name, target)
         for test in (test_command_line, test_pictures, test_fade, test_input, test_layers, test_outputs, test_ending, test_marks,
-                     test_memory):
+                     test_memory, test_living):
             began = time.monotonic()
             try:
                 test(ctx, checks)

@@ -20,6 +20,7 @@ from xml.etree import ElementTree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
 import x_servers  # noqa: E402  (tests/x_servers.py)
+import living_frames  # noqa: E402  (tests/living_frames.py)
 from x_pictures import crop  # noqa: E402
 from check_report import Report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
@@ -353,6 +354,107 @@ def test_fade(build, renderer, checks):
         checks.check([w for w, _ in weights] == sorted(w for w, _ in weights), "the weight only rises")
         checks.check(after == renderer.picture(200, 320, 240),
                      "the fade ends on picture 200, exactly as 'skyvale render 200' paints it")
+        window.destroy()
+    finally:
+        xvfb.stop()
+
+
+def clock_reads(shot, picture, expected_texts, checks, what):
+    """Checks that the screenshot is the picture but for a small box near its bottom-right
+    corner that reads one of the expected texts; the box, or None."""
+    box = living_frames.changed_box(shot, picture)
+    width, height = shot[:2]
+    share = (box[2] - box[0]) * (box[3] - box[1]) / (width * height) if box else 0
+    checks.check(box is not None and 0 < share < 0.06 and box[0] > width // 2 and box[1] > height // 2,
+                 f"{what}: the frame is the picture but for the clock's box, near the bottom-right corner "
+                 f"(under 6 % of the screen)", f"box {box}, {share:.1%}")
+    if box is None:
+        return None
+    text = living_frames.read_text(shot, box)
+    checks.check(text in expected_texts, f"{what}: the box reads the time", f"read {text!r}, "
+                 f"expected one of {sorted(expected_texts)}")
+    return box
+
+
+def minutes_around(format_):
+    """The clock's text in format_ for the minutes about now (a screenshot may straddle one)."""
+    now = time.time()
+    return {time.strftime(format_, time.localtime(now + d)) for d in (-60, 0, 60)}
+
+
+def test_living(build, renderer, checks, folder):
+    """The clock, the drift and the battery rule, in a 640 x 480 window."""
+    xvfb = Xvfb(640, 480)
+    try:
+        # The clock over a fixed picture: the locale's hours and minutes (C here).
+        window = TestWindow(build, xvfb, 640, 480)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE), "-clock",
+                    env=xvfb.env(LANG="C", LC_ALL="C"))
+        picture = renderer.picture(PICTURE, 640, 480)
+        shot = picture_in(xvfb, window.id, 10)
+        if shot is not None:
+            clock_reads(shot, picture, minutes_around("%H:%M"), checks, "-clock")
+        else:
+            checks.check(False, "-clock: a picture comes")
+        hack.stop()
+
+        # The drift: the picture painted larger, its window moving; frames a few seconds apart
+        # differ, each is still the picture, and neither shows an edge. A day picture has no
+        # black row or column of its own.
+        window.destroy()
+        window = TestWindow(build, xvfb, 640, 480)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(DAY_PICTURE), "-drift", "-delay", "8")
+        first = picture_in(xvfb, window.id, 10)
+        time.sleep(3)
+        later = screenshot(xvfb, window.id)
+        hack.stop()
+        if first is None or later is None:
+            checks.check(False, "-drift: pictures come")
+        else:
+            still = living_frames.reduced(renderer.picture(DAY_PICTURE, 640, 480))
+            other = living_frames.reduced(renderer.picture(PICTURE, 640, 480))
+            apart = [living_frames.mean_difference(living_frames.reduced(f), still) for f in (first, later)]
+            control = living_frames.mean_difference(other, still)
+            checks.figure(f"-drift: frames reduced to 160 x 120 are {apart[0]:.1f} and {apart[1]:.1f} levels from "
+                          f"the picture, another picture {control:.1f}")
+            checks.check(first != later, "-drift: frames 3 s apart differ")
+            checks.check(max(apart) < 8 and max(apart) < control / 3,
+                         "-drift: each frame, reduced to 160 x 120, is close to the picture reduced the same way",
+                         f"{apart}, another picture {control:.1f}")
+            checks.check(not living_frames.shows_an_edge(first) and not living_frames.shows_an_edge(later),
+                         "-drift: no frame shows the painting's edge")
+
+        # On battery: no drift, no fade and no seconds, and a picture stays the battery delay.
+        supply = os.path.join(folder, "battery_supply")
+        for name, files in (("BAT0", {"type": "Battery", "status": "Discharging"}),
+                            ("AC", {"type": "Mains", "online": "0"})):
+            os.makedirs(os.path.join(supply, name), exist_ok=True)
+            for key, value in files.items():
+                with open(os.path.join(supply, name, key), "w") as f:
+                    f.write(value + "\n")
+        window.destroy()
+        window = TestWindow(build, xvfb, 640, 480)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-numbers", "100,200", "-delay", "1", "-battery-delay", "3",
+                    "-drift", "-fade", "1", "-clock", "-clock-format", "%H:%M:%S",
+                    env=xvfb.env(SKYVALE_POWER_SUPPLY=supply, LANG="C", LC_ALL="C"))
+        first = picture_in(xvfb, window.id, 10)
+        first_at = time.monotonic()
+        hundred = renderer.picture(100, 640, 480)
+        if first is not None:
+            clock_reads(first, hundred, minutes_around("%H:%M"), checks, "on battery, -clock-format %H:%M:%S")
+        time.sleep(1.5)
+        checks.check(first is not None and screenshot(xvfb, window.id) == first,
+                     "on battery: the frame stands still for 1.5 s (no drift, no seconds in the clock)")
+        changed = picture_in(xvfb, window.id, 5, other_than=first)
+        gap = time.monotonic() - first_at
+        hack.stop()
+        two_hundred = renderer.picture(200, 640, 480)
+        checks.check(changed is not None and gap >= 2.8, "on battery: a picture stays the battery delay, 3 s",
+                     f"after {gap:.2f} s")
+        after = living_frames.changed_box(changed, two_hundred) if changed is not None else None
+        outside = after is not None and (after[2] - after[0]) * (after[3] - after[1]) < 0.06 * 640 * 480
+        checks.check(outside, "on battery: picture 200 comes as a cut, not a fade (its first frame is the picture "
+                     "but for the clock)")
         window.destroy()
     finally:
         xvfb.stop()
@@ -705,6 +807,7 @@ def main():
         test_pictures_and_ending(build, renderer, checks)
         test_cadence(build, renderer, checks)
         test_fade(build, renderer, checks)
+        test_living(build, renderer, checks, folder)
         test_stop_at_8k(build, checks)
         test_huge_and_argb_windows(build, renderer, checks)
         test_two_monitors(build, renderer, checks, folder)
