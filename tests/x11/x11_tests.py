@@ -768,11 +768,12 @@ def test_package(build, renderer, checks, folder):
     for switch in settings.iter("boolean"):
         args += switch.get("arg-set").split()
     checks.check(settings.get("name") == "skyvale-x11" and
-                 args == ["--root", "--delay", "3", "--fade", "1", "--battery-delay", "60", "--classic", "--shuffle",
-                          "--daily"] and
-                 [s.get("arg") for s in settings.iter("string")] == ["--numbers %"],
-                 "the settings XML names the module and offers the delay, the fade, the classic picture, the "
-                 "playlist and the battery delay", str(args))
+                 args == ["--root", "--delay", "3", "--fade", "1", "--battery-delay", "60", "--drift", "--clock",
+                          "--classic", "--shuffle", "--daily"] and
+                 [s.get("arg") for s in settings.iter("string")] == ["--clock-format %", "--clock-font %",
+                                                                     "--numbers %"],
+                 "the settings XML names the module and offers the delay, the fade, the drift, the clock, the "
+                 "classic picture, the playlist and the battery delay", str(args))
     xvfb = Xvfb(1024, 768)
     try:
         window = TestWindow(build, xvfb, 1024, 768)
