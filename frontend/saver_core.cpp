@@ -37,8 +37,12 @@ struct ShownFrame {
     std::shared_ptr<const Frame> from;
     uint32_t fadeStart = 0;
     // A drifting picture: its painting, larger than the frame, and the window's path over
-    // it from driftStart for driftMs (then it stands at the path's end).
-    std::shared_ptr<const DibImage> painting;
+    // it from driftStart for driftMs (then it stands at the path's end). A picture ready but
+    // not yet on show has its painting in the render thread's scene (`inScene`), which waits
+    // meanwhile: it is copied out as the picture goes on show, so that no third painting is
+    // held.
+    std::shared_ptr<DibImage> painting;
+    const DibImage* inScene = nullptr;
     DriftPath path;
     uint32_t driftStart = 0;
     uint32_t driftMs = 0;
@@ -134,12 +138,18 @@ void syncWorks(std::vector<MonitorWork>& works, const std::vector<SaverMonitor>&
 
 } // namespace
 
-// A copy of the scene's painting, which the next picture paints over while this one is on show.
-std::shared_ptr<const DibImage> copyPainting(const DibImage& image)
+// A copy of the scene's painting, which the next picture paints over while this one is on
+// show: into `reuse` (the painting going, when nothing else holds it and it has the size).
+std::shared_ptr<DibImage> copyPainting(const DibImage& image, std::shared_ptr<DibImage> reuse)
 {
-    auto copy = std::shared_ptr<DibImage>(new (std::nothrow) DibImage);
-    if (!copy || copy->create(image.width, image.height) != ImageError::none)
-        return nullptr;
+    std::shared_ptr<DibImage> copy = std::move(reuse);
+    if (!copy || copy.use_count() != 1 || copy->width != image.width || copy->height != image.height ||
+        copy->stride != image.stride || !copy->pixels()) {
+        copy.reset(); // its memory first
+        copy = std::shared_ptr<DibImage>(new (std::nothrow) DibImage);
+        if (!copy || copy->create(image.width, image.height) != ImageError::none)
+            return nullptr;
+    }
     std::memcpy(copy->pixels(), image.pixels(), size_t(image.stride) * size_t(image.height));
     return copy;
 }
@@ -180,12 +190,8 @@ bool SaverCore::State::paintRound(std::vector<MonitorWork>& works, const std::ve
         if (drift) {
             ShownFrame shown;
             shown.monitorId = work.monitor.id;
-            shown.painting = copyPainting(sceneImage(*work.scene));
+            shown.inScene = &sceneImage(*work.scene);
             shown.path = driftPath(number, width, height, wanted);
-            if (!shown.painting) {
-                work.failed = anyFailed = true;
-                continue;
-            }
             frame->width = width;
             frame->height = height;
             frame->imageNumber = number;
@@ -374,6 +380,11 @@ bool SaverCore::tick()
                                   [&](const ShownFrame& o) { return o.monitorId == r.monitorId; });
             if (s == state->shown.end()) {
                 r.driftStart = now;
+                if (r.inScene && !(r.painting = copyPainting(*r.inScene, nullptr))) {
+                    state->outOfMemory = true; // black until the monitors change
+                    continue;
+                }
+                r.inScene = nullptr;
                 state->shown.push_back(std::move(r));
                 continue;
             }
@@ -383,6 +394,16 @@ bool SaverCore::tick()
             if (fadeMs > 0 && !state->onBattery && state->settings.layout != SaverLayout::classic) {
                 s->from = s->painting ? state->stillAtEnd(*s) : std::move(s->frame);
                 s->fadeStart = fadeStart;
+            }
+            if (r.inScene) {
+                // Into the painting going, which the fade no longer needs.
+                r.painting = copyPainting(*r.inScene, std::move(s->painting));
+                r.inScene = nullptr;
+                if (!r.painting) {
+                    state->outOfMemory = true; // black until the monitors change
+                    state->shown.erase(s);
+                    continue;
+                }
             }
             std::shared_ptr<const Frame> from = std::move(s->from);
             const uint32_t fromStart = s->fadeStart;
