@@ -14,6 +14,7 @@
 #include "wallpaper/day.h"
 #include "wallpaper/desktop.h"
 #include "wallpaper/file_names.h"
+#include "wallpaper/folder_files.h"
 #include "wallpaper/pictures.h"
 #include "wallpaper/platform.h"
 
@@ -22,26 +23,6 @@ namespace skyvale {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    return names;
-}
-
-void removeFiles(const std::string& folder, const std::vector<std::string>& names)
-{
-    for (const std::string& name : names) {
-        std::error_code ec;
-        const fs::path path = fs::path(folder) / name;
-        // Only regular files of our naming: never a link or a folder that happens to match.
-        if (fs::symlink_status(path, ec).type() == fs::file_type::regular)
-            fs::remove(path, ec);
-    }
-}
 
 const DesktopKind* findDesktop(const std::string& name)
 {
