@@ -114,11 +114,14 @@ std::vector<std::string> earlierWallpaperFiles(const std::vector<std::string>& n
 
 std::optional<int32_t> numberAfterWallpaper(const std::vector<std::string>& names)
 {
-    std::map<uint32_t, std::set<int32_t>> numbers; // by generation
+    std::map<uint32_t, std::set<int32_t>> numbers; // by generation; a desktop file's has none
     for (const std::string& name : names)
-        if (const auto parts = readWallpaperName(name); parts && parts->number)
-            numbers[parts->generation].insert(*parts->number);
-    if (numbers.empty())
+        if (const auto parts = readWallpaperName(name)) {
+            std::set<int32_t>& shown = numbers[parts->generation];
+            if (parts->number)
+                shown.insert(*parts->number);
+        }
+    if (numbers.empty() || numbers.rbegin()->second.empty())
         return std::nullopt;
     const std::set<int32_t>& newest = numbers.rbegin()->second;
     const int32_t count = largestImageNumber + 1;

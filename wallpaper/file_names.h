@@ -27,9 +27,9 @@ uint32_t nextWallpaperGeneration(const std::vector<std::string>& names);
 // The names among names that are wallpaper files of another generation than keep.
 std::vector<std::string> earlierWallpaperFiles(const std::vector<std::string>& names, uint32_t keep);
 
-// The number after the pictures of the newest generation among names that has numbered
-// files: after N, N+1, ... N+k-1 (wrapping past the largest) it is N+k. nullopt when no
-// file names a picture.
+// The number after the pictures of the newest generation among names, the wallpaper on
+// show: after N, N+1, ... N+k-1 (wrapping past the largest) it is N+k. nullopt when there
+// is none, or its files name no picture (one file of the whole desktop).
 std::optional<int32_t> numberAfterWallpaper(const std::vector<std::string>& names);
 
 // The lock screen's files, apart from the wallpaper's so that neither command removes
