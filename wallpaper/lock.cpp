@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "frontend/command_text.h"
 #include "skyvale/skyvale.h"
@@ -141,29 +140,14 @@ int runLock(const std::vector<std::string>& args)
     if (options.dryRun)
         return 0;
 
-    std::vector<SceneHandle> scenes;
-    if (!paintPictures(plan, scenes, error))
-        return failed(error);
-    std::vector<const DibImage*> pictures;
-    for (const SceneHandle& scene : scenes)
-        pictures.push_back(&sceneImage(*scene));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return failed("cannot create folder '" + folder + "': " + ec.message());
     removeFiles(folder, abandonedLockFiles(names));
-    std::vector<std::string> written;
-    auto removeWritten = [&] { removeFiles(folder, written); };
-    for (const WallpaperFile& f : files) {
-        if (!writeWallpaperFile(plan, pictures, f, error)) {
-            removeWritten();
-            return failed(error);
-        }
-        written.push_back(fs::path(f.path).filename().string());
-    }
+    std::vector<SceneHandle> scenes;
+    std::vector<const DibImage*> pictures;
+    if (!paintAndWriteFiles(plan, files, folder, scenes, pictures, error))
+        return failed(error);
     // swaylock reads the pictures as it starts and, with -f, returns once the screen is locked.
     const ProgramResult r = runProgramShowingErrors(command);
-    removeWritten();
+    removeFiles(folder, fileNames(files));
     if (!r.started)
         return failed("swaylock " + r.error + " (Debian: swaylock)");
     if (r.status != 0)

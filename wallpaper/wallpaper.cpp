@@ -3,10 +3,8 @@
 #include "frontend/wallpaper_command.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 #include "frontend/command_text.h"
 #include "skyvale/skyvale.h"
@@ -21,8 +19,6 @@
 namespace skyvale {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const DesktopKind* findDesktop(const std::string& name)
 {
@@ -120,29 +116,14 @@ int runWallpaper(const std::vector<std::string>& args)
         return 0;
 
     std::vector<SceneHandle> scenes;
-    if (!paintPictures(plan, scenes, error))
-        return failed(error);
     std::vector<const DibImage*> pictures;
-    for (const SceneHandle& scene : scenes)
-        pictures.push_back(&sceneImage(*scene));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return failed("cannot create folder '" + folder + "': " + ec.message());
-    std::vector<std::string> written;
+    if (!paintAndWriteFiles(plan, files, folder, scenes, pictures, error))
+        return failed(error);
     // Whatever fails from here on leaves the wallpaper on show as it was.
-    auto abandon = [&](const std::string& message) {
-        removeFiles(folder, written);
-        return failed(message);
-    };
-    for (const WallpaperFile& f : files) {
-        if (!writeWallpaperFile(plan, pictures, f, error))
-            return abandon(error);
-        written.push_back(fs::path(f.path).filename().string());
-    }
     if (!desktop->show(plan, files, pictures, error)) {
         desktop->putBack();
-        return abandon(error);
+        removeFiles(folder, fileNames(files));
+        return failed(error);
     }
     // The new wallpaper is on show: the earlier files can go.
     removeFiles(folder, earlierWallpaperFiles(namesIn(folder), generation));
