@@ -208,6 +208,10 @@ void describeCommands(CLI::App& app, Values& v)
 
     // Listed here; the wallpaper front end reads its arguments (wallpaper/command_line.cpp).
     app.add_subcommand("wallpaper", "set pictures as the desktop background, one per monitor at its size");
+#ifndef _WIN32
+    // The lock screen too (wallpaper/lock_command_line.cpp).
+    app.add_subcommand("lock", "lock the screen with swaylock, a picture on each output at its size");
+#endif
 }
 
 // The parser reads a value that starts with a dash ("--jobs -2") as another option;

@@ -21,6 +21,9 @@
 #include "cli/command_line.h"
 #include "cli/number_input.h"
 #include "frontend/contact_sheet.h"
+#ifndef _WIN32
+#include "frontend/lock_command.h"
+#endif
 #include "frontend/picture_recipe.h"
 #include "frontend/safe_file.h"
 #include "frontend/wallpaper_command.h"
@@ -539,6 +542,10 @@ int runCommand(const std::vector<std::string>& args)
 {
     if (!args.empty() && args.front() == "wallpaper")
         return runWallpaper(std::vector<std::string>(args.begin() + 1, args.end()));
+#ifndef _WIN32
+    if (!args.empty() && args.front() == "lock")
+        return runLock(std::vector<std::string>(args.begin() + 1, args.end()));
+#endif
     const ParsedCommandLine parsed = parseCommandLine(args);
     if (parsed.status != 0) {
         std::fprintf(stderr, "skyvale: %s\n%s\n", parsed.message.c_str(), helpPointer(parsed.commandName).c_str());

@@ -1,10 +1,13 @@
 #include "wallpaper/pictures.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "frontend/picture_recipe.h"
 #include "frontend/safe_file.h"
+#include "wallpaper/folder_files.h"
 #ifdef SKYVALE_HAVE_PNG
 #include "frontend/png_file.h"
 #endif
@@ -86,6 +89,39 @@ bool writeWallpaperFile(const WallpaperPlan& plan, const std::vector<const DibIm
             recipe += "; part=" + rectText(file.rect);
     }
     return savePictureFile(*image, file.path, title, recipe, error);
+}
+
+std::vector<std::string> fileNames(const std::vector<WallpaperFile>& files)
+{
+    std::vector<std::string> names;
+    for (const WallpaperFile& f : files)
+        names.push_back(std::filesystem::path(f.path).filename().string());
+    return names;
+}
+
+bool paintAndWriteFiles(const WallpaperPlan& plan, const std::vector<WallpaperFile>& files, const std::string& folder,
+                        std::vector<SceneHandle>& scenes, std::vector<const DibImage*>& pictures, std::string& error)
+{
+    if (!paintPictures(plan, scenes, error))
+        return false;
+    pictures.clear();
+    for (const SceneHandle& scene : scenes)
+        pictures.push_back(&sceneImage(*scene));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create folder '" + folder + "': " + ec.message();
+        return false;
+    }
+    std::vector<std::string> written;
+    for (const WallpaperFile& f : files) {
+        if (!writeWallpaperFile(plan, pictures, f, error)) {
+            removeFiles(folder, written);
+            return false;
+        }
+        written.push_back(std::filesystem::path(f.path).filename().string());
+    }
+    return true;
 }
 
 } // namespace skyvale

@@ -17,4 +17,13 @@ bool paintPictures(const WallpaperPlan& plan, std::vector<SceneHandle>& scenes, 
 bool writeWallpaperFile(const WallpaperPlan& plan, const std::vector<const DibImage*>& pictures,
                         const WallpaperFile& file, std::string& error);
 
+// Paints the plan's pictures into scenes (pictures: their images, in the plan's order) and
+// writes files from them in folder, made when missing. False with a message, and none of
+// the files left, when one cannot be painted or written.
+bool paintAndWriteFiles(const WallpaperPlan& plan, const std::vector<WallpaperFile>& files, const std::string& folder,
+                        std::vector<SceneHandle>& scenes, std::vector<const DibImage*>& pictures, std::string& error);
+
+// The file names of files, as removeFiles takes them.
+std::vector<std::string> fileNames(const std::vector<WallpaperFile>& files);
+
 } // namespace skyvale

@@ -1,48 +1,13 @@
-// sway: the active outputs as swaymsg lists them, and a file per output set in one message.
-#include <nlohmann/json.hpp>
-
+// sway: a file per output (wallpaper/sway_outputs.h lists them), set in one message.
 #include <optional>
 
 #include "wallpaper/desktop.h"
 #include "wallpaper/run_program.h"
+#include "wallpaper/sway_outputs.h"
 
 namespace skyvale {
 
 namespace {
-
-bool swayOutputs(std::vector<Monitor>& monitors, std::string& error)
-{
-    const ProgramResult r = runProgram({"swaymsg", "-r", "-t", "get_outputs"});
-    if (!r.started) {
-        error = "swaymsg " + r.error + " (Debian: sway)";
-        return false;
-    }
-    if (r.status != 0) {
-        error = "swaymsg cannot list the outputs: " + toolMessage(r);
-        return false;
-    }
-    monitors.clear();
-    try {
-        const nlohmann::json outputs = nlohmann::json::parse(r.output);
-        for (const nlohmann::json& o : outputs) {
-            if (!o.value("active", false))
-                continue;
-            const nlohmann::json& rect = o.at("rect");
-            const nlohmann::json& mode = o.at("current_mode");
-            // The picture is painted at the output's pixels, turned as the output is.
-            const std::string transform = o.value("transform", "normal");
-            const bool turned = transform.find("90") != std::string::npos || transform.find("270") != std::string::npos;
-            const int32_t w = mode.at("width").get<int32_t>(), h = mode.at("height").get<int32_t>();
-            monitors.push_back({o.at("name").get<std::string>(),
-                                {rect.at("x").get<int32_t>(), rect.at("y").get<int32_t>(), turned ? h : w,
-                                 turned ? w : h}});
-        }
-    } catch (const nlohmann::json::exception& e) {
-        error = std::string("swaymsg's list of outputs is not what sway gives: ") + e.what();
-        return false;
-    }
-    return true;
-}
 
 // A word of a sway command, quoted; nullopt for one that no quoting carries.
 std::optional<std::string> swayWord(const std::string& text)
@@ -82,7 +47,7 @@ class SwayDesktop : public Desktop {
 public:
     bool findMonitors(std::vector<Monitor>& monitors, std::string& error) override
     {
-        return swayOutputs(monitors, error);
+        return findSwayOutputs(monitors, error);
     }
 
     std::vector<WallpaperFile> files(const WallpaperPlan& plan, const WallpaperFolder& folder) override

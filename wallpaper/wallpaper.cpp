@@ -3,10 +3,8 @@
 #include "frontend/wallpaper_command.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 #include "frontend/command_text.h"
 #include "skyvale/skyvale.h"
@@ -14,34 +12,13 @@
 #include "wallpaper/day.h"
 #include "wallpaper/desktop.h"
 #include "wallpaper/file_names.h"
+#include "wallpaper/folder_files.h"
 #include "wallpaper/pictures.h"
 #include "wallpaper/platform.h"
 
 namespace skyvale {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    return names;
-}
-
-void removeFiles(const std::string& folder, const std::vector<std::string>& names)
-{
-    for (const std::string& name : names) {
-        std::error_code ec;
-        const fs::path path = fs::path(folder) / name;
-        // Only regular files of our naming: never a link or a folder that happens to match.
-        if (fs::symlink_status(path, ec).type() == fs::file_type::regular)
-            fs::remove(path, ec);
-    }
-}
 
 const DesktopKind* findDesktop(const std::string& name)
 {
@@ -139,29 +116,14 @@ int runWallpaper(const std::vector<std::string>& args)
         return 0;
 
     std::vector<SceneHandle> scenes;
-    if (!paintPictures(plan, scenes, error))
-        return failed(error);
     std::vector<const DibImage*> pictures;
-    for (const SceneHandle& scene : scenes)
-        pictures.push_back(&sceneImage(*scene));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return failed("cannot create folder '" + folder + "': " + ec.message());
-    std::vector<std::string> written;
+    if (!paintAndWriteFiles(plan, files, folder, scenes, pictures, error))
+        return failed(error);
     // Whatever fails from here on leaves the wallpaper on show as it was.
-    auto abandon = [&](const std::string& message) {
-        removeFiles(folder, written);
-        return failed(message);
-    };
-    for (const WallpaperFile& f : files) {
-        if (!writeWallpaperFile(plan, pictures, f, error))
-            return abandon(error);
-        written.push_back(fs::path(f.path).filename().string());
-    }
     if (!desktop->show(plan, files, pictures, error)) {
         desktop->putBack();
-        return abandon(error);
+        removeFiles(folder, fileNames(files));
+        return failed(error);
     }
     // The new wallpaper is on show: the earlier files can go.
     removeFiles(folder, earlierWallpaperFiles(namesIn(folder), generation));

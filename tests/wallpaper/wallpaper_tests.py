@@ -28,6 +28,7 @@ from check_report import check, report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wayland"))
 from sway_session import SwaySession  # noqa: E402  (tests/wayland/sway_session.py)
+from lock_tests import sway_lock_tests  # noqa: E402  (tests/wallpaper/lock_tests.py)
 
 
 
@@ -60,6 +61,7 @@ class Session:
         self.args = args
         self.work = tempfile.mkdtemp(prefix="wallpaper-tests-")
         self.skyvale = os.path.abspath(os.path.join(args.build, "skyvale"))
+        self.bare_compositor = os.path.abspath(os.path.join(args.build, "tests", "wayland_bare_compositor"))
         self.data = os.path.join(self.work, "data")
         self.folder = os.path.join(self.data, "skyvale", "wallpapers")
         self.env = {k: v for k, v in os.environ.items()
@@ -376,6 +378,8 @@ def sway_tests(s):
                           until=lambda got: got == wanted)
         check(span.status == 0 and len(span.files) == 2 and shares == wanted,
               "sway: --span shows on each output its share of one 1824 x 768 picture", str(span))
+        # The lock screen, on the same sway, the spanning wallpaper on show.
+        sway_lock_tests(s, sway, renderer, data, wanted)
 
 
 def save_png(screen, path):

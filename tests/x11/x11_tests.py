@@ -24,6 +24,7 @@ import living_frames  # noqa: E402  (tests/living_frames.py)
 from x_pictures import crop  # noqa: E402
 from check_report import Report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
+from xsecurelock_tests import test_xsecurelock  # noqa: E402  (tests/x11/xsecurelock_tests.py)
 
 PICTURE = 4242
 DAY_PICTURE = 19  # hills by day
@@ -745,7 +746,7 @@ def test_package(build, renderer, checks, folder):
         checks.check(False, "lintian is installed", "apt-get install lintian")
     root = os.path.join(folder, "root")
     subprocess.run(["dpkg-deb", "-x", package, root], check=True)
-    expected_files = ["usr/bin/skyvale", "usr/libexec/xscreensaver/skyvale-x11",
+    expected_files = ["usr/bin/skyvale", "usr/libexec/xscreensaver/skyvale-x11", "usr/libexec/xsecurelock/saver_skyvale",
                       "usr/share/xscreensaver/config/skyvale-x11.xml", "usr/share/man/man1/skyvale.1.gz",
                       "usr/share/man/man6/skyvale-x11.6.gz", "usr/bin/skyvale-wayland",
                       "usr/share/man/man1/skyvale-wayland.1.gz"]
@@ -788,6 +789,7 @@ def test_package(build, renderer, checks, folder):
         except subprocess.TimeoutExpired:
             hack.kill()
             hack.wait()
+        test_xsecurelock(root, renderer, checks, xvfb, 1024, 768, PICTURE)
     finally:
         xvfb.stop()
 

@@ -1,0 +1,14 @@
+#pragma once
+// sway's active outputs as swaymsg lists them, each at its size in pixels: for the
+// wallpaper and the lock screen alike.
+#include <string>
+#include <vector>
+
+#include "wallpaper/plan.h"
+
+namespace skyvale {
+
+// False with a message when swaymsg is missing, fails or answers what sway does not.
+bool findSwayOutputs(std::vector<Monitor>& monitors, std::string& error);
+
+} // namespace skyvale
