@@ -165,3 +165,30 @@ TEST(WaylandBuffer, PaintedAtTheOutputsPixels)
 }
 
 } // namespace
+
+// The drift and the clock, GNU style.
+TEST(WaylandOptions, TheDriftAndTheClock)
+{
+    const ParsedWaylandOptions all =
+        parse({"--drift", "--clock", "--clock-format=%H:%M:%S", "--clock-font", "DejaVu Sans Mono"});
+    ASSERT_EQ(all.status, 0) << all.message;
+    EXPECT_TRUE(all.options.drift);
+    EXPECT_TRUE(all.options.clock);
+    EXPECT_EQ(all.options.clockFormat, "%H:%M:%S");
+    EXPECT_EQ(all.options.clockFont, "DejaVu Sans Mono");
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } bad[] = {
+        {{"--clock-format"}, "--clock-format needs a strftime format such as %H:%M"},
+        {{"--clock-format="}, "--clock-format needs a strftime format such as %H:%M"},
+        {{"--clock-font="}, "--clock-font needs a font name"},
+        {{"--drift=1"}, "--drift takes no value"},
+        {{"--clock=yes"}, "--clock takes no value"},
+    };
+    for (const auto& c : bad) {
+        const ParsedWaylandOptions parsed = parse(c.args);
+        EXPECT_EQ(parsed.status, 2) << c.message;
+        EXPECT_EQ(parsed.message, c.message);
+    }
+}

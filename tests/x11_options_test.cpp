@@ -156,3 +156,32 @@ TEST(SaverOptions, WindowIdsInHexOrDecimal)
 }
 
 } // namespace
+
+// The drift and the clock: flags and the clock's two values, as given.
+TEST(SaverOptions, TheDriftAndTheClock)
+{
+    const ParsedSaverOptions none = parseSaverOptions({});
+    EXPECT_FALSE(none.options.drift);
+    EXPECT_FALSE(none.options.clock);
+    const ParsedSaverOptions all = parseSaverOptions(
+        {"-drift", "--clock", "-clock-format", "%a %H:%M:%S", "--clock-font", "DejaVu Serif:bold"});
+    ASSERT_EQ(all.status, 0) << all.message;
+    EXPECT_TRUE(all.options.drift);
+    EXPECT_TRUE(all.options.clock);
+    EXPECT_EQ(all.options.clockFormat, "%a %H:%M:%S");
+    EXPECT_EQ(all.options.clockFont, "DejaVu Serif:bold");
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } bad[] = {
+        {{"-clock-format"}, "-clock-format needs a strftime format such as %H:%M"},
+        {{"-clock-format", ""}, "-clock-format needs a strftime format such as %H:%M"},
+        {{"-clock-font"}, "-clock-font needs a font name"},
+        {{"-drift", "yes"}, "unexpected argument 'yes'"},
+    };
+    for (const auto& c : bad) {
+        const ParsedSaverOptions parsed = parseSaverOptions(c.args);
+        EXPECT_EQ(parsed.status, 2) << c.message;
+        EXPECT_EQ(parsed.message, c.message);
+    }
+}
