@@ -117,6 +117,25 @@ def arch_files(package):
     return sorted(line.split(" ", 1)[1] for line in listing.splitlines() if not line.endswith("/"))
 
 
+# The Arch packages of the libraries that the programs may link.
+ARCH_PACKAGE_OF = {
+    "libc.so.6": "glibc", "libm.so.6": "glibc", "libstdc++.so.6": "gcc-libs", "libgcc_s.so.1": "gcc-libs",
+    "libpng16.so.16": "libpng", "libX11.so.6": "libx11", "libXext.so.6": "libxext", "libXrandr.so.2": "libxrandr",
+    "libwayland-client.so.0": "wayland", "libfreetype.so.6": "freetype2", "libfontconfig.so.1": "fontconfig",
+}
+
+
+def needed_libraries(root, files):
+    """The sonames that the ELF files among FILES under ROOT link."""
+    needed = set()
+    for path in files:
+        with open(root + path, "rb") as f:
+            if f.read(4) != b"\x7fELF":
+                continue
+        needed.update(re.findall(r"\(NEEDED\).*\[(.*)\]", run("readelf", "-d", root + path).stdout))
+    return needed
+
+
 def files_under(root):
     found = []
     for folder, _, names in os.walk(os.path.join(root, "usr")):
@@ -149,6 +168,8 @@ def test_unpacked(checks, kind, root, files, module):
     problems = lint_lines(valid.stdout, "E|W|I")
     checks.check(valid.returncode == 0 and not problems, f"appstreamcli validates the {kind}'s metainfo",
                  "\n".join(problems) or valid.stdout)
+    for line in lint_lines(valid.stdout, "P"):
+        checks.figure(f"appstreamcli, pedantic: {line}")
     catalogue = source("tests/golden/catalogue.txt").splitlines()
     hashes = run(os.path.join(root, "usr/bin/skyvale"), "hash", ",".join(map(str, PICTURES)))
     checks.check(hashes.stdout.splitlines() == [catalogue[n] for n in PICTURES],
@@ -187,12 +208,6 @@ def test_rpm(checks, packages, version, files, scratch):
                  str(sorted(set(rpm_files(package)) ^ set(files))))
     fields = run("rpm", "-qp", "--qf", "%{NAME} %{VERSION} %{LICENSE}", package).stdout
     checks.check(fields == f"skyvale {version} MIT", "the RPM's name, version and licence", fields)
-    requires = run("rpm", "-qp", "--requires", package).stdout
-    libraries = ["libpng16.so.16", "libX11.so.6", "libXext.so.6", "libXrandr.so.2", "libwayland-client.so.0",
-                 "libfreetype.so.6", "libfontconfig.so.1"]
-    checks.check(all(f"{library}()(64bit)" in requires for library in libraries),
-                 "the RPM requires the programs' libraries by soname",
-                 str([library for library in libraries if library not in requires]))
     lint = run("rpmlint", "-c", os.path.join(ROOT, "packaging/rpm/rpmlint.toml"),
                os.path.join(ROOT, "packaging/rpm/skyvale.spec"), package)
     errors = lint_lines(lint.stdout, "E")
@@ -205,6 +220,10 @@ def test_rpm(checks, packages, version, files, scratch):
     installed = run("rpm", "-i", "--root", root, "--nodeps", "--noscripts", package)
     checks.check(installed.returncode == 0, "rpm -i --root installs the RPM in a scratch folder", installed.stderr)
     test_unpacked(checks, "RPM", root, files, "/usr/libexec/xscreensaver/skyvale-x11")
+    requires = run("rpm", "-qp", "--requires", package).stdout.splitlines()
+    needed = needed_libraries(root, files)
+    missing = sorted(name for name in needed if f"{name}()(64bit)" not in requires)
+    checks.check(needed and not missing, "the RPM requires each library that its programs link, by soname", str(missing))
 
 
 def test_arch(checks, packages, version, files, scratch):
@@ -223,6 +242,11 @@ def test_arch(checks, packages, version, files, scratch):
     os.makedirs(root)
     subprocess.run(["bsdtar", "-xf", package, "-C", root, "--exclude", ".*"], check=True)
     test_unpacked(checks, "Arch package", root, on_arch_files, "/usr/lib/xscreensaver/skyvale-x11")
+    needed = needed_libraries(root, on_arch_files)
+    wanted = {ARCH_PACKAGE_OF.get(name, f"an Arch package for {name}") for name in needed}
+    checks.check(set(re.findall(r"^depend = (.*)$", info, re.M)) == wanted,
+                 "the Arch package depends on the packages of the libraries that its programs link, no more",
+                 f"the programs link {sorted(needed)}: {sorted(wanted)}")
 
 
 def main():
