@@ -68,6 +68,8 @@ def test_versions(checks, version):
     releases = newest_releases()
     for where, found, _ in releases:
         checks.check(found == version, f"{where} is the project's version {version}", found)
+    named = set(re.findall(r"skyvale[-_]([0-9]+\.[0-9]+\.[0-9]+)", source("README.md")))
+    checks.check(named == {version}, "the README's package and tarball names have the project's version", str(named))
     dates = {where: time.strftime("%Y-%m-%d", date) for where, _, date in releases if date}
     checks.check(len(set(dates.values())) == 1, "the spec's, the metainfo's and the changelog's newest release "
                  "have one date", str(dates))
