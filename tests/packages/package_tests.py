@@ -127,10 +127,10 @@ ARCH_PACKAGE_OF = {
 }
 
 
-def needed_libraries(root, files):
-    """The sonames that the ELF files among FILES under ROOT link."""
+def needed_libraries(root):
+    """The sonames that the ELF files under ROOT link."""
     needed = set()
-    for path in files:
+    for path in files_under(root):
         with open(root + path, "rb") as f:
             if f.read(4) != b"\x7fELF":
                 continue
@@ -223,7 +223,7 @@ def test_rpm(checks, packages, version, files, scratch):
     checks.check(installed.returncode == 0, "rpm -i --root installs the RPM in a scratch folder", installed.stderr)
     test_unpacked(checks, "RPM", root, files, "/usr/libexec/xscreensaver/skyvale-x11")
     requires = run("rpm", "-qp", "--requires", package).stdout.splitlines()
-    needed = needed_libraries(root, files)
+    needed = needed_libraries(root)
     missing = sorted(name for name in needed if f"{name}()(64bit)" not in requires)
     checks.check(needed and not missing, "the RPM requires each library that its programs link, by soname", str(missing))
 
@@ -244,7 +244,7 @@ def test_arch(checks, packages, version, files, scratch):
     os.makedirs(root)
     subprocess.run(["bsdtar", "-xf", package, "-C", root, "--exclude", ".*"], check=True)
     test_unpacked(checks, "Arch package", root, on_arch_files, "/usr/lib/xscreensaver/skyvale-x11")
-    needed = needed_libraries(root, on_arch_files)
+    needed = needed_libraries(root)
     wanted = {ARCH_PACKAGE_OF.get(name, f"an Arch package for {name}") for name in needed}
     checks.check(set(re.findall(r"^depend = (.*)$", info, re.M)) == wanted,
                  "the Arch package depends on the packages of the libraries that its programs link, no more",
