@@ -34,6 +34,9 @@ if(TARGET skyvale-x11)
     set(SKYVALE_X11_MODULE \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/skyvale-x11\")
     configure_file(${packaging}/${SKYVALE_APP_ID}.desktop.in ${generated}/${SKYVALE_APP_ID}.desktop @ONLY)")
   install(FILES ${generated}/${SKYVALE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Its icon, from picture 12345: skyvale render 12345 --size 320x240 -o p.png &&
+  # convert p.png -crop 240x240+70+0 +repage -resize 128x128 -strip packaging/${SKYVALE_APP_ID}.png
+  install(FILES ${packaging}/${SKYVALE_APP_ID}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 endif()
 
 set(CPACK_PACKAGE_NAME skyvale)

@@ -160,9 +160,13 @@ def test_unpacked(checks, kind, root, files, module):
                         f"the {kind} has the metainfo and the menu entry"):
         return
     with open(desktop) as f:
-        execs = re.findall(r"^Exec=(.*)$", f.read(), re.M)
+        entry = f.read()
+    execs = re.findall(r"^Exec=(.*)$", entry, re.M)
     checks.check(execs == [module] and module in files, f"the {kind}'s menu entry starts its X11 module {module}",
                  str(execs))
+    icons = [f"/usr/share/icons/hicolor/128x128/apps/{name}.png" for name in re.findall(r"^Icon=(.*)$", entry, re.M)]
+    checks.check(len(icons) == 1 and icons[0] in files and png_size(root + icons[0]) == (128, 128),
+                 f"the {kind}'s menu entry names its 128 x 128 icon", str(icons))
     valid = run("desktop-file-validate", desktop)
     checks.check(valid.returncode == 0 and not valid.stdout.strip(), f"desktop-file-validate passes the {kind}'s entry",
                  valid.stdout + valid.stderr)
