@@ -110,6 +110,7 @@ def deb_files(package):
 
 
 def rpm_files(package):
+    """rpm -qlp's list, less the folders."""
     listing = run("rpm", "-qp", "--qf", "[%{FILEMODES:perms} %{FILENAMES}\n]", package).stdout
     return sorted(line.split(" ", 1)[1] for line in listing.splitlines() if not line.startswith("d"))
 
@@ -183,18 +184,20 @@ def test_unpacked(checks, kind, root, files, module):
                  hashes.stdout + hashes.stderr)
 
 
-def one(checks, pattern, what):
+def package_of(checks, pattern, what, listing, files):
+    """The one package that PATTERN finds, once its LISTING is checked to be exactly FILES."""
     found = glob.glob(pattern)
-    checks.check(len(found) == 1, f"scripts/packages made {what}", str(found))
-    return found[0] if len(found) == 1 else None
+    if not checks.check(len(found) == 1, f"scripts/packages made {what}", str(found)):
+        return None
+    held = listing(found[0])
+    checks.check(held == files, f"{what} holds exactly the list's files", str(sorted(set(held) ^ set(files))))
+    return found[0]
 
 
 def test_deb(checks, packages, version, files, scratch):
-    package = one(checks, os.path.join(packages, f"skyvale_{version}_amd64.deb"), "the .deb")
+    package = package_of(checks, os.path.join(packages, f"skyvale_{version}_amd64.deb"), "the .deb", deb_files, files)
     if not package:
         return
-    checks.check(deb_files(package) == files, "the .deb holds exactly the list's files",
-                 str(sorted(set(deb_files(package)) ^ set(files))))
     lint = run("lintian", "--display-info", package)
     errors = lint_lines(lint.stdout, "E|W")
     checks.check(lint.returncode == 0 and not errors, "lintian finds no error or warning in the .deb",
@@ -207,11 +210,9 @@ def test_deb(checks, packages, version, files, scratch):
 
 
 def test_rpm(checks, packages, version, files, scratch):
-    package = one(checks, os.path.join(packages, f"skyvale-{version}-1.x86_64.rpm"), "the RPM")
+    package = package_of(checks, os.path.join(packages, f"skyvale-{version}-1.x86_64.rpm"), "the RPM", rpm_files, files)
     if not package:
         return
-    checks.check(rpm_files(package) == files, "rpm -qlp lists exactly the list's files",
-                 str(sorted(set(rpm_files(package)) ^ set(files))))
     fields = run("rpm", "-qp", "--qf", "%{NAME} %{VERSION} %{LICENSE}", package).stdout
     checks.check(fields == f"skyvale {version} MIT", "the RPM's name, version and licence", fields)
     lint = run("rpmlint", "-c", os.path.join(ROOT, "packaging/rpm/rpmlint.toml"),
@@ -229,16 +230,15 @@ def test_rpm(checks, packages, version, files, scratch):
     requires = run("rpm", "-qp", "--requires", package).stdout.splitlines()
     needed = needed_libraries(root)
     missing = sorted(name for name in needed if f"{name}()(64bit)" not in requires)
-    checks.check(needed and not missing, "the RPM requires each library that its programs link, by soname", str(missing))
+    checks.check(bool(needed) and not missing, "the RPM requires each library that its programs link, by soname", str(missing))
 
 
 def test_arch(checks, packages, version, files, scratch):
-    package = one(checks, os.path.join(packages, f"skyvale-{version}-1-x86_64.pkg.tar.*"), "the Arch package")
+    on_arch_files = sorted(map(on_arch, files))
+    package = package_of(checks, os.path.join(packages, f"skyvale-{version}-1-x86_64.pkg.tar.*"), "the Arch package",
+                         arch_files, on_arch_files)
     if not package:
         return
-    on_arch_files = sorted(map(on_arch, files))
-    checks.check(arch_files(package) == on_arch_files, "the Arch package holds exactly the list's files",
-                 str(sorted(set(arch_files(package)) ^ set(on_arch_files))))
     with tarfile.open(package) as archive:
         info = archive.extractfile(".PKGINFO").read().decode()
     fields = {key: re.findall(rf"^{key} = (.*)$", info, re.M) for key in ("pkgname", "pkgver", "arch", "license")}
