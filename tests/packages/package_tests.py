@@ -93,7 +93,7 @@ def test_metainfo(checks, files):
             os.path.join(ROOT, name.group(1))) else None
         if size != (int(image.get("width")), int(image.get("height"))):
             wrong.append(f"{image.text.strip()} {image.get('width')}x{image.get('height')}: {size}")
-    checks.check(images and not wrong, "each screenshot is a picture of docs/ at its size", "; ".join(wrong))
+    checks.check(bool(images) and not wrong, "each screenshot is a picture of docs/ at its size", "; ".join(wrong))
     named = [f"/usr/share/applications/{component.findtext('launchable')}"] + \
         [f"/usr/bin/{binary.text}" for binary in component.findall("provides/binary")]
     checks.check(all(path in files for path in named), "what the metainfo launches and provides is installed",
@@ -106,7 +106,7 @@ def deb_files(package):
         f.write(tar)
         f.seek(0)
         with tarfile.open(fileobj=f) as archive:
-            return sorted("/" + m.name.lstrip("./") for m in archive.getmembers() if not m.isdir())
+            return sorted(re.sub(r"^\./", "/", m.name) for m in archive.getmembers() if not m.isdir())
 
 
 def rpm_files(package):
