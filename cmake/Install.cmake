@@ -24,6 +24,20 @@ install(FILES ${packaging}/skyvale-wallpaper.service ${packaging}/skyvale-wallpa
   DESTINATION lib/systemd/user)
 install(FILES ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvale)
 install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvale RENAME changelog.gz)
+# The software centres' entry (AppStream), and a menu entry that shows the pictures in the X11
+# module's window of its own. The entry names the module where it is installed: the prefix is
+# the install's (cpack installs to /usr), so the file is written when it is installed.
+set(SKYVALE_APP_ID org.example.skyvale.Skyvale)
+install(FILES ${packaging}/${SKYVALE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+if(TARGET skyvale-x11)
+  install(CODE "
+    set(SKYVALE_X11_MODULE \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/skyvale-x11\")
+    configure_file(${packaging}/${SKYVALE_APP_ID}.desktop.in ${generated}/${SKYVALE_APP_ID}.desktop @ONLY)")
+  install(FILES ${generated}/${SKYVALE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Its icon, from picture 12345: skyvale render 12345 --size 320x240 -o p.png &&
+  # convert p.png -crop 240x240+70+0 +repage -resize 128x128 -strip packaging/${SKYVALE_APP_ID}.png
+  install(FILES ${packaging}/${SKYVALE_APP_ID}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+endif()
 
 set(CPACK_PACKAGE_NAME skyvale)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
