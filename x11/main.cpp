@@ -261,21 +261,26 @@ void paintWindow(WindowImage& image, const SaverCore& core, EventLoopState& stat
                           state.height, visiblePart(state.display, state.window, state.width, state.height));
         return;
     }
+    // Only as far as the window is on the screen: a window far larger than it (or than any
+    // picture) never has a frame of its own size.
+    const PixelRect visible = visiblePart(state.display, state.window, state.width, state.height);
+    const int32_t width = visible.right;
+    const int32_t height = visible.bottom;
     try {
-        scratch.pixels.assign(size_t(state.width) * size_t(state.height), 0);
+        scratch.pixels.assign(size_t(std::max(width, 0)) * size_t(std::max(height, 0)), 0);
     } catch (const std::bad_alloc&) {
         image.paint(Frame{}, state.width, state.height);
         return;
     }
-    scratch.width = state.width;
-    scratch.height = state.height;
+    scratch.width = width;
+    scratch.height = height;
     for (const SaverMonitor& m : state.monitors) {
-        // A monitor not within the window is of a layout about to be read again (the
-        // window's new size came first): black until then.
-        if (m.area.right > state.width || m.area.bottom > state.height)
+        // A monitor not within that part is off the screen, or of a layout about to be read
+        // again (the window's new size came first): black until then.
+        if (m.area.right > width || m.area.bottom > height)
             continue;
-        uint32_t* at = scratch.pixels.data() + size_t(m.area.top) * size_t(state.width) + size_t(m.area.left);
-        core.compose(m.id, t, at, size_t(state.width), m.area.right - m.area.left, m.area.bottom - m.area.top);
+        uint32_t* at = scratch.pixels.data() + size_t(m.area.top) * size_t(width) + size_t(m.area.left);
+        core.compose(m.id, t, at, size_t(width), m.area.right - m.area.left, m.area.bottom - m.area.top);
     }
     image.paint(scratch, state.width, state.height);
 }
@@ -287,6 +292,7 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
     // several), and the core hears of them only when they differ: a monitor that stays as it
     // was keeps its picture.
     bool layoutMayDiffer = false;
+    bool exposed = false;
     while (XPending(state.display)) {
         XEvent event;
         XNextEvent(state.display, &event);
@@ -298,8 +304,9 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
         }
         switch (event.type) {
         case Expose:
-            if (event.xexpose.count == 0)
-                paintWindow(image, core, state, core.now());
+            // Painted once the events are read: a new size that comes with them is the
+            // window's before anything is painted at it.
+            exposed = exposed || event.xexpose.count == 0;
             break;
         case ConfigureNotify:
             // Resized, or moved over other monitors.
@@ -332,9 +339,11 @@ bool handleEvents(EventLoopState& state, SaverCore& core, WindowImage& image)
         if (monitors != state.monitors) {
             state.monitors = std::move(monitors);
             core.monitorsChanged(state.monitors);
-            paintWindow(image, core, state, core.now());
+            exposed = true;
         }
     }
+    if (exposed)
+        paintWindow(image, core, state, core.now());
     return true;
 }
 

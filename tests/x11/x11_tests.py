@@ -527,6 +527,27 @@ def test_huge_and_argb_windows(build, renderer, checks):
                      f"status {status}, {taken:.2f} s, {errors!r}")
         window.destroy()
 
+        # A window that grows to that size while the saver runs: painted as above, not at its own size.
+        window = TestWindow(build, xvfb, 640, 480)
+        hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(DAY_PICTURE))
+        first = picture_in(xvfb, window.id, 10)
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "windowsize", window.id, "32767", "32767"], env=xvfb.env(), check=True)
+        # Its events and the painting at the new size: the peak, over three seconds.
+        end = time.monotonic() + 3
+        while time.monotonic() < end:
+            time.sleep(0.1)
+        peak = peak_memory_kb(hack.process.pid)
+        shot = picture_in(xvfb, "root", 10)
+        checks.check(first is not None and shot is not None and peak is not None and peak < 600000,
+                     "a 640 x 480 window resized to 32767 x 32767 while the saver runs keeps its memory bounded "
+                     "(under 600 MB at its peak) and shows a picture", f"{peak} kB")
+        hack.process.send_signal(signal.SIGTERM)
+        status, taken, errors = hack.ended_within(1.0)
+        checks.check(status == 0 and taken <= 1.0, "and it ends on SIGTERM within a second",
+                     f"status {status}, {taken:.2f} s, {errors!r}")
+        window.destroy()
+
         window = TestWindow(build, xvfb, 640, 480, "--argb")
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(PICTURE))
         alpha = wait_for(lambda: (lambda a: a if a and a[2] > 0 else None)(window.alpha()), 10)
