@@ -2,8 +2,8 @@
 // A desktop the wallpaper is shown on (GNOME, sway, the X11 root window, Windows): one
 // implementation of this interface each, in a file of its own that is built where its
 // libraries are. The command asks it, in this order, where its monitors are, which files
-// a plan becomes, what showing them sets; and once the files are written, shows them,
-// or on failure puts back what it had replaced.
+// a plan becomes, whether it can show them, what showing them sets; and once the files
+// are written, shows them, or on failure puts back what it had replaced.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +49,10 @@ public:
     // and all that --dry-run does.
     virtual std::vector<std::string> settings(const WallpaperPlan& plan,
                                               const std::vector<WallpaperFile>& files) const = 0;
+
+    // Whether files can be shown here at all; false with a message when not. Asked
+    // before anything is said, painted or written.
+    virtual bool canShow(const WallpaperPlan&, const std::vector<WallpaperFile>&, std::string&) const { return true; }
 
     // Shows the written files; pictures are the plan's, painted, in its order. False with
     // a message when the desktop refuses.

@@ -121,6 +121,8 @@ int runWallpaper(const std::vector<std::string>& args)
         return failed(error);
     const uint32_t generation = nextWallpaperGeneration(namesIn(folder));
     const std::vector<WallpaperFile> files = desktop->files(plan, {folder, generation, wallpaperExtension});
+    if (!desktop->canShow(plan, files, error))
+        return failed(error);
 
     // Said before anything is painted, and all that a dry run does.
     for (size_t i = 0; i < plan.monitors.size(); ++i) {

@@ -383,7 +383,8 @@ def error_tests(s):
 
 
 def sway_tests(s):
-    with SwaySession("wallpaper", [(1024, 768), (800, 600)]) as sway:
+    # A variable of sway's own, which sway replaces in a command even inside quotes.
+    with SwaySession("wallpaper", [(1024, 768), (800, 600)], config="set $mod Mod4") as sway:
         # The files are written by the session's user, in a folder of its own.
         data = os.path.join(sway.folder, "data")
         os.makedirs(data)
@@ -423,6 +424,35 @@ def sway_tests(s):
         check(missing.status == 1 and "swaymsg" in missing.err and "not found" in missing.err,
               "sway: without swaymsg it says so and exits 1", str(missing))
         check(not shown(again, timeout=0), "sway: after the failure the earlier pictures are still on show")
+        # sway expands a background's path as a shell would: folders named with what it
+        # expands, runs or rejects get their files shown all the same, nothing run.
+        ran = os.path.join(sway.folder, "ran")
+        hostile = ["d$HOME", f"b`touch {ran}`$(touch {ran})", "q'x(y);a&b|c<d>{e}",
+                   'two  spaces "quoted" back\\slash', "v$mod ${HOME} *?[x] ~ #,"]
+        for k, name in enumerate(hostile):
+            home = os.path.join(sway.folder, "hostile", name)
+            os.makedirs(home)
+            os.chown(home, sway.uid, sway.gid)
+            run = wallpaper(20 + 2 * k, XDG_DATA_HOME=home)
+            wrong = shown(run) if run.status == 0 else ["exit status"]
+            check(run.status == 0 and not wrong and not os.path.exists(ran)
+                  and all(f.startswith(os.path.join(home, "skyvale", "wallpapers") + "/") for f in run.files),
+                  f"sway: a wallpaper folder under {name!r} is shown as it is named, nothing run",
+                  f"{run} {wrong}")
+        # A path no quoting carries (a line break ends sway's command) is refused before
+        # anything is painted; what was on show stays, and its files.
+        before = sorted(os.listdir(os.path.join(home, "skyvale", "wallpapers")))
+        broken = os.path.join(sway.folder, "hostile", "line\nbreak")
+        os.makedirs(broken)
+        os.chown(broken, sway.uid, sway.gid)
+        refused = wallpaper(40, XDG_DATA_HOME=broken)
+        check(refused.status == 1 and "sway cannot be given the file" in refused.err and "line\\x0abreak" in refused.err
+              and not refused.files and not shown(run, timeout=0)
+              and sorted(os.listdir(os.path.join(home, "skyvale", "wallpapers"))) == before
+              and not os.path.exists(os.path.join(broken, "skyvale")),
+              "sway: a path with a line break is refused, exit 1, the earlier wallpaper on show and its files kept",
+              str(refused))
+
         # sway has no background across outputs: each shows its share of the one picture.
         span = wallpaper(16, "--span")
         whole = s.render(16, 1824, 768)
