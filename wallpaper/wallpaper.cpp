@@ -14,6 +14,7 @@
 #include "wallpaper/day.h"
 #include "wallpaper/desktop.h"
 #include "wallpaper/file_names.h"
+#include "wallpaper/folder_lock.h"
 #include "wallpaper/pictures.h"
 #include "wallpaper/platform.h"
 
@@ -119,10 +120,26 @@ int runWallpaper(const std::vector<std::string>& args)
     const std::string folder = wallpaperFolder(error);
     if (folder.empty())
         return failed(error);
+    // Asked before anything is made: the run's files differ from these only in the
+    // generation's digits, which are chosen under the folder's lock below.
+    if (!desktop->canShow(plan, desktop->files(plan, {folder, nextWallpaperGeneration(namesIn(folder)),
+                                                      wallpaperExtension}),
+                          error))
+        return failed(error);
+    FolderLock lock;
+    if (!options.dryRun) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec)
+            return failed("cannot create folder '" + folder + "': " + ec.message());
+        const auto waiting = [&] {
+            std::fprintf(stderr, "skyvale wallpaper: waiting for another run in '%s' to finish\n", folder.c_str());
+        };
+        if (!lock.take(folder, waiting, error))
+            return failed(error);
+    }
     const uint32_t generation = nextWallpaperGeneration(namesIn(folder));
     const std::vector<WallpaperFile> files = desktop->files(plan, {folder, generation, wallpaperExtension});
-    if (!desktop->canShow(plan, files, error))
-        return failed(error);
 
     // Said before anything is painted, and all that a dry run does.
     for (size_t i = 0; i < plan.monitors.size(); ++i) {
@@ -146,10 +163,6 @@ int runWallpaper(const std::vector<std::string>& args)
     std::vector<const DibImage*> pictures;
     for (const SceneHandle& scene : scenes)
         pictures.push_back(&sceneImage(*scene));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return failed("cannot create folder '" + folder + "': " + ec.message());
     std::vector<std::string> written;
     // Whatever fails from here on leaves the wallpaper on show as it was.
     auto abandon = [&](const std::string& message) {

@@ -356,6 +356,21 @@ def gnome_tests(s):
           and read_png(one.files[0]) == s.render(70, 1024, 768),
           "gnome: on one monitor its picture at 1024 x 768, zoomed", f"{one} {background(env)}")
 
+    # Two runs at once: one waits for the other, so that the keys name the last one's
+    # file, which is the one file left (without the lock both took one generation, and
+    # neither removed the other's file, or one removed the file the other had set).
+    runs = [subprocess.Popen([s.skyvale, "wallpaper", str(n), "--desktop", "gnome"], env=env, text=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE) for n in (80, 81)]
+    said = [r.communicate(timeout=120) for r in runs]
+    done = [Run(subprocess.CompletedProcess(r.args, r.returncode, *out)) for r, out in zip(runs, said)]
+    names = s.folder_names()
+    uri = "'file://" + os.path.join(s.folder, names[0]) + "'" if names else "?"
+    last = [run for run in done if run.files and os.path.basename(run.files[0]) in names]
+    check(all(run.status == 0 for run in done) and len(names) == 1 and background(env)[:2] == [uri, uri]
+          and len(last) == 1 and read_png(last[0].files[0]) == s.render(last[0].monitors[0][5], 1024, 768),
+          "gnome: of two runs at once the later one's file is the one set and the only one left",
+          f"{[str(r) for r in done]} {names} {background(env)}")
+
 
 def error_tests(s):
     env = dict(s.env, DISPLAY=s.display)
