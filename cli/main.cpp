@@ -538,7 +538,7 @@ int finishOutput(int status)
 int runCommand(const std::vector<std::string>& args)
 {
     if (!args.empty() && args.front() == "wallpaper")
-        return runWallpaper(std::vector<std::string>(args.begin() + 1, args.end()));
+        return runWallpaper(std::vector<std::string>(args.begin() + 1, args.end()), stdoutError);
     const ParsedCommandLine parsed = parseCommandLine(args);
     if (parsed.status != 0) {
         std::fprintf(stderr, "skyvale: %s\n%s\n", parsed.message.c_str(), helpPointer(parsed.commandName).c_str());

@@ -2,6 +2,7 @@
 // over them all), saves them in the wallpaper folder and has the desktop show them.
 #include "frontend/wallpaper_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -66,8 +67,14 @@ int failed(const std::string& message)
 
 } // namespace
 
-int runWallpaper(const std::vector<std::string>& args)
+int runWallpaper(const std::vector<std::string>& args, int& outputError)
 {
+    // What is said goes out at once; the first failure's cause is kept for the report.
+    const auto flushOutput = [&outputError] {
+        errno = 0;
+        if (std::fflush(stdout) != 0 && outputError == 0)
+            outputError = errno ? errno : EIO;
+    };
     WallpaperOptions options;
     if (const int status = parseWallpaperOptions(args, options))
         return status < 0 ? 0 : status;
@@ -102,7 +109,7 @@ int runWallpaper(const std::vector<std::string>& args)
         std::string date = options.date;
         first = dailyPictureNumber(day ? *day : today(date));
         std::printf("picture of the day %s: %d\n", date.c_str(), first);
-        std::fflush(stdout);
+        flushOutput();
     }
     if (!kind->make)
         return failed(kind->missing);
@@ -153,7 +160,7 @@ int runWallpaper(const std::vector<std::string>& args)
         std::printf("file %s\n", f.path.c_str());
     for (const std::string& line : desktop->settings(plan, files))
         std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    flushOutput();
     if (options.dryRun)
         return 0;
 

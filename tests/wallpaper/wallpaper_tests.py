@@ -396,6 +396,29 @@ def error_tests(s):
           str(said))
     check(s.folder_names() == names, "none of these changed the wallpaper folder")
 
+    # Standard output that cannot be written: the cause as the system gives it, and a
+    # closed pipe ends the program as it ends any other (141 in a shell) unless ignored.
+    def closed_pipe():
+        reader, writer = os.pipe()
+        os.close(reader)
+        return writer
+
+    def ignore_sigpipe():
+        signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+    cases = [("/dev/full", lambda: os.open("/dev/full", os.O_WRONLY), None, 1, "No space left on device"),
+             ("a closed pipe", closed_pipe, None, -signal.SIGPIPE, ""),
+             ("a closed pipe, SIGPIPE ignored", closed_pipe, ignore_sigpipe, 1, "Broken pipe")]
+    for what, output, before, status, cause in cases:
+        fd = output()
+        r = subprocess.run([s.skyvale, "wallpaper", "--daily", "--dry-run", "--desktop", "x11"], env=env, stdout=fd,
+                           stderr=subprocess.PIPE, text=True, timeout=60, preexec_fn=before)
+        os.close(fd)
+        said = f"skyvale: cannot write to standard output: {cause}\n" if cause else ""
+        check(r.returncode == status and r.stderr == said,
+              f"standard output to {what}: exit {status}" + (f", '{cause}'" if cause else ""),
+              f"exit {r.returncode}, {r.stderr.strip()}")
+
 
 def sway_tests(s):
     # A variable of sway's own, which sway replaces in a command even inside quotes.
