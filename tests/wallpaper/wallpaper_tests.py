@@ -491,6 +491,18 @@ def sway_tests(s):
               "sway: a path with a line break is refused, exit 1, the earlier wallpaper on show and its files kept",
               str(refused))
 
+        # A user who may start no more threads (ulimit -u; root is not held to it, this
+        # session's user is): the two heads' pictures are painted all the same.
+        xenv = dict(s.env, DISPLAY=s.display)
+        subprocess.run(["xrandr", "--output", "DUMMY1", "--mode", x_servers.SECOND_MODE, "--right-of", "DUMMY0"],
+                       env=xenv, check=True, timeout=30, stdout=subprocess.DEVNULL)
+        limited = Run(sway.run(["bash", "-c", 'ulimit -u 1 && exec "$0" "$@"', renderer, "wallpaper", "30",
+                                "--desktop", "x11"], timeout=120, env={"DISPLAY": s.display, "XDG_DATA_HOME": data}))
+        screen = x_pictures.screenshot(xenv)
+        wrong = monitors_show_their_pictures(s, screen, limited) if screen else ["no screenshot"]
+        check(limited.status == 0 and len(limited.monitors) == 2 and not wrong,
+              "x11: with no thread to be had for painting, both heads show their pictures", f"{limited} {wrong}")
+
         # sway has no background across outputs: each shows its share of the one picture.
         span = wallpaper(16, "--span")
         whole = s.render(16, 1824, 768)
