@@ -42,6 +42,10 @@ public:
     // False with a message when the desktop cannot be asked.
     virtual bool findMonitors(std::vector<Monitor>& monitors, std::string& error) = 0;
 
+    // The monitors findMonitors found as a picture spanning them is laid out over, where
+    // that is not where their own pictures go (sway's scaled outputs).
+    virtual std::vector<Monitor> spanMonitors(const std::vector<Monitor>& monitors) const { return monitors; }
+
     // The files that show plan on this desktop.
     virtual std::vector<WallpaperFile> files(const WallpaperPlan& plan, const WallpaperFolder& folder) = 0;
 

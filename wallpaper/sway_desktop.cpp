@@ -13,7 +13,10 @@ namespace skyvale {
 
 namespace {
 
-bool swayOutputs(std::vector<Monitor>& monitors, std::string& error)
+// Each active output twice: at its pixels, turned as it is (where its own picture is
+// painted), and as its rectangle in sway's layout, which a scale shrinks (the space a
+// picture over all of them is laid out in).
+bool swayOutputs(std::vector<Monitor>& monitors, std::vector<Monitor>& laidOut, std::string& error)
 {
     const ProgramResult r = runProgram({"swaymsg", "-r", "-t", "get_outputs"});
     if (!r.started) {
@@ -25,6 +28,7 @@ bool swayOutputs(std::vector<Monitor>& monitors, std::string& error)
         return false;
     }
     monitors.clear();
+    laidOut.clear();
     try {
         const nlohmann::json outputs = nlohmann::json::parse(r.output);
         for (const nlohmann::json& o : outputs) {
@@ -36,9 +40,10 @@ bool swayOutputs(std::vector<Monitor>& monitors, std::string& error)
             const std::string transform = o.value("transform", "normal");
             const bool turned = transform.find("90") != std::string::npos || transform.find("270") != std::string::npos;
             const int32_t w = mode.at("width").get<int32_t>(), h = mode.at("height").get<int32_t>();
-            monitors.push_back({o.at("name").get<std::string>(),
-                                {rect.at("x").get<int32_t>(), rect.at("y").get<int32_t>(), turned ? h : w,
-                                 turned ? w : h}});
+            const std::string name = o.at("name").get<std::string>();
+            const int32_t x = rect.at("x").get<int32_t>(), y = rect.at("y").get<int32_t>();
+            monitors.push_back({name, {x, y, turned ? h : w, turned ? w : h}});
+            laidOut.push_back({name, {x, y, rect.at("width").get<int32_t>(), rect.at("height").get<int32_t>()}});
         }
     } catch (const nlohmann::json::exception& e) {
         error = std::string("swaymsg's list of outputs is not what sway gives: ") + e.what();
@@ -127,7 +132,14 @@ class SwayDesktop : public Desktop {
 public:
     bool findMonitors(std::vector<Monitor>& monitors, std::string& error) override
     {
-        return swayOutputs(monitors, error);
+        return swayOutputs(monitors, laidOut_, error);
+    }
+
+    // A scaled output's pixels are not the layout's: the spanning picture is laid out,
+    // and shared out, in the layout's coordinates, and sway fills each output with its share.
+    std::vector<Monitor> spanMonitors(const std::vector<Monitor>&) const override
+    {
+        return laidOut_;
     }
 
     std::vector<WallpaperFile> files(const WallpaperPlan& plan, const WallpaperFolder& folder) override
@@ -168,6 +180,9 @@ public:
 
     // sway runs every output's command of the one message together: nothing is half set.
     void putBack() override {}
+
+private:
+    std::vector<Monitor> laidOut_; // the monitors findMonitors found, in the layout's coordinates
 };
 
 } // namespace

@@ -119,7 +119,8 @@ int runWallpaper(const std::vector<std::string>& args, int& outputError)
     std::string error;
     if (!desktop->findMonitors(monitors, error))
         return failed(error);
-    const std::optional<WallpaperPlan> planned = planWallpaper(monitors, first, options.span, error);
+    const std::optional<WallpaperPlan> planned =
+        planWallpaper(options.span ? desktop->spanMonitors(monitors) : monitors, first, options.span, error);
     if (!planned)
         return failed(error);
     const WallpaperPlan& plan = *planned;

@@ -512,6 +512,41 @@ def sway_tests(s):
         check(span.status == 0 and len(span.files) == 2 and shares == wanted,
               "sway: --span shows on each output its share of one 1824 x 768 picture", str(span))
 
+        # An output at scale 2 takes half its pixels in sway's layout: the spanning picture
+        # is laid out there, each output's share its layout rectangle, which sway fills
+        # the output with (HEADLESS-1's 1024 x 768 pixels are 512 x 384 at 0,0; HEADLESS-2 is at 512,0).
+        sway.set_mode("HEADLESS-1", 1024, 768, scale=2)
+        scaled = wallpaper(17, "--span")
+        whole = s.render(17, 1312, 600)
+        wanted = [x_pictures.crop(whole, 0, 0, 512, 384), x_pictures.crop(whole, 512, 0, 800, 600)]
+        files = [read_png(f) for f in scaled.files] if scaled.status == 0 else []
+        second = wait_for(lambda: sway.screenshot("HEADLESS-2"), 10, 0.2, until=lambda got: got == wanted[1])
+        first = sway.screenshot("HEADLESS-1")
+        # Scaled up by sway's filter: each 2 x 2 block of the screen against a pixel of the share.
+        error = mean_difference(halved(first), wanted[0]) if first and first[:2] == (1024, 768) else 255
+        check(scaled.status == 0 and [m[1:5] for m in scaled.monitors] == [(0, 0, 512, 384), (512, 0, 800, 600)]
+              and files == wanted and second == wanted[1] and error < 3,
+              "sway: --span with an output at scale 2 shares out one 1312 x 600 picture in the layout's coordinates",
+              f"{scaled}; HEADLESS-1 differs from its share by {error:.2f} on average")
+
+
+def halved(picture):
+    """A (width, height, RGB) picture at half its width and height, each 2 x 2 block averaged."""
+    width, height, rgb = picture
+    out = bytearray()
+    for y in range(0, height - 1, 2):
+        top, bottom = rgb[3 * width * y:3 * width * (y + 1)], rgb[3 * width * (y + 1):3 * width * (y + 2)]
+        for x in range(0, 3 * (width - 1), 6):
+            for c in range(3):
+                out.append((top[x + c] + top[x + 3 + c] + bottom[x + c] + bottom[x + 3 + c] + 2) // 4)
+    return width // 2, height // 2, bytes(out)
+
+
+def mean_difference(a, b):
+    """The mean difference of two pictures' bytes (255 for pictures of different sizes)."""
+    if a[:2] != b[:2]:
+        return 255
+    return sum(abs(p - q) for p, q in zip(a[2], b[2])) / max(1, len(a[2]))
 
 def save_png(screen, path):
     width, height, pixels = screen
