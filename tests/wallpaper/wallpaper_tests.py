@@ -33,6 +33,7 @@ from sway_session import SwaySession  # noqa: E402  (tests/wayland/sway_session.
 
 
 
+WALLPAPER_FILE = re.compile(r"skyvale-[1-9]\d*-(\d+|desktop)-\d+x\d+(-\d+)?\.png")
 MONITOR_LINE = re.compile(r"^monitor (\S+) (\d+)x(\d+)\+(\d+)\+(\d+): picture (\d+) at (\d+)x(\d+)")
 
 
@@ -363,7 +364,7 @@ def gnome_tests(s):
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) for n in (80, 81)]
     said = [r.communicate(timeout=120) for r in runs]
     done = [Run(subprocess.CompletedProcess(r.args, r.returncode, *out)) for r, out in zip(runs, said)]
-    names = s.folder_names()
+    names = [n for n in s.folder_names() if WALLPAPER_FILE.fullmatch(n)]  # not the foreign files x11_tests put there
     uri = "'file://" + os.path.join(s.folder, names[0]) + "'" if names else "?"
     last = [run for run in done if run.files and os.path.basename(run.files[0]) in names]
     check(all(run.status == 0 for run in done) and len(names) == 1 and background(env)[:2] == [uri, uri]
