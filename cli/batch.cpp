@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include "cli/address_space.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -265,20 +268,42 @@ BatchOutcome runBatch(const BatchWork& work, int jobs, const std::string& label,
         ~JoinWorkers() { join(); }
     } joinWorkers{shared, workers};
     int32_t startError = 0;
-    for (int k = 0; k < jobs; ++k) {
+    workers.reserve(size_t(jobs));
+    auto startWorker = [&] {
         try {
             {
                 const std::lock_guard<std::mutex> lock(shared.mutex);
                 ++shared.running;
             }
             workers.emplace_back(workerMain, std::ref(shared), std::cref(job));
+            return true;
         } catch (const std::system_error& e) {
             const std::lock_guard<std::mutex> lock(shared.mutex);
             --shared.running;
             startError = e.code().value() ? e.code().value() : EAGAIN;
-            break;
+            return false;
         }
-    }
+    };
+    // Under an address-space limit every thread's stack and every worker's memory count,
+    // and memory a worker gave back stays mapped for the process: workers started all
+    // at once can leave none of them the room one alone has. So one starts, and each
+    // further one only after pictures have come, while what each worker has taken at
+    // most fits again, half as much again to spare, in what the limit leaves.
+    const std::optional<AddressSpace> before = addressSpace();
+    bool growing = before.has_value() && jobs > 1;
+    for (int k = 0; k < (growing ? 1 : jobs); ++k)
+        if (!startWorker())
+            break;
+    int32_t receivedWhenGrown = 0;
+    auto grow = [&](std::unique_lock<std::mutex>& lock) {
+        receivedWhenGrown = shared.received;
+        lock.unlock();
+        const std::optional<AddressSpace> now = addressSpace();
+        const int64_t each = now ? (now->peak - before->used) / int64_t(workers.size()) : 0;
+        growing = each > 0 && now->limit - now->peak > each + each / 2 && startWorker() &&
+                  int(workers.size()) < jobs;
+        lock.lock();
+    };
 
     Progress progress(label, shared.total);
     int32_t next = 0;
@@ -286,7 +311,14 @@ BatchOutcome runBatch(const BatchWork& work, int jobs, const std::string& label,
     {
         std::unique_lock<std::mutex> lock(shared.mutex);
         while (next < shared.total && !sinkStopped) {
-            shared.arrived.wait(lock, [&] { return shared.ready[size_t(next)] || shared.running == 0; });
+            shared.arrived.wait(lock, [&] {
+                return shared.ready[size_t(next)] || shared.running == 0 ||
+                       (growing && shared.received > receivedWhenGrown);
+            });
+            if (growing && shared.received > receivedWhenGrown && shared.running > 0)
+                grow(lock);
+            if (!shared.ready[size_t(next)] && shared.running > 0)
+                continue;
             if (!shared.ready[size_t(next)])
                 break; // every worker has gone and this picture was never made
             while (next < shared.total && shared.ready[size_t(next)] && !sinkStopped) {

@@ -541,7 +541,7 @@ int finishOutput(int status)
 int runCommand(const std::vector<std::string>& args)
 {
     if (!args.empty() && args.front() == "wallpaper")
-        return runWallpaper(std::vector<std::string>(args.begin() + 1, args.end()));
+        return runWallpaper(std::vector<std::string>(args.begin() + 1, args.end()), stdoutError);
 #ifndef _WIN32
     if (!args.empty() && args.front() == "lock")
         return runLock(std::vector<std::string>(args.begin() + 1, args.end()));

@@ -17,7 +17,9 @@ using FileProducer = std::function<bool(const ByteSink& sink)>;
 // - The temporary is created exclusively (never through a link planted in its place),
 //   with a unique name, in the folder of the final target.
 // - A target that is a symbolic link is written through: the file it names is
-//   replaced, and the link stays.
+//   replaced, and the link stays. A link in a sticky world-writable folder (/tmp) is
+//   followed only when it is the caller's or the folder owner's (EACCES otherwise), as
+//   the kernel's protected-symlinks rule has it.
 // - An existing target keeps its permission bits; a new file gets the usual ones
 //   (0666 less the umask).
 // - A target that exists and is not a regular file (a device, a pipe, standard output

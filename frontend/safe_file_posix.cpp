@@ -101,6 +101,20 @@ int produceInto(int fd, const FileProducer& produce)
     return error;
 }
 
+// The kernel's rule for links in sticky world-writable folders (/tmp), which our own
+// readlink() would go round: such a link is followed only when it is the caller's or the
+// folder's owner's, never one another user planted there to aim a write elsewhere.
+bool mayFollow(const std::string& link, const struct stat& st)
+{
+    const size_t slash = link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+    struct stat in{};
+    if (stat(folder.c_str(), &in) != 0)
+        return false;
+    const bool shared = (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH);
+    return !shared || st.st_uid == geteuid() || st.st_uid == in.st_uid;
+}
+
 // The file a chain of symbolic links ends at (the path itself when it is no link).
 std::string resolveLinks(std::string path, int& error)
 {
@@ -108,6 +122,10 @@ std::string resolveLinks(std::string path, int& error)
         struct stat st{};
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return path;
+        if (!mayFollow(path, st)) {
+            error = EACCES;
+            return path;
+        }
         char target[PATH_MAX];
         const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
         if (n < 0) {
@@ -180,6 +198,10 @@ int saveFile(const std::string& requested, const FileProducer& produce)
 {
     if (requested.empty())
         return ENOENT;
+    // Whichever way the target is written below, a link planted for it is not followed.
+    struct stat link{};
+    if (lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !mayFollow(requested, link))
+        return EACCES;
     // What the path names in the end (through every link): a device or a pipe
     // (/dev/stdout, a FIFO) is written in place, since a rename would replace the node.
     struct stat named{};

@@ -9,7 +9,9 @@
 namespace skyvale {
 
 // Runs the command with the arguments after "wallpaper": its exit status (0 done,
-// 1 the desktop could not be set, 2 bad usage).
-int runWallpaper(const std::vector<std::string>& args);
+// 1 the desktop could not be set, 2 bad usage). A write to standard output that fails
+// sets outputError to its errno value (when it is 0), for the caller to report as it
+// reports its own.
+int runWallpaper(const std::vector<std::string>& args, int& outputError);
 
 } // namespace skyvale

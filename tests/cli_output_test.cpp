@@ -379,16 +379,27 @@ TEST_F(RendererOutput, LongNamesAreSaved)
 #endif
 #endif
 
-// Under an address-space limit a batch falls back to fewer workers rather than fail.
-// AddressSanitizer reserves terabytes of shadow memory, so its build can set no such
-// limit; there Renderer.BatchMakesDoWithTheWorkersThatGetMemory checks the fall-back.
+// Under an address-space limit a batch falls back to fewer workers rather than fail,
+// and makes every picture one worker makes: large pictures on two workers, and many
+// workers (as many as there are processors, up to 16), whose stacks alone would take
+// most of the limit. AddressSanitizer reserves terabytes of shadow memory, so its build
+// can set no such limit; there Renderer.BatchMakesDoWithTheWorkersThatGetMemory checks
+// the fall-back.
 #ifndef SKYVALE_ADDRESS_SANITIZER
 TEST_F(RendererOutput, BatchBacksOffWhenMemoryRunsShort)
 {
-    const Outcome alone = sh("\"$S\" hash 1,5,8 --size 7680x4320 --jobs 1");
-    ASSERT_EQ(alone.status, 0) << alone.err;
-    const Outcome limited = sh("ulimit -v 250000 && \"$S\" hash 1,5,8 --size 7680x4320 --jobs 2");
-    EXPECT_EQ(limited.status, 0) << limited.err;
-    EXPECT_EQ(limited.out, alone.out);
+    struct Case {
+        const char* pictures;
+        const char* limit; // kB
+        const char* jobs;
+    };
+    for (const Case& c : {Case{"1,5,8 --size 7680x4320", "250000", "2"}, Case{"0-15 --size 1920x1080", "120000", "16"}}) {
+        const Outcome alone = sh("\"$S\" hash " + std::string(c.pictures) + " --jobs 1");
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        const Outcome limited = sh("ulimit -v " + std::string(c.limit) + " && \"$S\" hash " + c.pictures + " --jobs " +
+                                   c.jobs);
+        EXPECT_EQ(limited.status, 0) << c.pictures << ": " << limited.err;
+        EXPECT_EQ(limited.out, alone.out) << c.pictures;
+    }
 }
 #endif

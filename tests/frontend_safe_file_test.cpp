@@ -140,6 +140,66 @@ TEST_F(SafeFile, LinkedTargetIsWrittenThroughAndKeepsItsMode)
     EXPECT_EQ(slurp(dir / "real" / "fresh.bmp"), "fresh");
 }
 
+// The kernel's protected-symlinks rule, kept by our own following of links: in a sticky
+// world-writable folder a link is followed only when the caller or the folder's owner
+// owns it. Planting a link of another user's takes root (lchown).
+TEST_F(SafeFile, LinksPlantedInStickyWorldWritableFoldersAreNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to plant links owned by other users";
+    const uid_t other = 54321, caller = 54322; // users of no one's, for the test
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner, writer; // writer: the saving process's user
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in root's /tmp-like folder", 01777, 0, other, 0, false},
+        {"another user's link, written by a third", 01777, 0, other, caller, false},
+        {"the writer's own link", 01777, 0, caller, caller, true},
+        {"the folder owner's link", 01777, other, other, 0, true},
+        {"a sticky folder only its owner writes", 01755, 0, other, 0, true},
+        {"a world-writable folder that is not sticky", 0777, 0, other, 0, true},
+    };
+    // What the links name, in a folder anyone may write (the save's temporary goes there).
+    const fs::path targets = dir / "targets";
+    fs::create_directories(targets);
+    ASSERT_EQ(chmod(targets.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    int k = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = dir / ("shared" + std::to_string(k));
+        const fs::path target = targets / ("file" + std::to_string(k++));
+        fs::create_directories(folder);
+        std::ofstream(target) << "kept";
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        const fs::path link = folder / "picture.bmp";
+        fs::create_symlink(target, link);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, 0), 0);
+        int status;
+        if (c.writer == 0) {
+            status = saveFile(link.string(), bytes("written"));
+        } else {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+                _exit(setresgid(c.writer, c.writer, c.writer) == 0 && setresuid(c.writer, c.writer, c.writer) == 0
+                          ? saveFile(link.string(), bytes("written"))
+                          : 255);
+            int wait = 0;
+            ASSERT_EQ(waitpid(child, &wait, 0), child);
+            ASSERT_TRUE(WIFEXITED(wait)) << c.what;
+            status = WEXITSTATUS(wait);
+        }
+        EXPECT_EQ(status, c.followed ? 0 : EACCES) << c.what;
+        EXPECT_EQ(slurp(target), c.followed ? "written" : "kept") << c.what;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << c.what;
+    }
+}
+
 TEST_F(SafeFile, NewFilesTakeTheUsualModeLessTheUmask)
 {
     for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {

@@ -2,8 +2,8 @@
 // A desktop the wallpaper is shown on (GNOME, sway, the X11 root window, Windows): one
 // implementation of this interface each, in a file of its own that is built where its
 // libraries are. The command asks it, in this order, where its monitors are, which files
-// a plan becomes, what showing them sets; and once the files are written, shows them,
-// or on failure puts back what it had replaced.
+// a plan becomes, whether it can show them, what showing them sets; and once the files
+// are written, shows them, or on failure puts back what it had replaced.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +42,10 @@ public:
     // False with a message when the desktop cannot be asked.
     virtual bool findMonitors(std::vector<Monitor>& monitors, std::string& error) = 0;
 
+    // The monitors findMonitors found as a picture spanning them is laid out over, where
+    // that is not where their own pictures go (sway's scaled outputs).
+    virtual std::vector<Monitor> spanMonitors(const std::vector<Monitor>& monitors) const { return monitors; }
+
     // The files that show plan on this desktop.
     virtual std::vector<WallpaperFile> files(const WallpaperPlan& plan, const WallpaperFolder& folder) = 0;
 
@@ -49,6 +53,10 @@ public:
     // and all that --dry-run does.
     virtual std::vector<std::string> settings(const WallpaperPlan& plan,
                                               const std::vector<WallpaperFile>& files) const = 0;
+
+    // Whether files can be shown here at all; false with a message when not. Asked
+    // before anything is said, painted or written.
+    virtual bool canShow(const WallpaperPlan&, const std::vector<WallpaperFile>&, std::string&) const { return true; }
 
     // Shows the written files; pictures are the plan's, painted, in its order. False with
     // a message when the desktop refuses.

@@ -48,12 +48,22 @@ bool paintPictures(const WallpaperPlan& plan, std::vector<SceneHandle>& scenes, 
         }
         scenes.push_back(std::move(scene));
     }
+    const auto paint = [&](size_t i) {
+        int32_t n = plan.pictures[i].number;
+        generateScene(*scenes[i], n);
+    };
     std::vector<std::thread> painters;
-    for (size_t i = 0; i < scenes.size(); ++i)
-        painters.emplace_back([&, i] {
-            int32_t n = plan.pictures[i].number;
-            generateScene(*scenes[i], n);
-        });
+    painters.reserve(scenes.size()); // so that only starting a thread can fail below
+    std::vector<size_t> unstarted; // no thread to be had (a limit on processes): painted on this one
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        try {
+            painters.emplace_back(paint, i);
+        } catch (const std::system_error&) {
+            unstarted.push_back(i);
+        }
+    }
+    for (const size_t i : unstarted)
+        paint(i);
     for (std::thread& t : painters)
         t.join();
     for (size_t i = 0; i < scenes.size(); ++i)

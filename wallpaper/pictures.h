@@ -9,7 +9,8 @@
 namespace skyvale {
 
 // Paints every picture of the plan into scenes, in its order, each on a thread of its own
-// (a few monitors at most). False with a message when one cannot be painted whole.
+// (a few monitors at most), or on the calling thread when no other can be started.
+// False with a message when one cannot be painted whole.
 bool paintPictures(const WallpaperPlan& plan, std::vector<SceneHandle>& scenes, std::string& error);
 
 // Writes file from the painted pictures (the plan's, in its order): a PNG (a BMP where

@@ -8,6 +8,12 @@ namespace skyvale {
 
 bool findSwayOutputs(std::vector<Monitor>& monitors, std::string& error)
 {
+    std::vector<Monitor> laidOut;
+    return findSwayOutputs(monitors, laidOut, error);
+}
+
+bool findSwayOutputs(std::vector<Monitor>& monitors, std::vector<Monitor>& laidOut, std::string& error)
+{
     const ProgramResult r = runProgram({"swaymsg", "-r", "-t", "get_outputs"});
     if (!r.started) {
         error = "swaymsg " + r.error + " (Debian: sway)";
@@ -18,6 +24,7 @@ bool findSwayOutputs(std::vector<Monitor>& monitors, std::string& error)
         return false;
     }
     monitors.clear();
+    laidOut.clear();
     try {
         const nlohmann::json outputs = nlohmann::json::parse(r.output);
         for (const nlohmann::json& o : outputs) {
@@ -29,9 +36,10 @@ bool findSwayOutputs(std::vector<Monitor>& monitors, std::string& error)
             const std::string transform = o.value("transform", "normal");
             const bool turned = transform.find("90") != std::string::npos || transform.find("270") != std::string::npos;
             const int32_t w = mode.at("width").get<int32_t>(), h = mode.at("height").get<int32_t>();
-            monitors.push_back({o.at("name").get<std::string>(),
-                                {rect.at("x").get<int32_t>(), rect.at("y").get<int32_t>(), turned ? h : w,
-                                 turned ? w : h}});
+            const std::string name = o.at("name").get<std::string>();
+            const int32_t x = rect.at("x").get<int32_t>(), y = rect.at("y").get<int32_t>();
+            monitors.push_back({name, {x, y, turned ? h : w, turned ? w : h}});
+            laidOut.push_back({name, {x, y, rect.at("width").get<int32_t>(), rect.at("height").get<int32_t>()}});
         }
     } catch (const nlohmann::json::exception& e) {
         error = std::string("swaymsg's list of outputs is not what sway gives: ") + e.what();

@@ -2,9 +2,12 @@
 // over them all), saves them in the wallpaper folder and has the desktop show them.
 #include "frontend/wallpaper_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "frontend/command_text.h"
 #include "skyvale/skyvale.h"
@@ -13,10 +16,13 @@
 #include "wallpaper/desktop.h"
 #include "wallpaper/file_names.h"
 #include "wallpaper/folder_files.h"
+#include "wallpaper/folder_lock.h"
 #include "wallpaper/pictures.h"
 #include "wallpaper/platform.h"
 
 namespace skyvale {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -42,8 +48,14 @@ int failed(const std::string& message)
 
 } // namespace
 
-int runWallpaper(const std::vector<std::string>& args)
+int runWallpaper(const std::vector<std::string>& args, int& outputError)
 {
+    // What is said goes out at once; the first failure's cause is kept for the report.
+    const auto flushOutput = [&outputError] {
+        errno = 0;
+        if (std::fflush(stdout) != 0 && outputError == 0)
+            outputError = errno ? errno : EIO;
+    };
     WallpaperOptions options;
     if (const int status = parseWallpaperOptions(args, options))
         return status < 0 ? 0 : status;
@@ -78,7 +90,7 @@ int runWallpaper(const std::vector<std::string>& args)
         std::string date = options.date;
         first = dailyPictureNumber(day ? *day : today(date));
         std::printf("picture of the day %s: %d\n", date.c_str(), first);
-        std::fflush(stdout);
+        flushOutput();
     }
     if (!kind->make)
         return failed(kind->missing);
@@ -88,7 +100,8 @@ int runWallpaper(const std::vector<std::string>& args)
     std::string error;
     if (!desktop->findMonitors(monitors, error))
         return failed(error);
-    const std::optional<WallpaperPlan> planned = planWallpaper(monitors, first, options.span, error);
+    const std::optional<WallpaperPlan> planned =
+        planWallpaper(options.span ? desktop->spanMonitors(monitors) : monitors, first, options.span, error);
     if (!planned)
         return failed(error);
     const WallpaperPlan& plan = *planned;
@@ -96,6 +109,24 @@ int runWallpaper(const std::vector<std::string>& args)
     const std::string folder = wallpaperFolder(error);
     if (folder.empty())
         return failed(error);
+    // Asked before anything is made: the run's files differ from these only in the
+    // generation's digits, which are chosen under the folder's lock below.
+    if (!desktop->canShow(plan, desktop->files(plan, {folder, nextWallpaperGeneration(namesIn(folder)),
+                                                      wallpaperExtension}),
+                          error))
+        return failed(error);
+    FolderLock lock;
+    if (!options.dryRun) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec)
+            return failed("cannot create folder '" + folder + "': " + ec.message());
+        const auto waiting = [&] {
+            std::fprintf(stderr, "skyvale wallpaper: waiting for another run in '%s' to finish\n", folder.c_str());
+        };
+        if (!lock.take(folder, waiting, error))
+            return failed(error);
+    }
     const uint32_t generation = nextWallpaperGeneration(namesIn(folder));
     const std::vector<WallpaperFile> files = desktop->files(plan, {folder, generation, wallpaperExtension});
 
@@ -111,7 +142,7 @@ int runWallpaper(const std::vector<std::string>& args)
         std::printf("file %s\n", f.path.c_str());
     for (const std::string& line : desktop->settings(plan, files))
         std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    flushOutput();
     if (options.dryRun)
         return 0;
 

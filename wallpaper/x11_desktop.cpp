@@ -2,11 +2,11 @@
 // kept after the program ends. Xlib and RandR are loaded for each call (wallpaper/x11_library.h).
 #include <X11/Xatom.h>
 
+#include "frontend/channel_masks.h"
 #include "wallpaper/desktop.h"
 #include "wallpaper/x11_library.h"
 #include "wallpaper/x11_monitors.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,16 +45,6 @@ Pixmap rootPixmap(const X11Library& xlib, Display* display, Window root, const c
     return pixmap;
 }
 
-int shiftOf(unsigned long mask)
-{
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
 // The root window's background: image (the screen's size) in a pixmap kept after the
 // program ends, named by _XROOTPMAP_ID and ESETROOT_PMAP_ID; the pixmap they named before
 // is freed.
@@ -89,16 +79,11 @@ bool setX11Background(const DibImage& image, std::string& error)
         error = "not enough memory for the screen's image";
         return false;
     }
-    const int rs = shiftOf(visual->red_mask), gs = shiftOf(visual->green_mask), bs = shiftOf(visual->blue_mask);
-    const int rb = 8 - std::min(8, __builtin_popcountl(visual->red_mask));
-    const int gb = 8 - std::min(8, __builtin_popcountl(visual->green_mask));
-    const int bb = 8 - std::min(8, __builtin_popcountl(visual->blue_mask));
+    const TrueColourPacker packer(visual->red_mask, visual->green_mask, visual->blue_mask);
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* p = image.at(0, y);
         for (int32_t x = 0; x < image.width; ++x, p += 3)
-            XPutPixel(frame, x, y,
-                      (static_cast<unsigned long>(p[2] >> rb) << rs) | (static_cast<unsigned long>(p[1] >> gb) << gs) |
-                          (static_cast<unsigned long>(p[0] >> bb) << bs));
+            XPutPixel(frame, x, y, packer.pixel(p[2], p[1], p[0]));
     }
 
     XErrorHandler previous = xlib.XSetErrorHandler(keepFirstError);

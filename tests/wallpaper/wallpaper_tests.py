@@ -10,10 +10,12 @@ names the check when one fails.
 Usage: wallpaper_tests.py --build build [--keep]
 """
 import argparse
+import ctypes
 import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -32,6 +34,7 @@ from lock_tests import sway_lock_tests  # noqa: E402  (tests/wallpaper/lock_test
 
 
 
+WALLPAPER_FILE = re.compile(r"skyvale-[1-9]\d*-(\d+|desktop)-\d+x\d+(-\d+)?\.png")
 MONITOR_LINE = re.compile(r"^monitor (\S+) (\d+)x(\d+)\+(\d+)\+(\d+): picture (\d+) at (\d+)x(\d+)")
 
 
@@ -138,6 +141,47 @@ def root_pixmap(env):
     return re.findall(r"id # (0x[0-9a-f]+)", r.stdout)
 
 
+def root_pixels(env):
+    """(width, height, red, green and blue masks, pixel values) of the root window, read
+    with Xlib's XGetImage: the server's own values, which a screenshot would round to 8 bits."""
+    xlib = ctypes.CDLL("libX11.so.6")
+
+    class XImage(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XGetImage.restype = ctypes.POINTER(XImage)
+    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                               ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(env["DISPLAY"].encode())
+    if not display:
+        raise x_servers.Fatal(f"cannot open display {env['DISPLAY']}")
+    try:
+        root = xlib.XDefaultRootWindow(display)
+        width, height = 1024, 768
+        image = xlib.XGetImage(display, root, 0, 0, width, height, ctypes.c_ulong(-1).value, 2)  # ZPixmap
+        if not image:
+            raise x_servers.Fatal("XGetImage of the root window failed")
+        i = image.contents
+        if i.bits_per_pixel != 32:
+            raise x_servers.Fatal(f"the root window's image has {i.bits_per_pixel} bits a pixel, not 32")
+        data = ctypes.string_at(i.data, i.bytes_per_line * height)
+        order = "<" if i.byte_order == 0 else ">"
+        rows = [struct.unpack_from(f"{order}{width}I", data, y * i.bytes_per_line) for y in range(height)]
+        result = (width, height, i.red_mask, i.green_mask, i.blue_mask, [p for row in rows for p in row])
+        return result  # the image's memory goes with this short-lived test process
+    finally:
+        xlib.XCloseDisplay(display)
+
+
 def resources(env):
     """(clients, pixmaps, pixmap bytes) over all the X server's clients, from xrestop."""
     r = subprocess.run(["xrestop", "-b", "-m", "1"], env=env, capture_output=True, text=True, timeout=30)
@@ -211,6 +255,18 @@ def x11_tests(s):
     refused = s.wallpaper(9, "--desktop", "x11", env=grey)
     check(refused.status == 1 and "true-colour" in refused.err and s.folder_names() == names,
           "x11: a screen that is not true-colour is refused, exit 1, the earlier files kept", str(refused))
+    # A 30-bit screen: every channel as bright as on a 24-bit one, 8 bits scaled to 10.
+    deep = dict(env, DISPLAY=s.servers.start(["Xvfb", "-screen", "0", "1024x768x30", "-ac", "-nolisten", "tcp"]))
+    run = s.wallpaper(9, "--desktop", "x11", env=deep)
+    width, height, red, green, blue, pixels = root_pixels(deep)
+    _, _, rgb = s.render(9, 1024, 768)
+    ten = [(v * 1023 + 127) // 255 for v in range(256)]
+    want = [(ten[rgb[k]] << 20) | (ten[rgb[k + 1]] << 10) | ten[rgb[k + 2]] for k in range(0, len(rgb), 3)]
+    brightest = max(max(p >> 20 & 1023, p >> 10 & 1023, p & 1023) for p in pixels)
+    check(run.status == 0 and (red, green, blue) == (0x3FF00000, 0xFFC00, 0x3FF) and pixels == want,
+          "x11: on a 30-bit screen the root window holds the picture with each channel scaled to 10 bits",
+          f"{run}; masks {red:#x} {green:#x} {blue:#x}; brightest channel {brightest} of 1023, "
+          f"{sum(a != b for a, b in zip(pixels, want))} pixels differ")
     shown, names = root_pixmap(env), s.folder_names()
     dry = s.wallpaper(9, "--dry-run", "--desktop", "x11", env=env)
     check(dry.status == 0 and [m[5] for m in dry.monitors] == [9, 10] and len(dry.files) == 2
@@ -303,6 +359,21 @@ def gnome_tests(s):
           and read_png(one.files[0]) == s.render(70, 1024, 768),
           "gnome: on one monitor its picture at 1024 x 768, zoomed", f"{one} {background(env)}")
 
+    # Two runs at once: one waits for the other, so that the keys name the last one's
+    # file, which is the one file left (without the lock both took one generation, and
+    # neither removed the other's file, or one removed the file the other had set).
+    runs = [subprocess.Popen([s.skyvale, "wallpaper", str(n), "--desktop", "gnome"], env=env, text=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE) for n in (80, 81)]
+    said = [r.communicate(timeout=120) for r in runs]
+    done = [Run(subprocess.CompletedProcess(r.args, r.returncode, *out)) for r, out in zip(runs, said)]
+    names = [n for n in s.folder_names() if WALLPAPER_FILE.fullmatch(n)]  # not the foreign files x11_tests put there
+    uri = "'file://" + os.path.join(s.folder, names[0]) + "'" if names else "?"
+    last = [run for run in done if run.files and os.path.basename(run.files[0]) in names]
+    check(all(run.status == 0 for run in done) and len(names) == 1 and background(env)[:2] == [uri, uri]
+          and len(last) == 1 and read_png(last[0].files[0]) == s.render(last[0].monitors[0][5], 1024, 768),
+          "gnome: of two runs at once the later one's file is the one set and the only one left",
+          f"{[str(r) for r in done]} {names} {background(env)}")
+
 
 def error_tests(s):
     env = dict(s.env, DISPLAY=s.display)
@@ -328,9 +399,33 @@ def error_tests(s):
           str(said))
     check(s.folder_names() == names, "none of these changed the wallpaper folder")
 
+    # Standard output that cannot be written: the cause as the system gives it, and a
+    # closed pipe ends the program as it ends any other (141 in a shell) unless ignored.
+    def closed_pipe():
+        reader, writer = os.pipe()
+        os.close(reader)
+        return writer
+
+    def ignore_sigpipe():
+        signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+    cases = [("/dev/full", lambda: os.open("/dev/full", os.O_WRONLY), None, 1, "No space left on device"),
+             ("a closed pipe", closed_pipe, None, -signal.SIGPIPE, ""),
+             ("a closed pipe, SIGPIPE ignored", closed_pipe, ignore_sigpipe, 1, "Broken pipe")]
+    for what, output, before, status, cause in cases:
+        fd = output()
+        r = subprocess.run([s.skyvale, "wallpaper", "--daily", "--dry-run", "--desktop", "x11"], env=env, stdout=fd,
+                           stderr=subprocess.PIPE, text=True, timeout=60, preexec_fn=before)
+        os.close(fd)
+        said = f"skyvale: cannot write to standard output: {cause}\n" if cause else ""
+        check(r.returncode == status and r.stderr == said,
+              f"standard output to {what}: exit {status}" + (f", '{cause}'" if cause else ""),
+              f"exit {r.returncode}, {r.stderr.strip()}")
+
 
 def sway_tests(s):
-    with SwaySession("wallpaper", [(1024, 768), (800, 600)]) as sway:
+    # A variable of sway's own, which sway replaces in a command even inside quotes.
+    with SwaySession("wallpaper", [(1024, 768), (800, 600)], config="set $mod Mod4") as sway:
         # The files are written by the session's user, in a folder of its own.
         data = os.path.join(sway.folder, "data")
         os.makedirs(data)
@@ -370,6 +465,47 @@ def sway_tests(s):
         check(missing.status == 1 and "swaymsg" in missing.err and "not found" in missing.err,
               "sway: without swaymsg it says so and exits 1", str(missing))
         check(not shown(again, timeout=0), "sway: after the failure the earlier pictures are still on show")
+        # sway expands a background's path as a shell would: folders named with what it
+        # expands, runs or rejects get their files shown all the same, nothing run.
+        ran = os.path.join(sway.folder, "ran")
+        hostile = ["d$HOME", f"b`touch {ran}`$(touch {ran})", "q'x(y);a&b|c<d>{e}",
+                   'two  spaces "quoted" back\\slash', "v$mod ${HOME} *?[x] ~ #,"]
+        for k, name in enumerate(hostile):
+            home = os.path.join(sway.folder, "hostile", name)
+            os.makedirs(home)
+            os.chown(home, sway.uid, sway.gid)
+            run = wallpaper(20 + 2 * k, XDG_DATA_HOME=home)
+            wrong = shown(run) if run.status == 0 else ["exit status"]
+            check(run.status == 0 and not wrong and not os.path.exists(ran)
+                  and all(f.startswith(os.path.join(home, "skyvale", "wallpapers") + "/") for f in run.files),
+                  f"sway: a wallpaper folder under {name!r} is shown as it is named, nothing run",
+                  f"{run} {wrong}")
+        # A path no quoting carries (a line break ends sway's command) is refused before
+        # anything is painted; what was on show stays, and its files.
+        before = sorted(os.listdir(os.path.join(home, "skyvale", "wallpapers")))
+        broken = os.path.join(sway.folder, "hostile", "line\nbreak")
+        os.makedirs(broken)
+        os.chown(broken, sway.uid, sway.gid)
+        refused = wallpaper(40, XDG_DATA_HOME=broken)
+        check(refused.status == 1 and "sway cannot be given the file" in refused.err and "line\\x0abreak" in refused.err
+              and not refused.files and not shown(run, timeout=0)
+              and sorted(os.listdir(os.path.join(home, "skyvale", "wallpapers"))) == before
+              and not os.path.exists(os.path.join(broken, "skyvale")),
+              "sway: a path with a line break is refused, exit 1, the earlier wallpaper on show and its files kept",
+              str(refused))
+
+        # A user who may start no more threads (ulimit -u; root is not held to it, this
+        # session's user is): the two heads' pictures are painted all the same.
+        xenv = dict(s.env, DISPLAY=s.display)
+        subprocess.run(["xrandr", "--output", "DUMMY1", "--mode", x_servers.SECOND_MODE, "--right-of", "DUMMY0"],
+                       env=xenv, check=True, timeout=30, stdout=subprocess.DEVNULL)
+        limited = Run(sway.run(["bash", "-c", 'ulimit -u 1 && exec "$0" "$@"', renderer, "wallpaper", "30",
+                                "--desktop", "x11"], timeout=120, env={"DISPLAY": s.display, "XDG_DATA_HOME": data}))
+        screen = x_pictures.screenshot(xenv)
+        wrong = monitors_show_their_pictures(s, screen, limited) if screen else ["no screenshot"]
+        check(limited.status == 0 and len(limited.monitors) == 2 and not wrong,
+              "x11: with no thread to be had for painting, both heads show their pictures", f"{limited} {wrong}")
+
         # sway has no background across outputs: each shows its share of the one picture.
         span = wallpaper(16, "--span")
         whole = s.render(16, 1824, 768)
@@ -381,6 +517,41 @@ def sway_tests(s):
         # The lock screen, on the same sway, the spanning wallpaper on show.
         sway_lock_tests(s, sway, renderer, data, wanted)
 
+        # An output at scale 2 takes half its pixels in sway's layout: the spanning picture
+        # is laid out there, each output's share its layout rectangle, which sway fills
+        # the output with (HEADLESS-1's 1024 x 768 pixels are 512 x 384 at 0,0; HEADLESS-2 is at 512,0).
+        sway.set_mode("HEADLESS-1", 1024, 768, scale=2)
+        scaled = wallpaper(17, "--span")
+        whole = s.render(17, 1312, 600)
+        wanted = [x_pictures.crop(whole, 0, 0, 512, 384), x_pictures.crop(whole, 512, 0, 800, 600)]
+        files = [read_png(f) for f in scaled.files] if scaled.status == 0 else []
+        second = wait_for(lambda: sway.screenshot("HEADLESS-2"), 10, 0.2, until=lambda got: got == wanted[1])
+        first = sway.screenshot("HEADLESS-1")
+        # Scaled up by sway's filter: each 2 x 2 block of the screen against a pixel of the share.
+        error = mean_difference(halved(first), wanted[0]) if first and first[:2] == (1024, 768) else 255
+        check(scaled.status == 0 and [m[1:5] for m in scaled.monitors] == [(0, 0, 512, 384), (512, 0, 800, 600)]
+              and files == wanted and second == wanted[1] and error < 3,
+              "sway: --span with an output at scale 2 shares out one 1312 x 600 picture in the layout's coordinates",
+              f"{scaled}; HEADLESS-1 differs from its share by {error:.2f} on average")
+
+
+def halved(picture):
+    """A (width, height, RGB) picture at half its width and height, each 2 x 2 block averaged."""
+    width, height, rgb = picture
+    out = bytearray()
+    for y in range(0, height - 1, 2):
+        top, bottom = rgb[3 * width * y:3 * width * (y + 1)], rgb[3 * width * (y + 1):3 * width * (y + 2)]
+        for x in range(0, 3 * (width - 1), 6):
+            for c in range(3):
+                out.append((top[x + c] + top[x + 3 + c] + bottom[x + c] + bottom[x + 3 + c] + 2) // 4)
+    return width // 2, height // 2, bytes(out)
+
+
+def mean_difference(a, b):
+    """The mean difference of two pictures' bytes (255 for pictures of different sizes)."""
+    if a[:2] != b[:2]:
+        return 255
+    return sum(abs(p - q) for p, q in zip(a[2], b[2])) / max(1, len(a[2]))
 
 def save_png(screen, path):
     width, height, pixels = screen
