@@ -101,7 +101,7 @@ endif()
 add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
   ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp ${CMAKE_SOURCE_DIR}/frontend/image_number.cpp
   ${CMAKE_SOURCE_DIR}/frontend/command_text.cpp ${CMAKE_SOURCE_DIR}/frontend/number_list.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp)
+  ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp ${CMAKE_SOURCE_DIR}/frontend/path_text.cpp)
 target_include_directories(skyvale_frontend PRIVATE ${SKYVALE_ROOT_frontend} INTERFACE ${SKYVALE_OWN_ROOT_frontend})
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
 # What the screen savers share, which the renderer and the browser viewer need not build: the

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "frontend/command_text.h"
+#include "frontend/path_text.h"
 #include "skyvale/skyvale.h"
 #include "wallpaper/command_line.h"
 #include "wallpaper/day.h"
@@ -27,8 +28,8 @@ std::vector<std::string> namesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
+    for (fs::directory_iterator it(fileSystemPath(folder), ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(pathText(it->path().filename()));
     return names;
 }
 
@@ -36,7 +37,7 @@ void removeFiles(const std::string& folder, const std::vector<std::string>& name
 {
     for (const std::string& name : names) {
         std::error_code ec;
-        const fs::path path = fs::path(folder) / name;
+        const fs::path path = fileSystemPath(folder) / fileSystemPath(name);
         // Only regular files of our naming: never a link or a folder that happens to match.
         if (fs::symlink_status(path, ec).type() == fs::file_type::regular)
             fs::remove(path, ec);
@@ -145,7 +146,7 @@ int runWallpaper(const std::vector<std::string>& args)
     for (const SceneHandle& scene : scenes)
         pictures.push_back(&sceneImage(*scene));
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::create_directories(fileSystemPath(folder), ec);
     if (ec)
         return failed("cannot create folder '" + folder + "': " + ec.message());
     std::vector<std::string> written;
@@ -157,7 +158,7 @@ int runWallpaper(const std::vector<std::string>& args)
     for (const WallpaperFile& f : files) {
         if (!writeWallpaperFile(plan, pictures, f, error))
             return abandon(error);
-        written.push_back(fs::path(f.path).filename().string());
+        written.push_back(pathText(fileSystemPath(f.path).filename()));
     }
     if (!desktop->show(plan, files, pictures, error)) {
         desktop->putBack();
