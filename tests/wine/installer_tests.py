@@ -175,8 +175,9 @@ class Prefix:
         code, shown = self.run_installer(m.group(1), m.group(2))
         check(code == 0 and not shown, f"{self.arch}: the silent uninstall ends with 0 and shows no window",
               f"code {code}, windows {sorted(shown)}")
-        folder = self.unix(entry["InstallLocation"])
-        wait_for(lambda: not os.path.exists(folder) and self.values(SKYVALE_UNINSTALL) is None, 60, 0.3)
+        # The entry goes last, once the files have; a file of the user's may keep the folder.
+        uninstaller = self.unix(entry["InstallLocation"] + "\\uninstall.exe")
+        wait_for(lambda: not os.path.exists(uninstaller) and self.values(SKYVALE_UNINSTALL) is None, 60, 0.3)
 
     # --- the installed saver ------------------------------------------------------
 
@@ -404,8 +405,9 @@ def win64_tests(prefix, installer, older, build, version, renderer, work):
     check(desktop.get("ScreenSaveTimeOut") == "300", f"{a}: the time-out stays as it was",
           str(desktop.get("ScreenSaveTimeOut")))
 
-    print(f"== {a}: /D= installs elsewhere")
+    print(f"== {a}: /D= installs elsewhere, into an empty folder")
     elsewhere = r"C:\Games\Skyvale"
+    os.makedirs(prefix.unix(elsewhere))
     code, shown = prefix.run_installer(installer, "/S", "/D=" + elsewhere)
     check(code == 0 and not shown, f"{a}: the silent install to {elsewhere} ends with 0 and shows no window",
           f"code {code}, windows {sorted(shown)}")
@@ -414,8 +416,32 @@ def win64_tests(prefix, installer, older, build, version, renderer, work):
     check_installed(prefix, build, version, elsewhere)
     check((prefix.values(DESKTOP) or {}).get("SCRNSAVE.EXE") == EARLIER_SAVER,
           f"{a}: without /CURRENT=1 a silent install leaves the screen saver alone")
+    # A file of the user's, put in Skyvale's folder: the uninstaller leaves it, and the folder.
+    notes = os.path.join(prefix.unix(elsewhere), "notes.txt")
+    with open(notes, "w") as f:
+        f.write("mine\n")
     prefix.uninstall_quietly()
+    kept = sorted(os.listdir(prefix.unix(elsewhere))) if os.path.isdir(prefix.unix(elsewhere)) else None
+    check(kept == ["notes.txt"], f"{a}: the uninstaller removes its own files and leaves the user's", str(kept))
+    if kept:
+        shutil.rmtree(prefix.unix(elsewhere))
     check_removed(prefix, elsewhere)
+
+    print(f"== {a}: /D= into a folder that holds someone else's files")
+    # Its README.txt has the name of the installer's: it would be replaced, then deleted.
+    taken = r"C:\Tools"
+    readme = os.path.join(prefix.unix(taken), "README.txt")
+    os.makedirs(os.path.dirname(readme))
+    with open(readme, "w") as f:
+        f.write("the user's own notes\n")
+    code, shown = prefix.run_installer(installer, "/S", "/D=" + taken)
+    left = sorted(os.listdir(prefix.unix(taken)))
+    with open(readme) as f:
+        text = f.read()
+    check(code == 2 and not shown and left == ["README.txt"] and text == "the user's own notes\n"
+          and prefix.values(SKYVALE_UNINSTALL) is None,
+          f"{a}: a silent install into {taken}, which holds a README.txt, is refused with 2 and changes nothing",
+          f"code {code}, windows {sorted(shown)}, the folder holds {left}")
 
 
 def win32_tests(prefix, installer, build, version, renderer, work):
