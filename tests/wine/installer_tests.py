@@ -470,10 +470,17 @@ def win32_tests(prefix, installer, build, version, renderer, work):
     check("SCRNSAVE.EXE" not in desktop, f"{a}: uninstalling leaves no screen saver, as before",
           str(desktop.get("SCRNSAVE.EXE")))
 
-    print(f"== {a}: the wizard, Enter on every page")
+    print(f"== {a}: the wizard, Enter on every page, into a folder first refused")
     code, _ = prefix.run_installer(installer, "/S", "/CURRENT=yes")
     check(code == 2 and not os.path.exists(prefix.unix(folder)), f"{a}: /CURRENT=yes is refused with 2, "
           "installing nothing", f"code {code}")
+    # The folder holds a file of the user's: the folder page refuses it with a message, and
+    # takes it once that file is gone.
+    users = os.path.join(prefix.unix(folder), "README.txt")
+    os.makedirs(os.path.dirname(users))
+    with open(users, "w") as f:
+        f.write("the user's own notes\n")
+    refused = None
     title = f"Skyvale {version} Setup"
     wizard = subprocess.Popen([prefix.loader, installer], env=prefix.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
@@ -491,8 +498,14 @@ def win32_tests(prefix, installer, build, version, renderer, work):
                              until=lambda texts: (texts and texts != page) or wizard.poll() is not None)
             if wizard.poll() is not None:
                 break
+            if refused is None and shown and any("already holds other files" in line for line in shown):
+                with open(users) as f:
+                    refused = f.read()
+                os.remove(users)
             page = shown
             prefix.xdo("key", "Return")
+    check(refused == "the user's own notes\n", f"{a}: the wizard's folder page refuses a folder holding a file "
+          "of the user's, with a message, the file as it was", repr(refused))
     try:
         check(wizard.wait(timeout=10) == 0, f"{a}: the wizard ends with 0")
     except subprocess.TimeoutExpired:
