@@ -98,12 +98,12 @@ def one_monitor_tests(s, check, env):
           f"exit {unwritable.returncode}: {unwritable.stderr.strip()[-300:]}")
 
 
-# Wallpaper folders whose names the narrow (code page) environment and paths cannot carry
-# whole: letters of the code page, which come out as other letters when its bytes are read
-# as UTF-8 or back; and a script it lacks, beyond the Basic Multilingual Plane too, which
-# comes out as question marks.
-WIDE_FOLDERS = [("M\u00fcller", "letters of the code page"),
-                ("\u65e5\u672c \U0001f30c", "a script the code page lacks")]
+# A wallpaper folder whose name the narrow (code page) environment and paths cannot carry
+# whole: letters of the code page, which come out as other letters where its bytes are
+# read as UTF-8 or back, and a script it lacks, beyond the Basic Multilingual Plane too,
+# which comes out as question marks. One name for both: each Wine program costs a tenth
+# of a second of processor time to start.
+WIDE_FOLDER = "M\u00fcller \u65e5\u672c \U0001f30c"
 
 
 def wide_folder_tests(s, check, env):
@@ -111,24 +111,22 @@ def wide_folder_tests(s, check, env):
     written in that very folder, Windows is given its name, and the next run finds it there
     and removes it once its own is on show."""
     helper = s.window_helper(env)
-    for name, what in WIDE_FOLDERS:
-        local = "C:\\" + name
-        runs = []
-        for number in (40, 41):
-            r = subprocess.run(["wine", s.helper_exe, "withenv", "LOCALAPPDATA", local, s.exe, "wallpaper",
-                                str(number)], env=env, cwd=s.out, capture_output=True, timeout=120)
-            out, err = r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
-            files = [line[5:].strip() for line in out.splitlines() if line.startswith("file ")]
-            wanted = f"{local}\\Skyvale\\Wallpapers\\skyvale-{len(runs) + 1}-{number}-1024x768.bmp"
-            shown = helper.ask("wallpaper")
-            shown = shown.strip() if shown else shown
-            check(r.returncode == 0 and files == [wanted] and os.path.isfile(unix_path(env, wanted))
-                  and shown == wanted,
-                  f"skyvale.exe wallpaper {number} in a folder named in {what}: the file is written there "
-                  "and Windows shows it", f"exit {r.returncode}, files {files}, shown {shown!r}, err {err.strip()[-300:]!r}")
-            runs.append(wanted)
-        check(not os.path.exists(unix_path(env, runs[0])) and os.path.exists(unix_path(env, runs[1])),
-              f"skyvale.exe wallpaper in a folder named in {what}: the next run removes the earlier file")
+    local = "C:\\" + WIDE_FOLDER
+    runs = []
+    for number in (40, 41):
+        r = subprocess.run(["wine", s.helper_exe, "withenv", "LOCALAPPDATA", local, s.exe, "wallpaper", str(number)],
+                           env=env, cwd=s.out, capture_output=True, timeout=120)
+        out, err = r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
+        files = [line[5:].strip() for line in out.splitlines() if line.startswith("file ")]
+        wanted = f"{local}\\Skyvale\\Wallpapers\\skyvale-{len(runs) + 1}-{number}-1024x768.bmp"
+        shown = helper.ask("wallpaper")
+        shown = shown.strip() if shown else shown
+        check(r.returncode == 0 and files == [wanted] and os.path.isfile(unix_path(env, wanted)) and shown == wanted,
+              f"skyvale.exe wallpaper {number} with %LOCALAPPDATA% {local}: the file is written there and the "
+              "registry names it", f"exit {r.returncode}, files {files}, shown {shown!r}, err {err.strip()[-300:]!r}")
+        runs.append(wanted)
+    check(not os.path.exists(unix_path(env, runs[0])) and os.path.exists(unix_path(env, runs[1])),
+          f"skyvale.exe wallpaper with %LOCALAPPDATA% {local}: the next run finds the earlier file and removes it")
 
 
 def wallpaper_tests(s, check, one_env, two_env, two_monitors):
