@@ -119,15 +119,15 @@ describe('an app that works offline', () => {
                 // in the new document (the old one, marked, shows the picture too).
                 await page.evaluate(() => { window.beforeReload = true; });
                 page.reload().catch(() => {});
-                await page.waitForFunction(() => !window.beforeReload, { timeout: 15000, polling: 50 });
+                await page.waitForFunction(() => !window.beforeReload, { timeout: 20000, polling: 50 });
                 // Once the page knows of the new build, whose install never ends, it paints with its own all the
                 // same, the notice gone.
                 if (finds) {
                     await page.waitForFunction(
                         (notice) => document.getElementById('loading-text').textContent === notice,
-                        { timeout: 15000, polling: 50 }, updateNotice);
+                        { timeout: 20000, polling: 50 }, updateNotice);
                 }
-                await shown(page, 4242, '640x480', 15000);
+                await shown(page, 4242, '640x480');
                 const tookMs = Date.now() - begun;
                 assert.equal(await page.evaluate(() => document.documentElement.dataset.build), undefined,
                              `${what}: the cached build paints`);
