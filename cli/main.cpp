@@ -24,6 +24,7 @@
 #ifndef _WIN32
 #include "frontend/lock_command.h"
 #endif
+#include "frontend/path_text.h"
 #include "frontend/picture_recipe.h"
 #include "frontend/safe_file.h"
 #include "frontend/wallpaper_command.h"
@@ -138,25 +139,6 @@ int batchFailed(const BatchOutcome& outcome)
 {
     std::fprintf(stderr, "skyvale: the pictures could not be made: %s\n", std::strerror(outcome.error));
     return 1;
-}
-
-// Paths are UTF-8 text throughout; on Windows the file system's own strings are UTF-16.
-std::filesystem::path fileSystemPath(const std::string& text)
-{
-#ifdef _WIN32
-    return std::filesystem::path(widePath(text));
-#else
-    return std::filesystem::path(text);
-#endif
-}
-
-std::string pathText(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    return utf8Text(path.c_str());
-#else
-    return path.string();
-#endif
 }
 
 int renderRange(const CommandLine& line)

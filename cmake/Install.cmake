@@ -20,8 +20,13 @@ add_custom_target(skyvale_packaging_files ALL DEPENDS ${compressed})
 install(TARGETS skyvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${generated}/skyvale.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The picture of the day as a user's wallpaper: systemctl --user enable --now skyvale-wallpaper.timer
-install(FILES ${packaging}/skyvale-wallpaper.service ${packaging}/skyvale-wallpaper.timer
-  DESTINATION lib/systemd/user)
+# The service names the renderer at the prefix installed to, which `cmake --install --prefix`
+# chooses only then: it is written as it is installed.
+install(CODE "set(skyvale_service_template \"${packaging}/skyvale-wallpaper.service.in\")
+  set(skyvale_service_written \"${generated}/install/skyvale-wallpaper.service\")
+  set(skyvale_bindir \"${CMAKE_INSTALL_BINDIR}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/InstallService.cmake\")")
+install(FILES ${packaging}/skyvale-wallpaper.timer DESTINATION lib/systemd/user)
 install(FILES ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvale)
 install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyvale RENAME changelog.gz)
 # The software centres' entry (AppStream), and a menu entry that shows the pictures in the X11

@@ -101,7 +101,8 @@ endif()
 add_library(skyvale_frontend STATIC ${SKYVALE_SAFE_FILE} ${CMAKE_SOURCE_DIR}/frontend/contact_sheet.cpp
   ${CMAKE_SOURCE_DIR}/frontend/scene_layout.cpp ${CMAKE_SOURCE_DIR}/frontend/picture_number.cpp ${CMAKE_SOURCE_DIR}/frontend/image_number.cpp
   ${CMAKE_SOURCE_DIR}/frontend/command_text.cpp ${CMAKE_SOURCE_DIR}/frontend/number_list.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp ${CMAKE_SOURCE_DIR}/frontend/channel_masks.cpp)
+  ${CMAKE_SOURCE_DIR}/frontend/local_date.cpp ${CMAKE_SOURCE_DIR}/frontend/channel_masks.cpp
+  ${CMAKE_SOURCE_DIR}/frontend/path_text.cpp)
 target_include_directories(skyvale_frontend PRIVATE ${SKYVALE_ROOT_frontend} INTERFACE ${SKYVALE_OWN_ROOT_frontend})
 target_link_libraries(skyvale_frontend PUBLIC skyvale_engine)
 # What the screen savers share, which the renderer and the browser viewer need not build: the
@@ -118,10 +119,15 @@ if(NOT EMSCRIPTEN)
   target_link_libraries(skyvale_savers PUBLIC Threads::Threads)
 endif()
 
-# PNG output (frontend/png_file.h), where libpng is at hand; the Windows build goes
-# without it. SKYVALE_HAVE_PNG says which.
+# PNG output (frontend/png_file.h): on Windows through the system's imaging component,
+# elsewhere where libpng is at hand. SKYVALE_HAVE_PNG says whether there is any.
 set(SKYVALE_HAVE_PNG OFF)
-if(NOT WIN32)
+if(WIN32)
+  add_library(skyvale_png STATIC ${CMAKE_SOURCE_DIR}/frontend/png_file_win32.cpp)
+  target_include_directories(skyvale_png PRIVATE ${SKYVALE_ROOT_frontend} INTERFACE ${SKYVALE_OWN_ROOT_frontend})
+  target_link_libraries(skyvale_png PUBLIC skyvale_engine PRIVATE windowscodecs ole32 uuid)
+  set(SKYVALE_HAVE_PNG ON)
+else()
   find_package(PNG)
   if(PNG_FOUND)
     add_library(skyvale_png STATIC ${CMAKE_SOURCE_DIR}/frontend/png_file.cpp)

@@ -6,6 +6,7 @@
 #include <climits>
 #include <exception>
 
+#include "frontend/png_keyword.h"
 #include "frontend/png_tuning.h"
 
 namespace skyvale {
@@ -41,21 +42,6 @@ void onWrite(png_structp png, png_bytep data, size_t n)
 
 void onFlush(png_structp) {}
 
-// A keyword as the format defines it: printable Latin-1 (32..126, 161..255), no
-// leading, trailing or doubled space. libpng would quietly mend a bad one into
-// another key, so it is refused here.
-bool validKeyword(const std::string& key)
-{
-    if (key.empty() || key.size() > 79 || key.front() == ' ' || key.back() == ' ')
-        return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        const auto c = uint8_t(key[i]);
-        if (c < 32 || (c > 126 && c < 161) || (c == ' ' && key[i - 1] == ' '))
-            return false;
-    }
-    return true;
-}
-
 bool encode(png_structp png, png_infop info, Output* out, const DibImage& image, png_text* text, int textCount,
             int level, int filters)
 {
@@ -86,7 +72,7 @@ bool writePngFiltered(const DibImage& image, const std::vector<PngText>& text, c
     std::vector<png_text> chunks(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         // libpng measures the value with strlen: a NUL would cut it short.
-        if (!validKeyword(text[i].key) || text[i].value.find('\0') != std::string::npos)
+        if (!validPngKeyword(text[i].key) || text[i].value.find('\0') != std::string::npos)
             return false;
         chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
         chunks[i].key = const_cast<char*>(text[i].key.c_str()); // libpng copies both

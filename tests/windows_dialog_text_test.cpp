@@ -34,10 +34,12 @@ TEST(TypedNumber, ConvertsLikeTheEditControlAndReadsLikeEveryFrontEnd)
     }
 }
 
-TEST(ResourceAddress, WidensEachByteOnItsOwn)
+// The module's path as the system gives it, every UTF-16 unit kept: a Latin-1 letter, one
+// that no code page with it has, and a pair of surrogates.
+TEST(ResourceAddress, KeepsTheWidePathAsItIs)
 {
-    const std::u16string address = resourceAddress("C:\\Saver\\Sky\xE9.scr", 110);
-    const std::u16string expected = u"res://C:\\Saver\\Sky\u00E9.scr/#110";
+    const std::u16string address = resourceAddress(u"C:\\\u65E5\u672C\\Sky\u00E9 \U0001F30C.scr", 110);
+    const std::u16string expected = u"res://C:\\\u65E5\u672C\\Sky\u00E9 \U0001F30C.scr/#110";
     EXPECT_EQ(address, expected);
 }
 

@@ -1,10 +1,11 @@
 """Pictures for the saver tests under X: screenshots of the display with ImageMagick's
-import, and the renderer's BMP files to compare them with.
+import, and the renderer's BMP and PNG files to compare them with.
 
 import can linger for a second or two after it has written the picture (seen while a
 Wine program ends), so the picture is taken as soon as its last byte is there and the
 process is reaped later."""
 import atexit
+import io
 import os
 import subprocess
 
@@ -76,6 +77,26 @@ def read_bmp(path):
         rgb[0::3], rgb[2::3] = bgr[2::3], bgr[0::3]
         rows.append(bytes(rgb))
     return width, abs(height), b"".join(rows)
+
+
+def read_png(path):
+    """(width, height, RGB) of an image file, through ImageMagick."""
+    r = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=60, check=True)
+    return read_ppm_stream(io.BytesIO(r.stdout))
+
+
+def png_text(path):
+    """The tEXt chunks of a PNG file, as a dict."""
+    with open(path, "rb") as f:
+        data = f.read()
+    text, at = {}, 8
+    while at + 8 <= len(data):
+        length, kind = int.from_bytes(data[at:at + 4], "big"), data[at + 4:at + 8]
+        if kind == b"tEXt":
+            key, _, value = data[at + 8:at + 8 + length].partition(b"\0")
+            text[key.decode("latin-1")] = value.decode("latin-1")
+        at += 12 + length
+    return text
 
 
 def crop(image, left, top, width, height):

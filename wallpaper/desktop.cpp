@@ -1,16 +1,14 @@
 #include "wallpaper/desktop.h"
 
-#include <filesystem>
-
+#include "frontend/path_text.h"
 #include "wallpaper/file_names.h"
 
 namespace skyvale {
 
 std::string WallpaperFolder::file(std::optional<int32_t> imageNumber, const ScreenRect& size, uint32_t part) const
 {
-    return (std::filesystem::path(path) /
-            wallpaperFileName(generation, imageNumber, size.width, size.height, extension, part))
-        .string();
+    return pathText(fileSystemPath(path) /
+                    fileSystemPath(wallpaperFileName(generation, imageNumber, size.width, size.height, extension, part)));
 }
 
 std::vector<WallpaperFile> filePerPicture(const WallpaperPlan& plan, const WallpaperFolder& folder)

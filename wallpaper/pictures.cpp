@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "frontend/path_text.h"
+
 #include "frontend/picture_recipe.h"
 #include "frontend/safe_file.h"
 #include "wallpaper/folder_files.h"
@@ -105,7 +107,7 @@ std::vector<std::string> fileNames(const std::vector<WallpaperFile>& files)
 {
     std::vector<std::string> names;
     for (const WallpaperFile& f : files)
-        names.push_back(std::filesystem::path(f.path).filename().string());
+        names.push_back(pathText(fileSystemPath(f.path).filename()));
     return names;
 }
 
@@ -118,7 +120,7 @@ bool paintAndWriteFiles(const WallpaperPlan& plan, const std::vector<WallpaperFi
     for (const SceneHandle& scene : scenes)
         pictures.push_back(&sceneImage(*scene));
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(fileSystemPath(folder), ec);
     if (ec) {
         error = "cannot create folder '" + folder + "': " + ec.message();
         return false;
@@ -129,7 +131,7 @@ bool paintAndWriteFiles(const WallpaperPlan& plan, const std::vector<WallpaperFi
             removeFiles(folder, written);
             return false;
         }
-        written.push_back(std::filesystem::path(f.path).filename().string());
+        written.push_back(pathText(fileSystemPath(f.path).filename()));
     }
     return true;
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frontend/path_text.h"
+
 namespace skyvale {
 
 namespace {
@@ -35,9 +37,11 @@ const char* autoDesktop(std::string&)
 
 std::string wallpaperFolder(std::string& error)
 {
-    const char* local = std::getenv("LOCALAPPDATA");
+    // Read wide and kept wide up to the UTF-8 text: the narrow environment holds only what
+    // the code page can say (a user's folder named in another script comes as question marks).
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
     if (local && *local)
-        return (std::filesystem::path(local) / "Skyvale" / "Wallpapers").string();
+        return pathText(std::filesystem::path(local) / L"Skyvale" / L"Wallpapers");
     error = "LOCALAPPDATA is not set";
     return "";
 }

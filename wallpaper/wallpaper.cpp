@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "frontend/command_text.h"
+#include "frontend/path_text.h"
 #include "skyvale/skyvale.h"
 #include "wallpaper/command_line.h"
 #include "wallpaper/day.h"
@@ -118,7 +119,7 @@ int runWallpaper(const std::vector<std::string>& args, int& outputError)
     FolderLock lock;
     if (!options.dryRun) {
         std::error_code ec;
-        fs::create_directories(folder, ec);
+        fs::create_directories(fileSystemPath(folder), ec);
         if (ec)
             return failed("cannot create folder '" + folder + "': " + ec.message());
         const auto waiting = [&] {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include "frontend/safe_file.h"
 #include "wallpaper/desktop.h"
 
 namespace skyvale {
@@ -54,15 +55,6 @@ IDesktopWallpaper* desktopWallpaper()
                                 reinterpret_cast<void**>(&wallpaper))))
         return nullptr;
     return wallpaper;
-}
-
-std::wstring wide(const std::string& text)
-{
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring w(size_t(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, w.data(), n);
-    w.resize(wcslen(w.c_str()));
-    return w;
 }
 
 bool windowsMonitors(std::vector<Monitor>& monitors, std::string& error)
@@ -117,7 +109,7 @@ bool setWindowsPerMonitor(const std::vector<MonitorFile>& files, std::string& er
     HRESULT failed = S_OK;
     for (size_t i = 0; i < ids.size() && SUCCEEDED(failed); ++i)
         if (shown[i] >= 0)
-            failed = wallpaper->SetWallpaper(ids[i].c_str(), wide(files[size_t(shown[i])].path).c_str());
+            failed = wallpaper->SetWallpaper(ids[i].c_str(), widePath(files[size_t(shown[i])].path).c_str());
     wallpaper->Release();
     if (FAILED(failed)) {
         error = "Windows could not set the wallpaper: " + systemMessage(DWORD(failed));
@@ -196,8 +188,9 @@ bool WindowsDesktop::setSpanning(const std::string& path, std::string& error)
     }
     changed_ = true;
     RegCloseKey(key);
-    const BOOL set = SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path.c_str()),
-                                           SPIF_UPDATEINIFILE | SPIF_SENDWININICHANGE);
+    // Wide, as every path: the file's name in the code page may not be the file.
+    std::wstring file = widePath(path);
+    const BOOL set = SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, file.data(), SPIF_UPDATEINIFILE | SPIF_SENDWININICHANGE);
     if (!set)
         error = "Windows could not set the wallpaper: " + systemMessage(GetLastError());
     return set != 0;

@@ -537,12 +537,16 @@ async function reloadIfServedBy(worker)
     return true;
 }
 
+// How long a page waits for a new build to take over before it goes on with its own, from the cache: a network
+// that stalls can hold the new build's files for minutes, and its install with them.
+const newBuildPatienceMs = 5000;
+
 // A new build installing or installed: the page says so and, once it has taken over, loads again as it (its
 // worker loads open pages again itself, unless this page was not yet open to it).
 function awaitNewBuild(worker)
 {
     busy(updateNotice);
-    newBuild = (async () => {
+    const takenOver = (async () => {
         await new Promise((resolve) => {
             const settle = () => {
                 if (worker.state === 'activated' || worker.state === 'redundant')
@@ -553,7 +557,11 @@ function awaitNewBuild(worker)
         });
         if (worker.state === 'activated' && await reloadIfServedBy(worker))
             await new Promise(() => {});
-        // It failed to install, or this page is not it even after loading again: this build carries on.
+    })();
+    newBuild = (async () => {
+        await Promise.race([takenOver, new Promise((resolve) => setTimeout(resolve, newBuildPatienceMs))]);
+        // It failed to install, or this page is not it even after loading again, or it is slow to come: this
+        // build carries on (one that takes over later still loads the page again as itself).
         if ($('loading-text').textContent === updateNotice)
             idle();
     })();

@@ -42,9 +42,11 @@ const char* AboutBox::showHtml(HWND owner, HINSTANCE instance)
         return "Error loading URLMON.DLL";
 
     if (!aboutMoniker) {
-        char modulePath[MAX_PATH + 1] = {};
-        GetModuleFileNameA(instance, modulePath, MAX_PATH);
-        const std::u16string address = resourceAddress(modulePath, IDR_ABOUT_HTML);
+        // Wide: the narrow name of a folder named in another script is question marks.
+        std::wstring modulePath(32768, L'\0');
+        modulePath.resize(GetModuleFileNameW(instance, modulePath.data(), DWORD(modulePath.size())));
+        const std::u16string address =
+            resourceAddress(std::u16string(modulePath.begin(), modulePath.end()), IDR_ABOUT_HTML);
         const std::wstring wideAddress(address.begin(), address.end());
         IMoniker* made = nullptr;
         if (FAILED(urlMonikerEntry(nullptr, wideAddress.c_str(), &made)) || !made) {

@@ -8,7 +8,8 @@
 ;   makensis -DVERSION=1.2.3 -DFILES=skyvale-files.nsh -DOUTFILE=Skyvale-1.2.3-Setup.exe skyvale.nsi
 ; where skyvale-files.nsh defines SCR64, SCR32, EXE64, EXE32, README, LICENSE and ICON.
 ;
-; Command line: /S silent; /D=FOLDER the program folder (last, unquoted); /CURRENT=1
+; Command line: /S silent; /D=FOLDER the program folder (last, unquoted: a new or empty
+; folder, or the one Skyvale is installed in; a silent install into another ends with 2); /CURRENT=1
 ; makes Skyvale the current screen saver, /CURRENT=0 does not (the wizard offers it
 ; ticked; a silent install leaves the screen saver alone unless asked).
 ; The uninstaller takes /S.
@@ -54,6 +55,7 @@ VIFileVersion "${VERSION}.0"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckFolderOnLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -76,6 +78,40 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright 2026 the Skyva
   ${EndIf}
 !macroend
 
+
+; Whether $INSTDIR may take Skyvale's files: $0 is 1 when it may. A folder that holds
+; anything is refused unless it is where Skyvale is installed already: its README.txt,
+; say, would be replaced, and the uninstaller would delete it.
+Function CheckFolder
+  StrCpy $0 1
+  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $1 == $INSTDIR
+    Return
+  ${EndIf}
+  ClearErrors
+  FindFirst $1 $2 "$INSTDIR\*"
+  ${Unless} ${Errors}
+    ${Do}
+      ${If} $2 != "."
+      ${AndIf} $2 != ".."
+        StrCpy $0 0
+        ${Break}
+      ${EndIf}
+      FindNext $1 $2
+    ${LoopUntil} ${Errors}
+    FindClose $1
+  ${EndUnless}
+FunctionEnd
+
+!define FOLDER_TAKEN "$INSTDIR already holds other files, which Skyvale would replace and its uninstaller delete. Choose an empty or a new folder."
+
+Function CheckFolderOnLeave
+  Call CheckFolder
+  ${If} $0 == 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${FOLDER_TAKEN}"
+    Abort
+  ${EndIf}
+FunctionEnd
 
 ; An earlier install in another folder (this one given by /D=) leaves nothing behind.
 Function RemoveEarlierFolder
@@ -179,6 +215,15 @@ Function .onInit
       StrCpy $INSTDIR "$PROGRAMFILES64\Skyvale"
     ${Else}
       StrCpy $INSTDIR "$PROGRAMFILES\Skyvale"
+    ${EndIf}
+  ${EndIf}
+  ; A silent install shows no folder page to refuse a folder on: it ends here, with 2.
+  ${If} ${Silent}
+    Call CheckFolder
+    ${If} $0 == 0
+      MessageBox MB_OK|MB_ICONSTOP "${FOLDER_TAKEN}" /SD IDOK
+      SetErrorLevel 2
+      Quit
     ${EndIf}
   ${EndIf}
   ${GetParameters} $0

@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wine"))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
+from x_pictures import read_png  # noqa: E402
 import x_servers  # noqa: E402  (tests/x_servers.py)
 from check_report import check, report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
@@ -101,27 +102,6 @@ class Session:
 
     def folder_names(self):
         return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
-
-
-def read_png(path):
-    """(width, height, RGB) of an image file, through ImageMagick."""
-    r = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=60, check=True)
-    import io
-    return x_pictures.read_ppm_stream(io.BytesIO(r.stdout))
-
-
-def png_text(path):
-    """The tEXt chunks of a PNG file, as a dict."""
-    with open(path, "rb") as f:
-        data = f.read()
-    text, at = {}, 8
-    while at + 8 <= len(data):
-        length, kind = int.from_bytes(data[at:at + 4], "big"), data[at + 4:at + 8]
-        if kind == b"tEXt":
-            key, _, value = data[at + 8:at + 8 + length].partition(b"\0")
-            text[key.decode("latin-1")] = value.decode("latin-1")
-        at += 12 + length
-    return text
 
 
 def monitors_show_their_pictures(s, screen, run, origin=(0, 0)):

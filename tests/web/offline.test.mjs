@@ -1,6 +1,7 @@
 // An app that installs, works with no network, and updates to a new build only when there is one.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { cpSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
@@ -72,6 +73,74 @@ describe('an app that works offline', () => {
         assert.equal(`777 ${await canvasDigest(page, '#picture')}`, nativeDigest(777));
         assert.deepEqual(await onPage(page), findNumbers('--land', 'lake').slice(0, 48));
         await closeViewer(page);
+    });
+
+    test('on a network that stalls, the cached build paints at once and no update notice stays', async () => {
+        // A server on the site's port that takes connections and answers only the worker script of a new build
+        // (the page's check finds the build, whose files then never come), then none at all. The page paints
+        // from the cache either way, once the time it waits for a new build is over, and not minutes later.
+        const copy = join(scratch, 'site-stalled');
+        cpSync(site, copy, { recursive: true });
+        const own = await serve(copy);
+        const page = await openViewer('#4242', { at: own.base, before: noteStatuses });
+        await shown(page, 4242);
+        await page.waitForFunction(() => navigator.serviceWorker.controller);
+        const port = Number(new URL(own.base).port);
+        own.child.kill();
+        await new Promise((resolve) => own.child.exitCode === null ? own.child.on('exit', resolve) : resolve());
+        writeFileSync(join(copy, 'app.js'), `${readFileSync(join(copy, 'app.js'), 'utf8')}\n` +
+                                          'document.documentElement.dataset.build = \'stalled\';\n');
+        execFileSync(join(root, 'scripts', 'serve-web'), ['--stamp', copy]);
+        const newWorker = readFileSync(join(copy, 'sw.js'));
+        const held = [];
+        // finds: the page is sure to learn of the new build (the second time its registration is still busy
+        // with the install held the first time, and may tell it nothing).
+        const cases = [
+            { what: 'a server that answers only the new build\'s worker script', answers: (path) => path === '/sw.js',
+              finds: true },
+            { what: 'then a server that answers nothing', answers: () => false, finds: false },
+        ];
+        let answering = cases[0].answers;
+        const stalled = createServer((request, response) => {
+            if (!answering(new URL(request.url, own.base).pathname)) {
+                held.push(response);
+                return;
+            }
+            response.writeHead(200, { 'Content-Type': 'text/javascript', 'Cache-Control': 'no-cache' });
+            response.end(newWorker);
+        });
+        await new Promise((resolve) => stalled.listen(port, '127.0.0.1', resolve));
+        try {
+            for (const { what, answers, finds } of cases) {
+                answering = answers;
+                page.statuses.length = 0;
+                const begun = Date.now();
+                // The load itself never ends while a request is held: only the page's own signs are waited for,
+                // in the new document (the old one, marked, shows the picture too).
+                await page.evaluate(() => { window.beforeReload = true; });
+                page.reload().catch(() => {});
+                await page.waitForFunction(() => !window.beforeReload, { timeout: 20000, polling: 50 });
+                // Once the page knows of the new build, whose install never ends, it paints with its own all the
+                // same, the notice gone.
+                if (finds) {
+                    await page.waitForFunction(
+                        (notice) => document.getElementById('loading-text').textContent === notice,
+                        { timeout: 20000, polling: 50 }, updateNotice);
+                }
+                await shown(page, 4242, '640x480');
+                const tookMs = Date.now() - begun;
+                assert.equal(await page.evaluate(() => document.documentElement.dataset.build), undefined,
+                             `${what}: the cached build paints`);
+                console.log(`# ${what}: the cached picture on screen, and no notice over it, ${tookMs} ms after the ` +
+                            `reload; the page said ${JSON.stringify(page.statuses)}`);
+            }
+        } finally {
+            for (const response of held)
+                response.destroy();
+            stalled.closeAllConnections();
+            stalled.close();
+        }
+        await page.close();
     });
 
     test('first visits in a fresh profile never say that a new build is on its way', async () => {

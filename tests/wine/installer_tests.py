@@ -175,8 +175,9 @@ class Prefix:
         code, shown = self.run_installer(m.group(1), m.group(2))
         check(code == 0 and not shown, f"{self.arch}: the silent uninstall ends with 0 and shows no window",
               f"code {code}, windows {sorted(shown)}")
-        folder = self.unix(entry["InstallLocation"])
-        wait_for(lambda: not os.path.exists(folder) and self.values(SKYVALE_UNINSTALL) is None, 60, 0.3)
+        # The entry goes last, once the files have; a file of the user's may keep the folder.
+        uninstaller = self.unix(entry["InstallLocation"] + "\\uninstall.exe")
+        wait_for(lambda: not os.path.exists(uninstaller) and self.values(SKYVALE_UNINSTALL) is None, 60, 0.3)
 
     # --- the installed saver ------------------------------------------------------
 
@@ -404,8 +405,9 @@ def win64_tests(prefix, installer, older, build, version, renderer, work):
     check(desktop.get("ScreenSaveTimeOut") == "300", f"{a}: the time-out stays as it was",
           str(desktop.get("ScreenSaveTimeOut")))
 
-    print(f"== {a}: /D= installs elsewhere")
+    print(f"== {a}: /D= installs elsewhere, into an empty folder")
     elsewhere = r"C:\Games\Skyvale"
+    os.makedirs(prefix.unix(elsewhere))
     code, shown = prefix.run_installer(installer, "/S", "/D=" + elsewhere)
     check(code == 0 and not shown, f"{a}: the silent install to {elsewhere} ends with 0 and shows no window",
           f"code {code}, windows {sorted(shown)}")
@@ -414,8 +416,32 @@ def win64_tests(prefix, installer, older, build, version, renderer, work):
     check_installed(prefix, build, version, elsewhere)
     check((prefix.values(DESKTOP) or {}).get("SCRNSAVE.EXE") == EARLIER_SAVER,
           f"{a}: without /CURRENT=1 a silent install leaves the screen saver alone")
+    # A file of the user's, put in Skyvale's folder: the uninstaller leaves it, and the folder.
+    notes = os.path.join(prefix.unix(elsewhere), "notes.txt")
+    with open(notes, "w") as f:
+        f.write("mine\n")
     prefix.uninstall_quietly()
+    kept = sorted(os.listdir(prefix.unix(elsewhere))) if os.path.isdir(prefix.unix(elsewhere)) else None
+    check(kept == ["notes.txt"], f"{a}: the uninstaller removes its own files and leaves the user's", str(kept))
+    if kept:
+        shutil.rmtree(prefix.unix(elsewhere))
     check_removed(prefix, elsewhere)
+
+    print(f"== {a}: /D= into a folder that holds someone else's files")
+    # Its README.txt has the name of the installer's: it would be replaced, then deleted.
+    taken = r"C:\Tools"
+    readme = os.path.join(prefix.unix(taken), "README.txt")
+    os.makedirs(os.path.dirname(readme))
+    with open(readme, "w") as f:
+        f.write("the user's own notes\n")
+    code, shown = prefix.run_installer(installer, "/S", "/D=" + taken)
+    left = sorted(os.listdir(prefix.unix(taken)))
+    with open(readme) as f:
+        text = f.read()
+    check(code == 2 and not shown and left == ["README.txt"] and text == "the user's own notes\n"
+          and prefix.values(SKYVALE_UNINSTALL) is None,
+          f"{a}: a silent install into {taken}, which holds a README.txt, is refused with 2 and changes nothing",
+          f"code {code}, windows {sorted(shown)}, the folder holds {left}")
 
 
 def win32_tests(prefix, installer, build, version, renderer, work):
@@ -444,10 +470,17 @@ def win32_tests(prefix, installer, build, version, renderer, work):
     check("SCRNSAVE.EXE" not in desktop, f"{a}: uninstalling leaves no screen saver, as before",
           str(desktop.get("SCRNSAVE.EXE")))
 
-    print(f"== {a}: the wizard, Enter on every page")
+    print(f"== {a}: the wizard, Enter on every page, into a folder first refused")
     code, _ = prefix.run_installer(installer, "/S", "/CURRENT=yes")
     check(code == 2 and not os.path.exists(prefix.unix(folder)), f"{a}: /CURRENT=yes is refused with 2, "
           "installing nothing", f"code {code}")
+    # The folder holds a file of the user's: the folder page refuses it with a message, and
+    # takes it once that file is gone.
+    users = os.path.join(prefix.unix(folder), "README.txt")
+    os.makedirs(os.path.dirname(users))
+    with open(users, "w") as f:
+        f.write("the user's own notes\n")
+    refused = None
     title = f"Skyvale {version} Setup"
     wizard = subprocess.Popen([prefix.loader, installer], env=prefix.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
@@ -465,8 +498,14 @@ def win32_tests(prefix, installer, build, version, renderer, work):
                              until=lambda texts: (texts and texts != page) or wizard.poll() is not None)
             if wizard.poll() is not None:
                 break
+            if refused is None and shown and any("already holds other files" in line for line in shown):
+                with open(users) as f:
+                    refused = f.read()
+                os.remove(users)
             page = shown
             prefix.xdo("key", "Return")
+    check(refused == "the user's own notes\n", f"{a}: the wizard's folder page refuses a folder holding a file "
+          "of the user's, with a message, the file as it was", repr(refused))
     try:
         check(wizard.wait(timeout=10) == 0, f"{a}: the wizard ends with 0")
     except subprocess.TimeoutExpired:

@@ -5,6 +5,7 @@ import os
 import subprocess
 import time
 
+import x_pictures
 from wine_harness import GOLDEN, check
 
 
@@ -32,6 +33,28 @@ def renderer_tests(s):
     r = wide("render", "1-2", "-d", "Ελλάδα2")
     check(r.returncode == 0 and sorted(os.listdir(os.path.join(s.out, "Ελλάδα2"))) == ["Skyvale1.bmp", "Skyvale2.bmp"],
           "skyvale.exe render 1-2 -d Ελλάδα2 makes the folder and its files", r.stderr.strip())
+    # PNG through Windows' own imaging component: the native renderer's pixels and text
+    # chunks, for one picture and for a range painted on several threads (each its own COM).
+    pngs = [("render", "12345", "-o", "win12345.png"), ("render", "5-6", "--size", "800x600", "--format", "png",
+                                                         "-d", "pngs", "--jobs", "2")]
+    made = [("win12345.png", 12345, "640x480"), (os.path.join("pngs", "Skyvale5-800x600.png"), 5, "800x600"),
+            (os.path.join("pngs", "Skyvale6-800x600.png"), 6, "800x600")]
+    said = [s.windows_renderer(*args) for args in pngs]
+    for name, number, size in made:
+        path = os.path.join(s.out, name)
+        native = os.path.join(s.renders, f"{number}-{size}.png")
+        subprocess.run([s.args.renderer, "render", str(number), "--size", size, "-o", native], check=True,
+                       stdout=subprocess.DEVNULL, timeout=60)
+        wrong = [f"exit {r.returncode}: {r.stderr.strip()[-200:]}" for r in said if r.returncode != 0]
+        if not wrong and not os.path.exists(path):
+            wrong.append("no file")
+        if not wrong:
+            if x_pictures.read_png(path) != x_pictures.read_png(native):
+                wrong.append("its pixels are not the native renderer's")
+            if x_pictures.png_text(path) != x_pictures.png_text(native):
+                wrong.append(f"text {x_pictures.png_text(path)} for {x_pictures.png_text(native)}")
+        check(not wrong, f"skyvale.exe writes {name} as the native renderer's PNG of picture {number} at {size}, "
+              "pixels and text", "; ".join(wrong))
     # A read-only file is never replaced.
     read_only = os.path.join(s.out, "ro.bmp")
     with open(read_only, "w") as f:

@@ -3,6 +3,7 @@ IDesktopWallpaper, so this is the spanning path through SystemParametersInfo. Th
 registry's wallpaper value must name the file written, and the file must hold each
 monitor's picture at that monitor's size, as the native renderer paints it."""
 import os
+import resource
 import subprocess
 import time
 
@@ -97,6 +98,37 @@ def one_monitor_tests(s, check, env):
           f"exit {unwritable.returncode}: {unwritable.stderr.strip()[-300:]}")
 
 
+# A wallpaper folder whose name the narrow (code page) environment and paths cannot carry
+# whole: letters of the code page, which come out as other letters where its bytes are
+# read as UTF-8 or back, and a script it lacks, beyond the Basic Multilingual Plane too,
+# which comes out as question marks. One name for both: each Wine program costs a tenth
+# of a second of processor time to start.
+WIDE_FOLDER = "M\u00fcller \u65e5\u672c \U0001f30c"
+
+
+def wide_folder_tests(s, check, env):
+    """skyvale.exe wallpaper with %LOCALAPPDATA% set wide by the window helper: the file is
+    written in that very folder, Windows is given its name, and the next run finds it there
+    and removes it once its own is on show."""
+    helper = s.window_helper(env)
+    local = "C:\\" + WIDE_FOLDER
+    runs = []
+    for number in (40, 41):
+        r = subprocess.run(["wine", s.helper_exe, "withenv", "LOCALAPPDATA", local, s.exe, "wallpaper", str(number)],
+                           env=env, cwd=s.out, capture_output=True, timeout=120)
+        out, err = r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
+        files = [line[5:].strip() for line in out.splitlines() if line.startswith("file ")]
+        wanted = f"{local}\\Skyvale\\Wallpapers\\skyvale-{len(runs) + 1}-{number}-1024x768.bmp"
+        shown = helper.ask("wallpaper")
+        shown = shown.strip() if shown else shown
+        check(r.returncode == 0 and files == [wanted] and os.path.isfile(unix_path(env, wanted)) and shown == wanted,
+              f"skyvale.exe wallpaper {number} with %LOCALAPPDATA% {local}: the file is written there and the "
+              "registry names it", f"exit {r.returncode}, files {files}, shown {shown!r}, err {err.strip()[-300:]!r}")
+        runs.append(wanted)
+    check(not os.path.exists(unix_path(env, runs[0])) and os.path.exists(unix_path(env, runs[1])),
+          f"skyvale.exe wallpaper with %LOCALAPPDATA% {local}: the next run finds the earlier file and removes it")
+
+
 def wallpaper_tests(s, check, one_env, two_env, two_monitors):
     """On one monitor with one_env, on two (two_monitors) with two_env: either may be None,
     when that display is tested by another run or did not start."""
@@ -104,6 +136,10 @@ def wallpaper_tests(s, check, one_env, two_env, two_monitors):
     started = time.time()
     if one_env:
         one_monitor_tests(s, check, one_env)
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        wide_folder_tests(s, check, one_env)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        print(f"-- the wide wallpaper folders took {after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime:.1f} s of processor time")
     if two_env:
         run_checks(s, check, two_env, two_monitors, 30)
     print(f"-- skyvale.exe wallpaper checks took {time.time() - started:.1f} s")

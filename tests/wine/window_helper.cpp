@@ -19,17 +19,25 @@
 //                                   its client size, the tick count once the preview window
 //                                   exists), then closes the preview when a line comes on
 //                                   standard input or after S seconds and prints its exit code
-//   window_helper serve             answers the commands client to displaychange, one a line
+//   window_helper wallpaper         the desktop's wallpaper as the registry records it (read
+//                                   wide, printed as UTF-8)
+//   window_helper withenv NAME VALUE PROGRAM ARG...  runs PROGRAM with the environment
+//                                   variable NAME set to VALUE, both taken from the wide command
+//                                   line, so that a value the code page cannot say reaches the
+//                                   program whole; the program's exit code is the helper's
+//   window_helper serve             answers the commands client to wallpaper, one a line
 //                                   of standard input with its arguments separated by tabs:
 //                                   what the command prints, then a line of the character
 //                                   0x1F and the command's exit code. The tests ask many times
 //                                   a second while they wait, and a Wine program takes a tenth
 //                                   of a second of processor time to start.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -86,6 +94,70 @@ int makeParent(int width, int height, int seconds)
         if (quit)
             return 0;
     }
+}
+
+std::string utf8(const wchar_t* text)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), n, nullptr, nullptr);
+    bytes.resize(std::strlen(bytes.c_str()));
+    return bytes;
+}
+
+// One argument as the C runtime's parser reads it back: quoted when it must be, with the
+// backslashes before a quote doubled.
+std::wstring quoted(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
+        return arg;
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(2 * slashes, L'\\');
+    return out + L"\"";
+}
+
+int runWithVariable()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 5 || !SetEnvironmentVariableW(argv[2], argv[3])) {
+        std::fprintf(stderr, "withenv needs NAME VALUE PROGRAM [ARG...]\n");
+        return 2;
+    }
+    std::wstring commandLine;
+    for (int i = 4; i < argc; ++i)
+        commandLine += (i > 4 ? L" " : L"") + quoted(argv[i]);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+        SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(argv[4], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        std::fprintf(stderr, "cannot run %s (error %lu)\n", utf8(argv[4]).c_str(), GetLastError());
+        return 2;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    LocalFree(argv);
+    return int(code);
 }
 
 HWND findTitled(const char* title)
@@ -255,6 +327,17 @@ int query(int argc, char** argv)
         const LPARAM size = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return PostMessageA(window, WM_DISPLAYCHANGE, 32, size) ? 0 : 1;
     }
+    if (argc == 2 && std::strcmp(argv[1], "wallpaper") == 0) {
+        // From the registry, where it is recorded: a program's SystemParametersInfo keeps the
+        // value it read first, and this one runs for the whole test.
+        wchar_t path[1024] = {};
+        DWORD size = sizeof path;
+        if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper", RRF_RT_REG_SZ, nullptr, path,
+                         &size) != ERROR_SUCCESS)
+            return 1;
+        std::printf("%s\n", utf8(path).c_str());
+        return 0;
+    }
     return -1;
 }
 
@@ -288,11 +371,13 @@ int main(int argc, char** argv)
         return runDesktopPreview(argv[2], std::atoi(argv[3]));
     if (argc == 2 && std::strcmp(argv[1], "serve") == 0)
         return serve();
+    if (argc >= 5 && std::strcmp(argv[1], "withenv") == 0)
+        return runWithVariable();
     const int code = query(argc, argv);
     if (code >= 0)
         return code;
     std::fprintf(stderr, "usage: window_helper parent W H | client TITLE | control TITLE ID | "
                          "texts TITLE | list CLASS | children TITLE | monitors | displaychange TITLE | "
-                         "desktoppreview SCR S | serve\n");
+                         "desktoppreview SCR S | wallpaper | withenv NAME VALUE PROGRAM ARG... | serve\n");
     return 2;
 }

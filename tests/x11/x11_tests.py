@@ -742,6 +742,34 @@ def check_wallpaper_timer(root, checks, folder):
                  (verify.stdout + verify.stderr).strip())
 
 
+def check_installed_units(build, checks, folder):
+    """`cmake --install --prefix P`: the service names P's renderer, and systemd's checker
+    takes the units as installed, for a plain prefix and one that needs quoting in a unit
+    (a space, and % that systemd would read as a specifier)."""
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    for name in ("plain", "with space %h"):
+        prefix = os.path.join(folder, "prefixes", name)
+        installed = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, text=True)
+        if not checks.check(installed.returncode == 0, f"cmake --install --prefix '{prefix}' installs",
+                            installed.stderr[-500:]):
+            continue
+        units = [os.path.join(prefix, "lib/systemd/user", n)
+                 for n in ("skyvale-wallpaper.service", "skyvale-wallpaper.timer")]
+        with open(units[0]) as f:
+            command = next((line for line in f if line.startswith("ExecStart=")), "").strip()
+        renderer = os.path.join(prefix, "bin/skyvale")
+        said = renderer.replace("%", "%%")
+        wanted = f"ExecStart={said if name == 'plain' else chr(34) + said + chr(34)} wallpaper --daily"
+        checks.check(command == wanted, f"installed to '{prefix}', the service runs that prefix's renderer",
+                     f"{command!r}, not {wanted!r}")
+        verify = subprocess.run(["systemd-analyze", "verify", "--user", "--man=no", *units],
+                                env=dict(os.environ, XDG_RUNTIME_DIR=runtime), capture_output=True, text=True)
+        checks.check(verify.returncode == 0 and not (verify.stdout + verify.stderr).strip(),
+                     f"systemd-analyze verify --user takes the units installed to '{prefix}' as they are",
+                     (verify.stdout + verify.stderr).strip())
+
+
 def test_package(build, renderer, checks, folder):
     made = subprocess.run(["cpack", "-G", "DEB", "-B", folder], cwd=build, capture_output=True, text=True)
     packages = [f for f in os.listdir(folder) if f.startswith("skyvale_") and f.endswith("_amd64.deb")]
@@ -776,6 +804,7 @@ def test_package(build, renderer, checks, folder):
                  "the package lays out the renderer, the X11 module, its XML, the Wayland saver and the manual pages",
                  f"missing {missing}")
     check_wallpaper_timer(root, checks, folder)
+    check_installed_units(build, checks, folder)
     bmp = os.path.join(folder, "unpacked.bmp")
     subprocess.run([os.path.join(root, "usr/bin/skyvale"), "render", str(PICTURE), "-o", bmp],
                    capture_output=True)

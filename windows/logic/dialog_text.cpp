@@ -1,6 +1,5 @@
 #include "windows/logic/dialog_text.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -29,18 +28,10 @@ ImageNumberReading readTypedImageNumber(const char* text)
     return reading;
 }
 
-std::u16string resourceAddress(const char* modulePath, int32_t resourceId)
+std::u16string resourceAddress(const std::u16string& modulePath, int32_t resourceId)
 {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "/#%d", int(resourceId));
-    std::string narrow = "res://";
-    narrow += modulePath ? modulePath : "";
-    narrow += suffix;
-    std::u16string wide;
-    wide.reserve(narrow.size());
-    for (char c : narrow)
-        wide.push_back(char16_t(uint8_t(c)));
-    return wide;
+    const std::string suffix = "/#" + std::to_string(resourceId);
+    return u"res://" + modulePath + std::u16string(suffix.begin(), suffix.end());
 }
 
 int32_t streamAboutPiece(AboutTextCursor& cursor, uint8_t* buffer, int32_t room, int32_t& transferred)

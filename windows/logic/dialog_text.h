@@ -14,8 +14,9 @@ namespace skyvale {
 // number but 0 below the range. Never notANumber.
 ImageNumberReading readTypedImageNumber(const char* text);
 
-// "res://" + module path + "/#" + resource id, each byte widened to 16 bits.
-std::u16string resourceAddress(const char* modulePath, int32_t resourceId);
+// "res://" + module path + "/#" + resource id. The path is the system's own, in UTF-16:
+// the saver may run from a folder whose name no code page holds.
+std::u16string resourceAddress(const std::u16string& modulePath, int32_t resourceId);
 
 // The rich-text stream-in source: copies the next piece of the document.
 struct AboutTextCursor {
