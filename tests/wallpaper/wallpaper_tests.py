@@ -305,8 +305,8 @@ def gnome_tests(s):
 def error_tests(s):
     env = dict(s.env, DISPLAY=s.display)
     names = s.folder_names()
-    unknown = s.wallpaper(5, "--desktop", "kde", env=env)
-    check(unknown.status == 2 and "unknown desktop 'kde': the desktops are auto, gnome, sway or x11\n" in unknown.err
+    unknown = s.wallpaper(5, "--desktop", "cde", env=env)
+    check(unknown.status == 2 and "unknown desktop 'cde': the desktops are auto, gnome, kde, sway or x11\n" in unknown.err
           and "windows" not in unknown.err,
           "an unknown desktop gets the list of this platform's desktops, as --help gives them, and exit 2",
           str(unknown))

@@ -1,0 +1,164 @@
+// KDE Plasma: plasmashell's scripting interface, reached with qdbus, gives the screens and
+// sets each screen's desktop to the image plugin with its file.
+#include <sstream>
+
+#include "wallpaper/desktop.h"
+#include "wallpaper/file_uri.h"
+#include "wallpaper/run_program.h"
+
+namespace skyvale {
+
+namespace {
+
+const char* const imagePlugin = "org.kde.image";
+
+// What plasmashell said when a script failed: qdbus writes the D-Bus error's name, then
+// its message, then the script's backtrace; the message alone, without the "Error: ".
+std::string scriptError(const ProgramResult& r)
+{
+    std::istringstream lines(r.errors);
+    std::string line;
+    if (r.errors.rfind("Error: org.freedesktop.DBus.Error", 0) == 0 && std::getline(lines, line) &&
+        std::getline(lines, line) && !trimmed(line).empty()) {
+        line = trimmed(line);
+        return line.rfind("Error: ", 0) == 0 ? line.substr(7) : line;
+    }
+    return toolMessage(r);
+}
+
+// Runs script in plasmashell (org.kde.PlasmaShell.evaluateScript): what it printed, or
+// false with a message.
+bool plasmaScript(const std::string& script, std::string& output, std::string& error)
+{
+    ProgramResult r;
+    // Debian and Arch name Qt 5's tool qdbus, Fedora and openSUSE qdbus-qt5.
+    for (const char* tool : {"qdbus", "qdbus-qt5"}) {
+        r = runProgram({tool, "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript", script});
+        if (r.started)
+            break;
+    }
+    if (!r.started) {
+        error = "qdbus " + r.error + " (Debian: qdbus-qt5)";
+        return false;
+    }
+    if (r.status != 0) {
+        // qdbus looks the method up first: a name nobody holds fails there, before any call.
+        const bool absent = r.errors.find("Cannot find '") != std::string::npos ||
+                            r.errors.find("does not exist") != std::string::npos ||
+                            r.errors.find("ServiceUnknown") != std::string::npos;
+        error = absent ? "plasmashell is not running (nothing answers as org.kde.plasmashell on the session bus)"
+                       : "plasmashell refused the script: " + scriptError(r);
+        return false;
+    }
+    output = r.output;
+    return true;
+}
+
+// The screens, one line each: "x y width height", in Plasma's own numbering (the primary
+// screen is 0).
+const char* const screensScript = "for (var i = 0; i < screenCount; ++i) {"
+                                  " var g = screenGeometry(i);"
+                                  " print(g.x + ' ' + g.y + ' ' + g.width + ' ' + g.height + '\\n'); }";
+
+bool plasmaScreens(std::vector<Monitor>& monitors, std::string& error)
+{
+    std::string output;
+    if (!plasmaScript(screensScript, output, error))
+        return false;
+    monitors.clear();
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue; // qdbus ends the answer with a line break of its own
+        std::istringstream words(line);
+        ScreenRect r;
+        std::string rest;
+        // Logical pixels under Wayland's scaling can be fractions: such a screen is not one
+        // a picture can be painted for pixel for pixel, and is said to be.
+        if (!(words >> r.x >> r.y >> r.width >> r.height) || (words >> rest)) {
+            error = "plasmashell gave a screen as '" + line + "', not as whole pixels";
+            return false;
+        }
+        monitors.push_back({"screen" + std::to_string(monitors.size()), r});
+    }
+    if (monitors.empty()) {
+        error = "plasmashell has no screen";
+        return false;
+    }
+    return true;
+}
+
+// The script that shows uris, one a screen in Plasma's numbering, on each screen's desktop
+// of the current activity. A desktop's earlier plugin and image are put back when any
+// screen fails, so that nothing is half set; a file is never reused, since the plugin keeps
+// showing the image it read for a name it has seen.
+std::string showScript(const std::vector<std::string>& uris)
+{
+    std::string list;
+    for (const std::string& uri : uris)
+        list += (list.empty() ? "'" : ", '") + uri + "'"; // percent-encoded: no quote in it
+    return "var uris = [" + list + "], group = ['Wallpaper', '" + imagePlugin + "', 'General'], before = [];"
+           "if (screenCount != uris.length) throw new Error('the screens changed while the pictures were painted');"
+           "try {"
+           " for (var i = 0; i < uris.length; ++i) {"
+           "  var d = desktopForScreen(i);"
+           "  if (!d) throw new Error('screen ' + i + ' has no desktop');"
+           "  d.currentConfigGroup = group;"
+           "  before.push({desktop: d, plugin: d.wallpaperPlugin, image: d.readConfig('Image')});"
+           "  d.wallpaperPlugin = '" + imagePlugin + "';"
+           "  d.currentConfigGroup = group;"
+           "  d.writeConfig('Image', uris[i]);"
+           " }"
+           "} catch (e) {"
+           " before.forEach(function(b) {"
+           "  b.desktop.currentConfigGroup = group; b.desktop.writeConfig('Image', b.image);"
+           "  b.desktop.wallpaperPlugin = b.plugin; });"
+           " throw e;"
+           "}";
+}
+
+class KdeDesktop : public Desktop {
+public:
+    bool findMonitors(std::vector<Monitor>& monitors, std::string& error) override
+    {
+        return plasmaScreens(monitors, error);
+    }
+
+    // Each screen's desktop has a wallpaper of its own, none across them.
+    std::vector<WallpaperFile> files(const WallpaperPlan& plan, const WallpaperFolder& folder) override
+    {
+        return filePerMonitor(plan, folder);
+    }
+
+    std::vector<std::string> settings(const WallpaperPlan& plan, const std::vector<WallpaperFile>& files) const override
+    {
+        std::vector<std::string> lines;
+        for (const MonitorFile& f : monitorFiles(plan, files))
+            lines.push_back("set plasma desktop of " + f.monitor.name + " wallpaper " + imagePlugin + " Image " +
+                            fileUri(f.path));
+        return lines;
+    }
+
+    bool show(const WallpaperPlan& plan, const std::vector<WallpaperFile>& files, const std::vector<const DibImage*>&,
+              std::string& error) override
+    {
+        std::vector<std::string> uris;
+        for (const MonitorFile& f : monitorFiles(plan, files))
+            uris.push_back(fileUri(f.path));
+        std::string output;
+        return plasmaScript(showScript(uris), output, error);
+    }
+
+    // The script puts back what it had set when it fails part of the way.
+    void putBack() override {}
+};
+
+} // namespace
+
+std::unique_ptr<Desktop> makeKdeDesktop()
+{
+    return std::make_unique<KdeDesktop>();
+}
+
+} // namespace skyvale
