@@ -46,8 +46,12 @@ bool plasmaScript(const std::string& script, std::string& output, std::string& e
         const bool absent = r.errors.find("Cannot find '") != std::string::npos ||
                             r.errors.find("does not exist") != std::string::npos ||
                             r.errors.find("ServiceUnknown") != std::string::npos;
-        error = absent ? "plasmashell is not running (nothing answers as org.kde.plasmashell on the session bus)"
-                       : "plasmashell refused the script: " + scriptError(r);
+        if (absent)
+            error = "plasmashell is not running (nothing answers as org.kde.plasmashell on the session bus)";
+        else if (r.errors.find("Could not connect to D-Bus server") != std::string::npos)
+            error = "cannot reach the session bus that plasmashell runs on: " + toolMessage(r);
+        else
+            error = "plasmashell refused the script: " + scriptError(r);
         return false;
     }
     output = r.output;
