@@ -3,6 +3,7 @@ plasmashell: started once, on the two heads of the tests' Xorg server, in a priv
 session whose activation environment has DISPLAY (Plasma's services are started by the
 bus), its configuration and data in the test's folder. Every screen is compared, outside
 Plasma's panel, with `skyvale render N --size WxH` of the same build."""
+import glob
 import os
 import shutil
 import signal
@@ -288,6 +289,40 @@ def plugin(s, plasma, panels):
           f"exit {page.returncode}: {page.stderr[-600:]}")
 
 
+def lock_screen(s, plasma):
+    """Plasma's lock screen (its greeter, in its testing mode, which locks nothing) with the
+    package as its wallpaper plugin: each screen its picture at its size, below the clock."""
+    greeters = glob.glob("/usr/lib/*/libexec/kscreenlocker_greet")
+    if not check(len(greeters) == 1, "kde: Plasma's lock screen greeter is installed (Debian: libkscreenlocker5)",
+                 str(greeters)):
+        return
+    with open(os.path.join(plasma.env["XDG_CONFIG_HOME"], "kscreenlockerrc"), "w") as f:
+        f.write(f"[Greeter]\nWallpaperPlugin={PLUGIN}\n\n"
+                f"[Greeter][Wallpaper][{PLUGIN}][General]\nMode=number\nNumber=400\n")
+    greeter = subprocess.Popen([greeters[0], "--testing"], env=dict(plasma.env, QT_QUICK_BACKEND="software"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # The greeter's clock and date stand in the upper part of each screen: the lower half is compared.
+        def wrong():
+            shot = x_pictures.screenshot(plasma.env)
+            if not shot:
+                return ["no screenshot"]
+            bad = []
+            for i, (x, y, w, h) in enumerate(SCREENS):
+                top = h // 2
+                picture = s.render(400, w, h)
+                if x_pictures.crop(shot, x, y + top, w, h - top)[2] != x_pictures.crop(picture, 0, top, w, h - top)[2]:
+                    bad.append(f"screen {i}")
+            return bad
+        seen = wait_for(wrong, 30, 0.3, until=lambda w: not w)
+        check(not seen, "kde: the lock screen shows picture 400 on each screen at its size", "; ".join(seen))
+    finally:
+        seconds = cpu_seconds(greeter.pid)
+        greeter.terminate()
+        greeter.wait(timeout=10)
+        report.figure(f"the lock screen's greeter: {seconds[1] if seconds else 0:.1f} s of CPU")
+
+
 def kde_tests(s):
     env = dict(s.env, DISPLAY=s.display)
     # GNOME's tests turned the second head off.
@@ -306,6 +341,7 @@ def kde_tests(s):
         check(len(panels) == 1, "kde: plasmashell has its panel", str(panels))
         wallpaper_command(s, plasma, panels)
         plugin(s, plasma, panels)
+        lock_screen(s, plasma)
     finally:
         used, left = plasma.close()
         report.figure(f"plasmashell and the services its bus started: {sum(used.values()):.1f} s of CPU ("
