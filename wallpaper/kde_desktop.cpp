@@ -13,17 +13,25 @@ namespace {
 const char* const imagePlugin = "org.kde.image";
 
 // What plasmashell said when a script failed: qdbus writes the D-Bus error's name, then
-// its message, then the script's backtrace; the message alone, without the "Error: ".
+// the message ("Error: Error: MESSAGE at line 1"), then the script's backtrace; the
+// message alone.
 std::string scriptError(const ProgramResult& r)
 {
-    std::istringstream lines(r.errors);
+    // qdbus says it on its standard output (and exits 2).
+    std::istringstream lines(r.errors.empty() ? r.output : r.errors);
     std::string line;
-    if (r.errors.rfind("Error: org.freedesktop.DBus.Error", 0) == 0 && std::getline(lines, line) &&
-        std::getline(lines, line) && !trimmed(line).empty()) {
-        line = trimmed(line);
-        return line.rfind("Error: ", 0) == 0 ? line.substr(7) : line;
+    while (std::getline(lines, line) && line.rfind("Error: org.freedesktop.DBus.Error", 0) != 0) {
     }
-    return toolMessage(r);
+    if (!std::getline(lines, line) || trimmed(line).empty())
+        return toolMessage(r);
+    line = trimmed(line);
+    while (line.rfind("Error: ", 0) == 0)
+        line.erase(0, 7);
+    const size_t at = line.rfind(" at line ");
+    if (at != std::string::npos && at + 9 < line.size() &&
+        line.find_first_not_of("0123456789", at + 9) == std::string::npos)
+        line.erase(at);
+    return line;
 }
 
 // Runs script in plasmashell (org.kde.PlasmaShell.evaluateScript): what it printed, or
@@ -31,7 +39,7 @@ std::string scriptError(const ProgramResult& r)
 bool plasmaScript(const std::string& script, std::string& output, std::string& error)
 {
     ProgramResult r;
-    // Debian and Arch name Qt 5's tool qdbus, Fedora and openSUSE qdbus-qt5.
+    // Debian names Qt 5's tool qdbus, other systems qdbus-qt5.
     for (const char* tool : {"qdbus", "qdbus-qt5"}) {
         r = runProgram({tool, "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript", script});
         if (r.started)

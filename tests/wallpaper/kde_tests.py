@@ -94,7 +94,7 @@ class Plasma:
 
     def close(self):
         """Ends plasmashell, its bus and everything the bus started: the CPU seconds each
-        program used (by name), and the ids of those that would not end."""
+        program used (by name), and the names of those that would not end."""
         used = {}
 
         def end(pids):
@@ -108,16 +108,18 @@ class Plasma:
                     pass
             return wait_for(lambda: [p for p in pids if not gone(p)], 10, 0.1, until=lambda p: not p)
 
+        # All at once while the bus is there (a service that ends may still call on it), then
+        # the bus, then whatever the bus started meanwhile.
+        left = end(bus_processes(self.address))
         if self.shell:
-            end([self.shell.pid])
             self.shell.wait(timeout=10)
-        # The bus goes next, so that nothing is started anew while the rest end.
         self.bus.terminate()
         self.bus.wait(timeout=10)
-        left = end(bus_processes(self.address))
+        left += end(bus_processes(self.address))
+        names = [(cpu_seconds(pid) or (str(pid),))[0] for pid in left]
         for pid in left:
             os.kill(pid, signal.SIGKILL)
-        return used, left
+        return used, names
 
 
 def gone(pid):
@@ -227,9 +229,42 @@ def wallpaper_command(s, plasma, panels):
           f"{plasma.folder_names()} {run.files}")
 
     daily = plasma.wallpaper("--daily", "--date", "2026-12-25", "--desktop", "kde")
-    wrong = screens_show(plasma, [s.render(24181, 1024, 768), s.render(24182, 800, 600)], panels)
+    shown = [s.render(24181, 1024, 768), s.render(24182, 800, 600)]
+    wrong = screens_show(plasma, shown, panels)
     check(daily.status == 0 and not wrong, "kde: --daily --date 2026-12-25 shows pictures 24181 and 24182",
           f"{daily} {wrong}")
+    screen_goes(s, plasma, panels, daily, shown)
+
+
+def screen_goes(s, plasma, panels, before, shown):
+    """A screen that goes away while the pictures are painted (a qdbus in front of Qt's
+    takes it away before skyvale's second call, once Plasma has seen it go): plasmashell
+    refuses, it is said on one line, exit 1, the new files are removed and the earlier
+    wallpaper stays on show."""
+    real = shutil.which("qdbus", path=plasma.env["PATH"])
+    shim = os.path.join(s.work, "qdbus-shim")
+    os.makedirs(shim)
+    with open(os.path.join(shim, "qdbus"), "w") as f:
+        f.write(f"""#!/bin/sh
+case "$4" in *desktopForScreen*)
+  xrandr --output DUMMY1 --off
+  until [ "$('{real}' org.kde.plasmashell /PlasmaShell org.kde.PlasmaShell.evaluateScript 'print(screenCount)')" = 1 ]
+  do sleep 0.1; done;;
+esac
+exec '{real}' "$@"
+""")
+    os.chmod(os.path.join(shim, "qdbus"), 0o755)
+    run = plasma.wallpaper(60, "--desktop", "kde", PATH=shim + os.pathsep + plasma.env["PATH"])
+    subprocess.run(["xrandr", "--output", "DUMMY1", "--mode", x_servers.SECOND_MODE, "--right-of", "DUMMY0"],
+                   env=plasma.env, check=True, timeout=30, stdout=subprocess.DEVNULL)
+    back = wait_for(lambda: plasma.script("print(screenCount)"), 30, 0.1, until=lambda n: n == "2")
+    check(run.status == 1 and run.err == "skyvale wallpaper: plasmashell refused the script: the screens changed "
+          "while the pictures were painted\n" and len(run.files) == 2,
+          "kde: a screen gone while the pictures were painted is said on one line, exit 1", str(run))
+    wrong = screens_show(plasma, shown, panels) if back == "2" else ["the second screen did not come back"]
+    check(plasma.folder_names() == sorted(os.path.basename(f) for f in before.files) and not wrong,
+          "kde: after it the new files are gone, and the earlier ones are there and on show",
+          f"{plasma.folder_names()} {wrong}")
 
 
 def plugin(s, plasma, panels):
