@@ -145,17 +145,17 @@ def panel_rects(plasma):
     return rects
 
 
-def outside(image, rect, panels):
-    """The pixels of rect in image, those under a panel blacked out: the part a wallpaper shows."""
-    x0, y0, w, h = rect
-    rows = bytearray(x_pictures.crop(image, x0, y0, w, h)[2])
+def outside(image, panels):
+    """The pixels of image (width, height, RGB) with the panels' rectangles blacked out: the
+    part a wallpaper shows."""
+    width, height, pixels = image
+    pixels = bytearray(pixels)
     for px, py, pw, ph in panels:
-        for y in range(max(py, y0), min(py + ph, y0 + h)):
-            left, right = max(px, x0), min(px + pw, x0 + w)
+        left, right = max(px, 0), min(px + pw, width)
+        for y in range(max(py, 0), min(py + ph, height)):
             if left < right:
-                start = ((y - y0) * w + (left - x0)) * 3
-                rows[start:start + (right - left) * 3] = bytes((right - left) * 3)
-    return bytes(rows)
+                pixels[(y * width + left) * 3:(y * width + right) * 3] = bytes((right - left) * 3)
+    return bytes(pixels)
 
 
 def screens_show(plasma, wanted, panels, timeout=20):
@@ -165,10 +165,13 @@ def screens_show(plasma, wanted, panels, timeout=20):
         shot = x_pictures.screenshot(plasma.env)
         if not shot:
             return ["no screenshot"]
-        return [f"screen {i} {rect}" for i, (rect, picture) in enumerate(zip(SCREENS, wanted))
-                if outside(shot, rect, panels) != outside((rect[2], rect[3], picture[2]), (0, 0, rect[2], rect[3]),
-                                                          [(px - rect[0], py - rect[1], pw, ph)
-                                                           for px, py, pw, ph in panels])]
+        bad = []
+        for i, ((x, y, w, h), picture) in enumerate(zip(SCREENS, wanted)):
+            # The panels in the screen's own coordinates.
+            here = [(px - x, py - y, pw, ph) for px, py, pw, ph in panels]
+            if outside(x_pictures.crop(shot, x, y, w, h), here) != outside(picture, here):
+                bad.append(f"screen {i}")
+        return bad
     return wait_for(wrong, timeout, 0.3, until=lambda w: not w)
 
 
