@@ -69,6 +69,11 @@ class Plasma:
         self.log = os.path.join(home, "plasmashell.log")
 
     def start(self):
+        # No animations: each new picture is on show at once, not after a cross-fade of
+        # frames that cost the test CPU time and a wait.
+        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kdeglobals"), "w") as f:
+            f.write("[KDE]\nAnimationDurationFactor=0\n")
         # The services the bus starts for plasmashell need the display and the test's folders.
         subprocess.run(["dbus-update-activation-environment", "DISPLAY", "HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME",
                         "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "PATH"], env=self.env, check=True, timeout=30)
