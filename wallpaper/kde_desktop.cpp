@@ -1,5 +1,6 @@
 // KDE Plasma: plasmashell's scripting interface, reached with qdbus, gives the screens and
 // sets each screen's desktop to the image plugin with its file.
+#include <filesystem>
 #include <sstream>
 
 #include "wallpaper/desktop.h"
@@ -102,26 +103,41 @@ bool plasmaScreens(std::vector<Monitor>& monitors, std::string& error)
 }
 
 // The script that shows uris, one a screen in Plasma's numbering, on each screen's desktop
-// of the current activity. A desktop's earlier plugin and image are put back when any
-// screen fails, so that nothing is half set; a file is never reused, since the plugin keeps
-// showing the image it read for a name it has seen.
-std::string showScript(const std::vector<std::string>& uris)
+// of the current activity; the desktops of the other activities that show a file of the
+// wallpaper folder (folderUri, ending in '/'), which is about to be removed, get the new
+// file of their screen. A desktop's earlier plugin and image are put back when any fails,
+// so that nothing is half set. A file is never reused: the plugin keeps showing the image
+// it read for a name it has seen.
+std::string showScript(const std::vector<std::string>& uris, const std::string& folderUri)
 {
     std::string list;
     for (const std::string& uri : uris)
         list += (list.empty() ? "'" : ", '") + uri + "'"; // percent-encoded: no quote in it
-    return "var uris = [" + list + "], group = ['Wallpaper', '" + imagePlugin + "', 'General'], before = [];"
+    return "var uris = [" + list + "], folder = '" + folderUri + "';"
+           "var group = ['Wallpaper', '" + imagePlugin + "', 'General'], before = [];"
+           "function show(d, uri) {"
+           " d.currentConfigGroup = group;"
+           " before.push({desktop: d, plugin: d.wallpaperPlugin, image: d.readConfig('Image')});"
+           " d.wallpaperPlugin = '" + imagePlugin + "';"
+           " d.currentConfigGroup = group;"
+           " d.writeConfig('Image', uri);"
+           "}"
            "if (screenCount != uris.length) throw new Error('the screens changed while the pictures were painted');"
            "try {"
            " for (var i = 0; i < uris.length; ++i) {"
            "  var d = desktopForScreen(i);"
            "  if (!d) throw new Error('screen ' + i + ' has no desktop');"
-           "  d.currentConfigGroup = group;"
-           "  before.push({desktop: d, plugin: d.wallpaperPlugin, image: d.readConfig('Image')});"
-           "  d.wallpaperPlugin = '" + imagePlugin + "';"
-           "  d.currentConfigGroup = group;"
-           "  d.writeConfig('Image', uris[i]);"
+           "  show(d, uris[i]);"
            " }"
+           // Another activity's desktops are on no screen now; their own key says which was theirs.
+           " desktops().forEach(function(d) {"
+           "  if (d.screen >= 0 || d.wallpaperPlugin != '" + imagePlugin + "') return;"
+           "  d.currentConfigGroup = [];"
+           "  var screen = Number(d.readConfig('lastScreen'));"
+           "  d.currentConfigGroup = group;"
+           "  if (String(d.readConfig('Image')).indexOf(folder) == 0 && screen >= 0 && screen < uris.length)"
+           "   show(d, uris[screen]);"
+           " });"
            "} catch (e) {"
            " before.forEach(function(b) {"
            "  b.desktop.currentConfigGroup = group; b.desktop.writeConfig('Image', b.image);"
@@ -158,8 +174,9 @@ public:
         std::vector<std::string> uris;
         for (const MonitorFile& f : monitorFiles(plan, files))
             uris.push_back(fileUri(f.path));
+        const std::string folder = std::filesystem::path(files[0].path).parent_path().string() + "/";
         std::string output;
-        return plasmaScript(showScript(uris), output, error);
+        return plasmaScript(showScript(uris, fileUri(folder)), output, error);
     }
 
     // The script puts back what it had set when it fails part of the way.

@@ -242,6 +242,22 @@ def wallpaper_command(s, plasma, panels):
     check(daily.status == 0 and not wrong, "kde: --daily --date 2026-12-25 shows pictures 24181 and 24182",
           f"{daily} {wrong}")
     screen_goes(s, plasma, panels, daily, shown)
+    other_activity(s, plasma, panels)
+
+
+def other_activity(s, plasma, panels):
+    """Another activity, whose desktops show the files that a run in this one removes: it
+    shows the new ones when it is back."""
+    first = plasma.script("print(currentActivity())")
+    second = plasma.script("var a = createActivity('Second'); setCurrentActivity(a); print(currentActivity())")
+    run = plasma.wallpaper(70, "--desktop", "kde")
+    wanted = [s.render(70, 1024, 768), s.render(71, 800, 600)]
+    here = screens_show(plasma, wanted, panels)
+    back = plasma.script(f"setCurrentActivity('{first}'); print(currentActivity())")
+    there = screens_show(plasma, wanted, panels)
+    check(second and second != first and back == first and run.status == 0 and not here and not there,
+          "kde: a run in a second activity shows its pictures there, and in the first, whose files it removed",
+          f"{first} {second} {back} {run} {here} {there}")
 
 
 def screen_goes(s, plasma, panels, before, shown):
