@@ -168,10 +168,10 @@ TEST_F(RendererOutput, MessagesTable)
          "A sheet shows at most 4096 pictures and at most\n256 MiB of pixels: 3776 thumbnails at the default 8 "
          "columns of 160x120",
          ""},
-        {"\"$S\" wallpaper --desktop kde 7", 2, "",
-         "skyvale wallpaper: unknown desktop 'kde': the desktops are auto, gnome, sway or x11\n"
+        {"\"$S\" wallpaper --desktop cde 7", 2, "",
+         "skyvale wallpaper: unknown desktop 'cde': the desktops are auto, gnome, kde, sway or x11\n"
          "Run 'skyvale wallpaper --help' for more.\n"},
-        {"\"$S\" wallpaper --help", 0, "auto, gnome, sway or x11 (default auto", ""},
+        {"\"$S\" wallpaper --help", 0, "auto, gnome, kde, sway or x11 (default auto", ""},
         {"\"$S\" render 1 2", 2, "", "skyvale: The following argument was not expected: 2\n"
                                       "Run 'skyvale render --help' for more.\n"},
         {"\"$S\" find --suns 3", 2, "", "skyvale: --suns: 3 not in {0,1,2}\nRun 'skyvale find --help' for more.\n"},

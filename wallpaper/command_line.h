@@ -19,7 +19,7 @@ struct WallpaperOptions {
 };
 
 // The desktops --desktop names on this platform, as --help and the errors list them:
-// "auto, gnome, sway or x11" (on Windows "auto or windows").
+// "auto, gnome, kde, sway or x11" (on Windows "auto or windows").
 std::string desktopChoices();
 
 // Reads the arguments after "wallpaper": 0 with options filled, 2 after saying what is

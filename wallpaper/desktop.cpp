@@ -26,6 +26,17 @@ std::vector<WallpaperFile> oneDesktopFile(const WallpaperPlan& plan, const Wallp
     return {{folder.file(std::nullopt, plan.desktop), std::nullopt, plan.desktop}};
 }
 
+std::vector<WallpaperFile> filePerMonitor(const WallpaperPlan& plan, const WallpaperFolder& folder)
+{
+    if (!plan.span || plan.monitors.size() == 1)
+        return filePerPicture(plan, folder);
+    std::vector<WallpaperFile> files;
+    for (size_t i = 0; i < plan.monitors.size(); ++i)
+        files.push_back({folder.file(plan.pictures[0].number, plan.desktop, uint32_t(i + 1)), std::nullopt,
+                         plan.monitors[i].rect});
+    return files;
+}
+
 std::vector<MonitorFile> monitorFiles(const WallpaperPlan& plan, const std::vector<WallpaperFile>& files)
 {
     std::vector<MonitorFile> outputs;

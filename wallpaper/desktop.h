@@ -1,5 +1,5 @@
 #pragma once
-// A desktop the wallpaper is shown on (GNOME, sway, the X11 root window, Windows): one
+// A desktop the wallpaper is shown on (GNOME, KDE Plasma, sway, the X11 root window, Windows): one
 // implementation of this interface each, in a file of its own that is built where its
 // libraries are. The command asks it, in this order, where its monitors are, which files
 // a plan becomes, whether it can show them, what showing them sets; and once the files
@@ -71,6 +71,9 @@ public:
 // (the picture itself when there is only one).
 std::vector<WallpaperFile> filePerPicture(const WallpaperPlan& plan, const WallpaperFolder& folder);
 std::vector<WallpaperFile> oneDesktopFile(const WallpaperPlan& plan, const WallpaperFolder& folder);
+// For desktops that show no picture across monitors: a file per picture, and with span a
+// file per monitor of its share of the spanning picture.
+std::vector<WallpaperFile> filePerMonitor(const WallpaperPlan& plan, const WallpaperFolder& folder);
 
 // A monitor's file, as a desktop that takes one file per monitor is given it: the plan's
 // monitors and files paired in order.
@@ -82,6 +85,7 @@ std::vector<MonitorFile> monitorFiles(const WallpaperPlan& plan, const std::vect
 
 // The desktops, each defined in its own file.
 std::unique_ptr<Desktop> makeGnomeDesktop();
+std::unique_ptr<Desktop> makeKdeDesktop();
 std::unique_ptr<Desktop> makeSwayDesktop();
 std::unique_ptr<Desktop> makeX11Desktop();
 std::unique_ptr<Desktop> makeWindowsDesktop();

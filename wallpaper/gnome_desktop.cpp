@@ -1,6 +1,7 @@
 // The GNOME desktop: its background keys set through gsettings, one picture over its
 // monitors (which it places as the X screen's RandR monitors).
 #include "wallpaper/desktop.h"
+#include "wallpaper/file_uri.h"
 #include "wallpaper/run_program.h"
 #include "wallpaper/x11_monitors.h"
 
@@ -21,25 +22,6 @@ ProgramResult gsettings(const std::vector<std::string>& args)
 struct GnomeSetting {
     std::string key, value;
 };
-
-// The URI of an absolute path: file:// with every byte outside the unreserved ones and
-// '/' percent-encoded.
-std::string fileUri(const std::string& path)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
-            uri += char(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
 
 // The background keys that show path; options "zoom" or "spanned".
 std::vector<GnomeSetting> gnomeSettings(const std::string& path, bool spanned)

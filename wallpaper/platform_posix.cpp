@@ -1,5 +1,5 @@
-// The wallpaper on Linux and the BSDs: GNOME, sway and the X11 root window, each where the
-// build found its libraries; the files in $XDG_DATA_HOME/skyvale/wallpapers.
+// The wallpaper on Linux and the BSDs: GNOME, KDE Plasma, sway and the X11 root window, each
+// where the build found its libraries; the files in $XDG_DATA_HOME/skyvale/wallpapers.
 #include "wallpaper/platform.h"
 
 #include <cstdlib>
@@ -20,6 +20,7 @@ const DesktopKind desktops[] = {
 #else
     {"gnome", nullptr, noX11},
 #endif
+    {"kde", makeKdeDesktop, nullptr},
 #ifdef SKYVALE_HAVE_JSON
     {"sway", makeSwayDesktop, nullptr},
 #else
@@ -56,7 +57,7 @@ const char* autoDesktop(std::string& error)
     const char* found = sessionDesktop(environment);
     if (!found)
         error = "cannot tell which desktop this session runs (from XDG_CURRENT_DESKTOP, WAYLAND_DISPLAY, SWAYSOCK "
-                "and DISPLAY): name it with --desktop gnome, sway or x11";
+                "and DISPLAY): name it with --desktop gnome, kde, sway or x11";
     return found;
 }
 

@@ -24,7 +24,7 @@ std::span<const DesktopKind> platformDesktops()
 
 std::string otherPlatformDesktop(const std::string& name)
 {
-    for (const char* other : {"gnome", "sway", "x11"})
+    for (const char* other : {"gnome", "kde", "sway", "x11"})
         if (name == other)
             return "skyvale.exe sets the Windows desktop only, not " + name;
     return "";

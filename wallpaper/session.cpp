@@ -19,9 +19,9 @@ const char* sessionDesktop(EnvironmentReader get)
             return "gnome";
         if (list.find(":sway:") != std::string::npos)
             return "sway";
-        // Plasma paints a background of its own over the root window's.
+        // Plasma paints a background of its own over the root window's, on X11 too.
         if (list.find(":kde:") != std::string::npos)
-            return nullptr;
+            return "kde";
     }
     if (has("SWAYSOCK"))
         return "sway";

@@ -104,14 +104,8 @@ public:
 
     std::vector<WallpaperFile> files(const WallpaperPlan& plan, const WallpaperFolder& folder) override
     {
-        // sway has no background across outputs: each gets its share of the spanning picture.
-        if (!plan.span || plan.monitors.size() == 1)
-            return filePerPicture(plan, folder);
-        std::vector<WallpaperFile> files;
-        for (size_t i = 0; i < plan.monitors.size(); ++i)
-            files.push_back({folder.file(plan.pictures[0].number, plan.desktop, uint32_t(i + 1)), std::nullopt,
-                             plan.monitors[i].rect});
-        return files;
+        // sway has no background across outputs.
+        return filePerMonitor(plan, folder);
     }
 
     std::vector<std::string> settings(const WallpaperPlan& plan, const std::vector<WallpaperFile>& files) const override

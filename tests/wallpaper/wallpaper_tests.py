@@ -32,6 +32,7 @@ from waiting import wait_for  # noqa: E402  (tests/waiting.py)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wayland"))
 from sway_session import SwaySession  # noqa: E402  (tests/wayland/sway_session.py)
 from lock_tests import sway_lock_tests  # noqa: E402  (tests/wallpaper/lock_tests.py)
+from kde_tests import kde_tests  # noqa: E402  (tests/wallpaper/kde_tests.py)
 
 
 
@@ -358,8 +359,9 @@ def gnome_tests(s):
 def error_tests(s):
     env = dict(s.env, DISPLAY=s.display)
     names = s.folder_names()
-    unknown = s.wallpaper(5, "--desktop", "kde", env=env)
-    check(unknown.status == 2 and "unknown desktop 'kde': the desktops are auto, gnome, sway or x11\n" in unknown.err
+    unknown = s.wallpaper(5, "--desktop", "cde", env=env)
+    check(unknown.status == 2
+          and "unknown desktop 'cde': the desktops are auto, gnome, kde, sway or x11\n" in unknown.err
           and "windows" not in unknown.err,
           "an unknown desktop gets the list of this platform's desktops, as --help gives them, and exit 2",
           str(unknown))
@@ -552,6 +554,7 @@ def main():
         error_tests(s)
         gnome_tests(s)
         sway_tests(s)
+        kde_tests(s)
     except x_servers.Fatal as e:
         check(False, str(e))
     finally:

@@ -798,10 +798,13 @@ def test_package(build, renderer, checks, folder):
     expected_files = ["usr/bin/skyvale", "usr/libexec/xscreensaver/skyvale-x11", "usr/libexec/xsecurelock/saver_skyvale",
                       "usr/share/xscreensaver/config/skyvale-x11.xml", "usr/share/man/man1/skyvale.1.gz",
                       "usr/share/man/man6/skyvale-x11.6.gz", "usr/bin/skyvale-wayland",
-                      "usr/share/man/man1/skyvale-wayland.1.gz"]
+                      "usr/share/man/man1/skyvale-wayland.1.gz",
+                      "usr/share/plasma/wallpapers/org.skyvale.wallpaper/metadata.json",
+                      "usr/share/plasma/wallpapers/org.skyvale.wallpaper/contents/ui/main.qml"]
     missing = [f for f in expected_files if not os.path.isfile(os.path.join(root, f))]
     checks.check(not missing,
-                 "the package lays out the renderer, the X11 module, its XML, the Wayland saver and the manual pages",
+                 "the package lays out the renderer, the X11 module, its XML, the Wayland saver, the Plasma wallpaper "
+                 "and the manual pages",
                  f"missing {missing}")
     check_wallpaper_timer(root, checks, folder)
     check_installed_units(build, checks, folder)
