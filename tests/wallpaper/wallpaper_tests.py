@@ -25,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wine"))
 import x_pictures  # noqa: E402  (tests/x_pictures.py)
-from x_pictures import read_png  # noqa: E402
+from x_pictures import png_text, read_png  # noqa: E402
 import x_servers  # noqa: E402  (tests/x_servers.py)
 from check_report import check, report  # noqa: E402  (tests/check_report.py)
 from waiting import wait_for  # noqa: E402  (tests/waiting.py)
@@ -33,7 +33,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "wayland"))
 from sway_session import SwaySession  # noqa: E402  (tests/wayland/sway_session.py)
 from lock_tests import sway_lock_tests  # noqa: E402  (tests/wallpaper/lock_tests.py)
 from kde_tests import kde_tests  # noqa: E402  (tests/wallpaper/kde_tests.py)
-
 
 
 WALLPAPER_FILE = re.compile(r"skyvale-[1-9]\d*-(\d+|desktop)-\d+x\d+(-\d+)?\.png")
