@@ -5,8 +5,10 @@ import can linger for a second or two after it has written the picture (seen whi
 Wine program ends), so the picture is taken as soon as its last byte is there and the
 process is reaped later."""
 import atexit
+import ctypes
 import io
 import os
+import struct
 import subprocess
 
 _lingering = []
@@ -148,3 +150,45 @@ def mix_weight(before, after, frame):
         if not wrong:
             break
     return best
+
+
+def root_pixels(env, width, height):
+    """(width, height, red, green and blue masks, pixel values) of the root window's top-left
+    width x height, read
+    with Xlib's XGetImage: the server's own values, which a screenshot would round to 8 bits."""
+    xlib = ctypes.CDLL("libX11.so.6")
+
+    class XImage(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XGetImage.restype = ctypes.POINTER(XImage)
+    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                               ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(env["DISPLAY"].encode())
+    if not display:
+        raise RuntimeError(f"cannot open display {env['DISPLAY']}")
+    try:
+        root = xlib.XDefaultRootWindow(display)
+        image = xlib.XGetImage(display, root, 0, 0, width, height, ctypes.c_ulong(-1).value, 2)  # ZPixmap
+        if not image:
+            raise RuntimeError("XGetImage of the root window failed")
+        i = image.contents
+        code = {32: "I", 16: "H"}.get(i.bits_per_pixel)
+        if not code:
+            raise RuntimeError(f"the root window's image has {i.bits_per_pixel} bits a pixel, not 16 or 32")
+        data = ctypes.string_at(i.data, i.bytes_per_line * height)
+        order = "<" if i.byte_order == 0 else ">"
+        rows = [struct.unpack_from(f"{order}{width}{code}", data, y * i.bytes_per_line) for y in range(height)]
+        result = (width, height, i.red_mask, i.green_mask, i.blue_mask, [p for row in rows for p in row])
+        return result  # the image's memory goes with this short-lived test process
+    finally:
+        xlib.XCloseDisplay(display)

@@ -450,12 +450,15 @@ bool readWindow(Display* display, Window window, XWindowAttributes& attributes, 
         return false;
     }
     const Visual* visual = attributes.visual;
-    if (visual->c_class != TrueColor || (attributes.depth != 24 && attributes.depth != 32) ||
-        !pixelFormatFromMasks(visual->red_mask, visual->green_mask, visual->blue_mask, format)) {
-        std::fprintf(stderr, "%s: needs a 24- or 32-bit TrueColor visual; the window has a %d-bit %s one\n",
+    if (visual->c_class != TrueColor || attributes.depth < 15 || attributes.depth > 32) {
+        std::fprintf(stderr, "%s: needs a TrueColor visual of 15 to 32 bits; the window has a %d-bit %s one\n",
                      programName, attributes.depth, visualClassName(visual->c_class));
         return false;
     }
+    // Channels of other widths than 8 bits are packed as the image is filled (WindowImage),
+    // from frames of 8-bit channels.
+    if (!pixelFormatFromMasks(visual->red_mask, visual->green_mask, visual->blue_mask, format))
+        format = PixelFormat{};
     return true;
 }
 

@@ -47,7 +47,8 @@ const char* const saverHelp =
     "  -help               this text\n"
     "  -version            the name and version\n"
     "\n"
-    "Needs a 24- or 32-bit TrueColor visual.\n";
+    "Needs a TrueColor visual of 15 to 32 bits (channels of 8 bits or not: a 16- or 30-bit\n"
+    "screen is shown at its own depth).\n";
 
 namespace {
 

@@ -37,6 +37,9 @@ WindowImage::WindowImage(Display* display, Window window, Visual* visual, int de
       gc_(XCreateGC(display, window, 0, nullptr)), trySharedMemory_(trySharedMemory && XShmQueryExtension(display)),
       opaque_(depth == 32 ? uint32_t(~(visual->red_mask | visual->green_mask | visual->blue_mask)) : 0)
 {
+    PixelFormat eightBits;
+    if (!pixelFormatFromMasks(visual->red_mask, visual->green_mask, visual->blue_mask, eightBits))
+        packer_ = std::make_unique<TrueColourPacker>(visual->red_mask, visual->green_mask, visual->blue_mask);
     XSetForeground(display_, gc_, opaque_ ? opaque_ : BlackPixel(display_, DefaultScreen(display_)));
     XSetGraphicsExposures(display_, gc_, False);
 }
@@ -129,7 +132,14 @@ void WindowImage::fill(const Frame& frame)
     for (int32_t y = 0; y < frame.height; ++y) {
         const uint32_t* row = frame.pixels.data() + size_t(y) * size_t(frame.width);
         char* line = image_->data + size_t(y) * size_t(image_->bytes_per_line);
-        if (native && !opaque_) {
+        if (packer_ && native) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(line);
+            for (int32_t x = 0; x < frame.width; ++x)
+                out[x] = uint32_t(packed(row[x]));
+        } else if (packer_) {
+            for (int32_t x = 0; x < frame.width; ++x)
+                XPutPixel(image_, x, y, packed(row[x]));
+        } else if (native && !opaque_) {
             std::memcpy(line, row, size_t(frame.width) * 4);
         } else if (native) {
             uint32_t* out = reinterpret_cast<uint32_t*>(line);
@@ -174,7 +184,10 @@ bool WindowImage::paintScaled(const Frame& frame, int32_t windowWidth, int32_t w
         for (int32_t r = 0; r < n; ++r) {
             const int64_t sourceRow = int64_t(top + r) * frame.height / windowHeight;
             const uint32_t* in = frame.pixels.data() + size_t(sourceRow) * size_t(frame.width);
-            if (native) {
+            if (packer_) {
+                for (int32_t x = 0; x < width; ++x)
+                    XPutPixel(image_, x, r, packed(in[columns[size_t(x)]]));
+            } else if (native) {
                 uint32_t* out = reinterpret_cast<uint32_t*>(image_->data + size_t(r) * size_t(image_->bytes_per_line));
                 for (int32_t x = 0; x < width; ++x)
                     out[x] = in[columns[size_t(x)]] | opaque_;
@@ -205,7 +218,7 @@ bool WindowImage::paint(const Frame& frame, int32_t windowWidth, int32_t windowH
 
 uint32_t* WindowImage::canvas(int32_t width, int32_t height, size_t& stride)
 {
-    if (width <= 0 || height <= 0 || !makeImage(width, height) || !native())
+    if (packer_ || width <= 0 || height <= 0 || !makeImage(width, height) || !native())
         return nullptr;
     stride = size_t(image_->bytes_per_line) / 4;
     return reinterpret_cast<uint32_t*>(image_->data);

@@ -10,12 +10,10 @@ names the check when one fails.
 Usage: wallpaper_tests.py --build build [--keep]
 """
 import argparse
-import ctypes
 import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -121,47 +119,6 @@ def root_pixmap(env):
     return re.findall(r"id # (0x[0-9a-f]+)", r.stdout)
 
 
-def root_pixels(env):
-    """(width, height, red, green and blue masks, pixel values) of the root window, read
-    with Xlib's XGetImage: the server's own values, which a screenshot would round to 8 bits."""
-    xlib = ctypes.CDLL("libX11.so.6")
-
-    class XImage(ctypes.Structure):
-        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
-                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
-                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
-
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    xlib.XGetImage.restype = ctypes.POINTER(XImage)
-    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                               ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = xlib.XOpenDisplay(env["DISPLAY"].encode())
-    if not display:
-        raise x_servers.Fatal(f"cannot open display {env['DISPLAY']}")
-    try:
-        root = xlib.XDefaultRootWindow(display)
-        width, height = 1024, 768
-        image = xlib.XGetImage(display, root, 0, 0, width, height, ctypes.c_ulong(-1).value, 2)  # ZPixmap
-        if not image:
-            raise x_servers.Fatal("XGetImage of the root window failed")
-        i = image.contents
-        if i.bits_per_pixel != 32:
-            raise x_servers.Fatal(f"the root window's image has {i.bits_per_pixel} bits a pixel, not 32")
-        data = ctypes.string_at(i.data, i.bytes_per_line * height)
-        order = "<" if i.byte_order == 0 else ">"
-        rows = [struct.unpack_from(f"{order}{width}I", data, y * i.bytes_per_line) for y in range(height)]
-        result = (width, height, i.red_mask, i.green_mask, i.blue_mask, [p for row in rows for p in row])
-        return result  # the image's memory goes with this short-lived test process
-    finally:
-        xlib.XCloseDisplay(display)
-
-
 def resources(env):
     """(clients, pixmaps, pixmap bytes) over all the X server's clients, from xrestop."""
     r = subprocess.run(["xrestop", "-b", "-m", "1"], env=env, capture_output=True, text=True, timeout=30)
@@ -238,7 +195,7 @@ def x11_tests(s):
     # A 30-bit screen: every channel as bright as on a 24-bit one, 8 bits scaled to 10.
     deep = dict(env, DISPLAY=s.servers.start(["Xvfb", "-screen", "0", "1024x768x30", "-ac", "-nolisten", "tcp"]))
     run = s.wallpaper(9, "--desktop", "x11", env=deep)
-    width, height, red, green, blue, pixels = root_pixels(deep)
+    width, height, red, green, blue, pixels = x_pictures.root_pixels(deep, 1024, 768)
     _, _, rgb = s.render(9, 1024, 768)
     ten = [(v * 1023 + 127) // 255 for v in range(256)]
     want = [(ten[rgb[k]] << 20) | (ten[rgb[k + 1]] << 10) | ten[rgb[k + 2]] for k in range(0, len(rgb), 3)]

@@ -618,15 +618,36 @@ def test_two_monitors(build, renderer, checks, folder):
         xorg.stop()
 
 
-def test_visuals(build, checks):
-    for depth in (8, 16):
+def test_visuals(build, renderer, checks):
+    """An 8-bit screen is refused; a 16- and a 30-bit one show the picture at their own depth,
+    each channel scaled to its mask's width (read as the server holds it, not through a
+    screenshot's 8 bits)."""
+    xvfb = Xvfb(640, 480, 8)
+    try:
+        run = subprocess.run([os.path.join(build, "skyvale-x11"), "-root"], env=xvfb.env(), capture_output=True,
+                             text=True, timeout=10)
+        checks.check(run.returncode == 1 and "needs a TrueColor visual" in run.stderr,
+                     "an 8-bit screen is refused with exit 1 and a message", run.stderr)
+    finally:
+        xvfb.stop()
+    rgb = renderer.picture(PICTURE, 640, 480)[2]
+    for depth, widths in ((16, (5, 6, 5)), (30, (10, 10, 10))):
         xvfb = Xvfb(640, 480, depth)
         try:
-            run = subprocess.run([os.path.join(build, "skyvale-x11"), "-root"], env=xvfb.env(), capture_output=True,
-                                 text=True, timeout=10)
-            checks.check(run.returncode == 1 and "24- or 32-bit TrueColor" in run.stderr,
-                         f"{'an' if depth == 8 else 'a'} {depth}-bit screen is refused with exit 1 and a message",
-                         run.stderr)
+            hack = Hack(build, xvfb, "-root", "-number", str(PICTURE))
+            shifts = (widths[1] + widths[2], widths[2], 0)
+
+            def scaled(value, bits):
+                # Narrower channels keep the top bits, wider ones scale 255 to full.
+                return value >> (8 - bits) if bits <= 8 else (value * ((1 << bits) - 1) + 127) // 255
+            want = [sum(scaled(rgb[k + c], widths[c]) << shifts[c] for c in range(3)) for k in range(0, len(rgb), 3)]
+
+            def shown():
+                return x_pictures.root_pixels(xvfb.env(), 640, 480)[5] == want
+            checks.check(bool(wait_for(shown, 10, 0.1)),
+                         f"a {depth}-bit screen shows the picture with each channel scaled to its "
+                         f"{'/'.join(map(str, widths))} bits")
+            hack.stop()
         finally:
             xvfb.stop()
 
@@ -867,7 +888,7 @@ def main():
         test_stop_at_8k(build, checks)
         test_huge_and_argb_windows(build, renderer, checks)
         test_two_monitors(build, renderer, checks, folder)
-        test_visuals(build, checks)
+        test_visuals(build, renderer, checks)
         test_daemon(build, renderer, checks)
         test_package(build, renderer, checks, folder)
     return checks.finish("x11 tests", start)
