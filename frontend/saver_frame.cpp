@@ -61,6 +61,15 @@ PaintSize paintSizeFor(int32_t windowWidth, int32_t windowHeight, bool classic)
             std::clamp(windowHeight, smallestHeight, largestHeight)};
 }
 
+PaintSize largestPaintingIn(int32_t width, int32_t height)
+{
+    if (width <= largestWidth && height <= largestHeight)
+        return {width, height};
+    const double scale = std::min(double(largestWidth) / width, double(largestHeight) / height);
+    return {std::clamp(int32_t(width * scale + 0.5), smallestWidth, largestWidth),
+            std::clamp(int32_t(height * scale + 0.5), smallestHeight, largestHeight)};
+}
+
 bool pixelFormatFromMasks(unsigned long red, unsigned long green, unsigned long blue, PixelFormat& format)
 {
     PixelFormat f;

@@ -18,6 +18,11 @@ struct PaintSize {
 // dimension held to its range) to be scaled to the window; classic: the catalogue size.
 PaintSize paintSizeFor(int32_t windowWidth, int32_t windowHeight, bool classic);
 
+// For a surface larger than the largest picture: the largest size in its proportions (each
+// dimension then held to its range), which the display stretches over it, so that memory
+// stays bounded whatever its size. A surface within the largest keeps its own size.
+PaintSize largestPaintingIn(int32_t width, int32_t height);
+
 // Where the 8-bit channels sit in a 32-bit display pixel.
 struct PixelFormat {
     int32_t redShift = 16;

@@ -154,6 +154,14 @@ TEST(WaylandBuffer, PaintedAtTheOutputsPixels)
         // No configured size yet: from the mode.
         {{1600, 1200, 0, 2}, 0, 0, true, {1600, 1200, 2, false}},
         {{0, 0, 0, 1}, 0, 0, true, {0, 0, 1, false}},
+        // Beyond the largest picture (a buffer of 16000 x 9000 pixels would pass 2 GiB at
+        // scale 2 and more): the largest picture in its proportions, stretched by a viewport;
+        // without one, the logical size at scale 1 where that is small enough, else none.
+        {{16000, 9000, 0, 1}, 16000, 9000, true, {7680, 4320, 1, true, true}},
+        {{16000, 9000, 0, 2}, 8000, 4500, true, {7680, 4320, 1, true, true}},
+        {{16000, 9000, 0, 4}, 4000, 2250, false, {4000, 2250, 1, false, true}},
+        {{16000, 9000, 0, 1}, 16000, 9000, false, {0, 0, 1, false, true}},
+        {{7680, 4320, 0, 1}, 7680, 4320, false, {7680, 4320, 1, false, false}},
     };
     for (const auto& c : cases) {
         const BufferPlan plan = planBuffer(c.output, c.logicalWidth, c.logicalHeight, c.viewporter);
@@ -161,6 +169,7 @@ TEST(WaylandBuffer, PaintedAtTheOutputsPixels)
         EXPECT_EQ(plan.height, c.expected.height) << c.output.modeWidth << " scale " << c.output.scale;
         EXPECT_EQ(plan.bufferScale, c.expected.bufferScale) << c.output.modeWidth;
         EXPECT_EQ(plan.viewport, c.expected.viewport) << c.output.modeWidth;
+        EXPECT_EQ(plan.beyondLargest, c.expected.beyondLargest) << c.output.modeWidth;
     }
 }
 

@@ -66,6 +66,7 @@ struct Output {
     bool frameAsked = false;   // a frame put waits for the compositor's frame callback
     int64_t frameAskedNs = 0;  // since when
     int64_t markNs = 0; // when a frame not yet presented was put on show
+    bool toldBeyondLargest = false; // its pixels are beyond the largest picture: said once
 };
 
 // A round trip or a frame the program waits for, and what to do when it comes.
@@ -286,6 +287,23 @@ void replan(Output& output)
         return;
     output.plan = plan;
     output.presented = nullptr;
+    if (plan.beyondLargest && !output.toldBeyondLargest) {
+        output.toldBeyondLargest = true;
+        if (plan.width > 0)
+            std::fprintf(stderr, "%s: %s has more pixels than the largest picture (%d x %d): painted at %d x %d, which "
+                         "the compositor stretches over it\n", programName, output.name.c_str(), largestWidth,
+                         largestHeight, plan.width, plan.height);
+        else
+            std::fprintf(stderr, "%s: %s is larger than the largest picture (%d x %d) and the compositor cannot "
+                         "stretch a smaller one (no viewporter): it gets none\n", programName, output.name.c_str(),
+                         largestWidth, largestHeight);
+    }
+    if (plan.beyondLargest && plan.width <= 0) {
+        output.plan = {};
+        wl_surface_commit(output.surface);
+        updateMonitors(app);
+        return;
+    }
     if (plan.width <= 0 || !output.buffers.resize(app.shm, plan.width, plan.height)) {
         std::fprintf(stderr, "%s: no memory for a %d x %d buffer on %s\n", programName, plan.width, plan.height,
                      output.name.c_str());

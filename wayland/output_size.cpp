@@ -1,8 +1,13 @@
 #include "wayland/output_size.h"
 
+#include "frontend/saver_frame.h"
+#include "skyvale/skyvale.h"
+
 namespace skyvale {
 
-BufferPlan planBuffer(const OutputGeometry& output, int32_t logicalWidth, int32_t logicalHeight, bool haveViewporter)
+namespace {
+
+BufferPlan atPixels(const OutputGeometry& output, int32_t& logicalWidth, int32_t& logicalHeight, bool haveViewporter)
 {
     const bool swapped = (output.transform & 1) != 0;
     const int32_t pixelsWide = swapped ? output.modeHeight : output.modeWidth;
@@ -19,6 +24,22 @@ BufferPlan planBuffer(const OutputGeometry& output, int32_t logicalWidth, int32_
     if (haveViewporter && pixelsWide > 0 && pixelsHigh > 0)
         return {pixelsWide, pixelsHigh, 1, true};
     return {logicalWidth * scale, logicalHeight * scale, scale, false};
+}
+
+} // namespace
+
+BufferPlan planBuffer(const OutputGeometry& output, int32_t logicalWidth, int32_t logicalHeight, bool haveViewporter)
+{
+    const BufferPlan plan = atPixels(output, logicalWidth, logicalHeight, haveViewporter);
+    if (plan.width <= largestWidth && plan.height <= largestHeight)
+        return plan;
+    if (haveViewporter) {
+        const PaintSize size = largestPaintingIn(plan.width, plan.height);
+        return {size.width, size.height, 1, true, true};
+    }
+    if (logicalWidth <= largestWidth && logicalHeight <= largestHeight)
+        return {logicalWidth, logicalHeight, 1, false, true};
+    return {0, 0, 1, false, true};
 }
 
 } // namespace skyvale

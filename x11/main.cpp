@@ -170,12 +170,8 @@ std::vector<SaverMonitor> windowMonitors(Display* display, const RandR& randr, W
 // stretched to the window when shown, so that memory stays bounded whatever its size.
 PixelRect paintedArea(int32_t width, int32_t height)
 {
-    if (width <= largestWidth && height <= largestHeight)
-        return {0, 0, width, height};
-    const double scale = std::min(double(largestWidth) / width, double(largestHeight) / height);
-    const int32_t w = std::clamp(int32_t(width * scale + 0.5), smallestWidth, largestWidth);
-    const int32_t h = std::clamp(int32_t(height * scale + 0.5), smallestHeight, largestHeight);
-    return {0, 0, w, h};
+    const PaintSize size = largestPaintingIn(width, height);
+    return {0, 0, size.width, size.height};
 }
 
 // One monitor over the whole window is painted at the window's painted area.

@@ -349,8 +349,19 @@ def test_outputs(ctx, checks):
             checks.check(saver.picture_at(added, 1920, 1080, 10) == PICTURE and
                          shows(sway, added, ctx.renderer.picture(PICTURE, 1920, 1080)),
                          "at scale 1.5 too (through a viewport), pixel for pixel")
+            # Beyond the largest picture (its own buffer would pass 2 GiB at scale 2): the
+            # largest picture in its proportions, stretched; the other output keeps its own.
+            sway.set_mode(added, 16000, 9000, scale=2)
+            huge = saver.picture_at(added, 7680, 4320, 30)
+            checks.check(huge == PICTURE and saver.running() and
+                         shows(sway, "HEADLESS-1", ctx.renderer.picture(PICTURE, 1280, 720)),
+                         "an output of 16000 x 9000 pixels gets the largest picture, 7680 x 4320, stretched, "
+                         "and the other output keeps its picture", str(saver.seen[-3:]))
         finally:
             saver.stop()
+        _, _, errors = saver.ended_within(1)
+        checks.check(errors.count("more pixels than the largest picture") == 1,
+                     "and that is said once", errors)
         only = Saver(sway, ctx.program, "--number", str(PICTURE), "--output", "HEADLESS-2")
         try:
             shown = only.pictures(["HEADLESS-2"], 10)
