@@ -1,10 +1,7 @@
 #include "wallpaper/command_line.h"
 
-#include <CLI/CLI.hpp>
-
-#include <cstdio>
-
 #include "frontend/command_text.h"
+#include "wallpaper/command_parse.h"
 #include "wallpaper/platform.h"
 
 namespace skyvale {
@@ -38,19 +35,9 @@ int parseWallpaperOptions(const std::vector<std::string>& args, WallpaperOptions
     app.footer("Pictures go to $XDG_DATA_HOME/skyvale/wallpapers (%LOCALAPPDATA%\\Skyvale\\Wallpapers on Windows);\n"
                "earlier wallpapers of skyvale's there are removed once the new ones are set.\n"
                "The picture of the day is (d x 9301 + 12345) mod 32768, d the days since 1970-01-01.");
-    auto fail = [&](const std::string& message) {
-        std::fprintf(stderr, "skyvale wallpaper: %s\n%s\n", printable(message).c_str(), helpPointer("wallpaper").c_str());
-        return 2;
-    };
-    try {
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return -1;
-    } catch (const CLI::ParseError& e) {
-        return fail(e.what());
-    }
+    auto fail = [](const std::string& message) { return commandUsageError("wallpaper", message); };
+    if (const int status = parseCommandArguments(app, "wallpaper", args))
+        return status;
     options.dateGiven = app.get_option("--date")->count() > 0;
     options.date = date;
     if (options.dateGiven && !options.daily)

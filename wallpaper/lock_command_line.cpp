@@ -1,11 +1,9 @@
 #include "wallpaper/lock_command_line.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
-#include <cstdio>
 
 #include "frontend/command_text.h"
+#include "wallpaper/command_parse.h"
 
 namespace skyvale {
 
@@ -25,21 +23,11 @@ int parseLockOptions(const std::vector<std::string>& args, LockOptions& options)
                "once swaylock has locked the screen (it runs with -f: the command returns then), as\n"
                "swayidle wants: swayidle -w timeout 300 'skyvale lock' before-sleep 'skyvale lock'.\n"
                "After --, swaylock's own options, passed on: skyvale lock --daily -- --indicator-idle-visible");
-    auto fail = [&](const std::string& message) {
-        std::fprintf(stderr, "skyvale lock: %s\n%s\n", printable(message).c_str(), helpPointer("lock").c_str());
-        return 2;
-    };
+    auto fail = [](const std::string& message) { return commandUsageError("lock", message); };
     const auto dashes = std::find(args.begin(), args.end(), "--");
     options.swaylock.assign(dashes == args.end() ? dashes : dashes + 1, args.end());
-    try {
-        std::vector<std::string> reversed(std::make_reverse_iterator(dashes), args.rend());
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return -1;
-    } catch (const CLI::ParseError& e) {
-        return fail(e.what());
-    }
+    if (const int status = parseCommandArguments(app, "lock", std::vector<std::string>(args.begin(), dashes)))
+        return status;
     options.dateGiven = app.get_option("--date")->count() > 0;
     options.date = date;
     if (options.dateGiven && !options.daily)
