@@ -10,6 +10,7 @@
 #include "engine/frame.h"
 #include "engine/grain.h"
 #include "engine/scaled_paint.h"
+#include "engine/scene.h"
 
 namespace skyvale::engine {
 
@@ -29,6 +30,21 @@ enum Salt : uint32_t {
     rockGrainSalt = 0x358,
     riverSalt = 0x360,
 };
+
+// The noise for what the landscape lays out beyond the catalogue's frame (walks, rows of
+// rocks and craters, the detail between catalogue columns), in the catalogue's units: seeded
+// from the catalogue pass's generator where a layer records, so that it follows from the
+// picture alone and any two sizes of one aspect show the same land. The frame's own grain
+// stays for what is per frame pixel.
+inline GrainSource layoutSource(const Scene& scene) { return {GrainSource::mix(scene.random.state ^ 0x1A4D5EEDu)}; }
+
+// Whether catalogue rectangle [u0, u1) x [v0, v1) reaches into the catalogue's composition,
+// [0, 640) x [0, 480): what the landscape adds beyond the catalogue picture stays out of it,
+// so that the composition shows the catalogue's rocks and craters and no others.
+inline bool overlapsComposition(double u0, double u1, double v0, double v1)
+{
+    return u1 > 0 && u0 < 640 && v1 > 0 && v0 < 480;
+}
 
 // Per-pixel noise along one frame row of a stream: one hash per pixel from a key drawn
 // once for the row.

@@ -28,7 +28,7 @@ constexpr double returnColumns = 180;
 // own, and beyond it the walk carried on with the same steps (-i .. i sub-rows), drawn
 // gently toward the core's mean crest so that a wide frame's sides neither lose their
 // hills nor fill with them.
-std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& r, land::ColumnSpan span)
+std::vector<double> crestColumns(const GrainSource& layout, const RidgeLayerRecord& r, land::ColumnSpan span)
 {
     const int32_t coreColumns = int32_t(r.tops.size());
     std::vector<double> tops(size_t(span.last - span.first + 1));
@@ -36,7 +36,7 @@ std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& 
     for (float t : r.tops)
         mean += t;
     mean /= coreColumns > 0 ? coreColumns : 1;
-    GrainStream walk(c.grain, land::ridgeWalkSalt + uint32_t(r.layer));
+    GrainStream walk(layout, land::ridgeWalkSalt + uint32_t(r.layer));
     const int32_t o = 2 * r.layer + 1;
     const double E = 1 << r.subRowBits;
     const double pull = 0.6931471805599453 / returnColumns;
@@ -61,14 +61,14 @@ std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& 
     return tops;
 }
 
-void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
+void paintRidgeLayer(ScaledCanvas& c, const GrainSource& layout, const RidgeLayerRecord& r)
 {
     const Frame& f = c.frame;
     const int32_t width = c.image.width;
     const land::ColumnSpan span = land::frameColumns(f, 2);
     const int32_t E = 1 << r.subRowBits;
     const double stepDeviation = std::sqrt(r.layer * (r.layer + 1) / 3.0) / E;
-    const land::ColumnCurve crest(crestColumns(c, r, span), span.first, stepDeviation, c.grain,
+    const land::ColumnCurve crest(crestColumns(layout, r, span), span.first, stepDeviation, layout,
                                   land::ridgeDetailSalt + uint32_t(r.layer), f.scale);
 
     // The crest at every pixel column's edges, in frame rows.
@@ -133,7 +133,9 @@ void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
 
 void recordRidgeLayer(Scene& scene, RidgeLayerRecord layer)
 {
-    scene.record->add([layer = std::move(layer)](ScaledCanvas& c) { paintRidgeLayer(c, layer); });
+    scene.record->add([layer = std::move(layer), layout = land::layoutSource(scene)](ScaledCanvas& c) {
+        paintRidgeLayer(c, layout, layer);
+    });
 }
 
 } // namespace skyvale::engine

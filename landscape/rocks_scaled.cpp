@@ -196,6 +196,17 @@ void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
     const double reach = 2.0 * height + width + 12;
     if (!inFrame(f, centerX - reach, centerX + reach, baseY - height - 3, baseY + reach))
         return;
+    // The catalogue picture never had this rock: where any of it would reach into the
+    // composition it stays out. The outline's edges start within n of the centre and each
+    // row moves them out by less than a pixel fewer than the row before; the shadow lies
+    // left of the rock, its long axis s, nearly level.
+    const int32_t n = static_cast<int32_t>(std::sqrt(static_cast<double>(width + 1))) + 1;
+    const double body = n + n * (n - 1) / 2.0 + 2;
+    const int32_t s = 2 * height + 5;
+    const double shadowLeft = centerX - 2.0 * s - 8, shadowHeight = s / 4.0 + s / 8.0 + width / 8.0 + 8;
+    if (land::overlapsComposition(std::min(centerX - body, shadowLeft), centerX + body, baseY - height - 3,
+                                  std::max(baseY + 3.0, baseY + shadowHeight)))
+        return;
     RockRecord r;
     RockWalk& w = r.walk;
     r.grain = w.begin(random, centerX, baseY, width, height, rock.darkIndex, rock.lightIndex);
@@ -204,7 +215,6 @@ void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
         return;
     }
     // The cast shadow, as drawRock's.
-    const int32_t s = 2 * height + 5;
     const int32_t g = s / 8 + width / 8 + 1;
     EllipseMark shadow;
     shadow.centerX = w.curRight - ((cosine(shadowAngle) * s) >> 15);
@@ -222,9 +232,9 @@ void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
 
 void recordRock(Scene& scene, RockRecord rock)
 {
-    scene.record->add([rock = std::move(rock)](ScaledCanvas& c) {
+    scene.record->add([rock = std::move(rock), layout = land::layoutSource(scene)](ScaledCanvas& c) {
         // A cut rock walks on with draws of its own.
-        GrainStream random(c.grain, land::rockSalt ^ GrainSource::mix(uint32_t(rock.walk.baseY) * 65599u ^
+        GrainStream random(layout, land::rockSalt ^ GrainSource::mix(uint32_t(rock.walk.baseY) * 65599u ^
                                                                        uint32_t(rock.walk.curLeft)));
         paintRock(c, rock, &random);
     });
@@ -232,18 +242,18 @@ void recordRock(Scene& scene, RockRecord rock)
 
 void recordPebble(Scene& scene, const PebbleRecord& pebble)
 {
-    scene.record->add([pebble](ScaledCanvas& c) {
+    scene.record->add([pebble, layout = land::layoutSource(scene)](ScaledCanvas& c) {
         // A pebble below the catalogue's frame made no draw: its own grain stands in.
         const int32_t lighter = pebble.lighter >= 0 ? pebble.lighter
-                                                    : int32_t(c.grain.at(land::rockSalt, pebble.x, pebble.y) & 7);
+                                                    : int32_t(layout.at(land::rockSalt, pebble.x, pebble.y) & 7);
         paintPebble(c, pebble, lighter);
     });
 }
 
 void recordAbsentRock(Scene& scene, const AbsentRock& rock)
 {
-    scene.record->add([rock](ScaledCanvas& c) {
-        GrainStream random(c.grain, land::rockSalt ^ GrainSource::mix(uint32_t(rock.centerX) * 7919u ^
+    scene.record->add([rock, layout = land::layoutSource(scene)](ScaledCanvas& c) {
+        GrainStream random(layout, land::rockSalt ^ GrainSource::mix(uint32_t(rock.centerX) * 7919u ^
                                                                        uint32_t(rock.baseY) * 65599u ^
                                                                        uint32_t(rock.width) * 31u ^
                                                                        uint32_t(rock.height)));
