@@ -98,15 +98,16 @@ void paintCraterRow(ScaledCanvas& c, const GrainSource& layout, const CraterRow&
     paintRowBeyond(c, layout, r, 0, r.count, land::craterSalt + uint32_t(r.row));
     if (!r.last)
         return;
-    // Below the catalogue's last row: the rows that follow, their size doubling.
+    // Below the catalogue's last row, where a tall frame goes on toward the viewer: rows of
+    // the last row's size, as far apart as its largest craters are tall (doubling as the
+    // catalogue's do, they would grow into blotches wider than the frame).
     const Frame& f = c.frame;
     const double bottom = (f.height - f.originY) / f.scale;
     GrainStream random(layout, land::craterSalt + 0x80);
     CraterRow next = r;
     for (;;) {
         next.row += 1;
-        next.size *= 2;
-        next.y = r.horizonY + (next.row * next.size) / 3;
+        next.y += next.size + 3;
         if (next.y - next.size > bottom || next.size > 1 << 20)
             return;
         next.count = int32_t(random.next() & 7);

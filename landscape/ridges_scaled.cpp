@@ -1,5 +1,6 @@
 #include "landscape/ridges_scaled.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -129,12 +130,64 @@ void paintRidgeLayer(ScaledCanvas& c, const GrainSource& layout, const RidgeLaye
     }
 }
 
+// The walk's position acc (in 1/2^G rows) whose crest stands at top.
+int32_t walkAt(double top, int32_t G)
+{
+    return scaled::floorInt((top - 0.5) * (1 << G) + 0.5);
+}
+
+// Below the catalogue's layers, where a tall frame goes on toward the viewer: nearer layers
+// by the catalogue's rules (each from the last one's foot, twice as deep, its crest two
+// steps darker, its walk wider), each shaded toward its foot as the nearest one. Within the
+// composition's columns each crest walks back toward its base line and is held softly
+// below the composition's bottom, which shows only the catalogue's layers.
+void paintNearerLayers(ScaledCanvas& c, const GrainSource& layout, const RidgeLayerRecord& last)
+{
+    const Frame& f = c.frame;
+    const double bottom = (f.height - f.originY) / f.scale;
+    const int32_t columns = int32_t(last.tops.size());
+    const int32_t G = last.subRowBits;
+    const double E = 1 << G;
+    const double pull = 0.6931471805599453 / 60;
+    constexpr double compositionBottom = 480, soft = 3;
+    RidgeLayerRecord r = last;
+    r.nearest = false;
+    while (columns > 0 && !c.cancelled()) {
+        const int32_t footLine = r.baseLine + r.depth;
+        r.layer += 1;
+        r.depth *= 2;
+        r.crestIndex -= 2;
+        r.walkSpread += 2;
+        r.baseLine = std::max(footLine, int32_t(compositionBottom) + r.depth / 4);
+        if (r.baseLine - r.depth / 2 > bottom || r.depth > 1 << 20)
+            return;
+        r.footRow = r.baseLine + r.depth;
+        // Beyond the ground's depth its gradient no longer says the foot's colour: each layer
+        // lightens from crest to foot as the catalogue's nearest one does.
+        r.indexRise = last.indexRise;
+        GrainStream walk(layout, land::ridgeWalkSalt + 0x40 + uint32_t(r.layer));
+        double top = r.baseLine;
+        for (int32_t x = 0; x < columns; ++x) {
+            top += (walk.below(r.walkSpread) - r.layer) / E + (r.baseLine - top) * pull;
+            // A soft floor at the composition's bottom: a smooth max(t, 0), never below 0.
+            const double t = (top - compositionBottom) / soft;
+            const double held = (t + std::sqrt(t * t + 4)) / 2;
+            r.tops[size_t(x)] = float(compositionBottom + soft * held);
+        }
+        r.firstAcc = walkAt(r.tops.front(), G);
+        r.lastAcc = walkAt(r.tops.back(), G);
+        paintRidgeLayer(c, layout, r);
+    }
+}
+
 } // namespace
 
 void recordRidgeLayer(Scene& scene, RidgeLayerRecord layer)
 {
     scene.record->add([layer = std::move(layer), layout = land::layoutSource(scene)](ScaledCanvas& c) {
         paintRidgeLayer(c, layout, layer);
+        if (layer.nearest && c.frame.height - c.frame.originY > 480 * c.frame.scale + 0.5)
+            paintNearerLayers(c, layout, layer);
     });
 }
 
