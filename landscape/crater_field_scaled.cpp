@@ -98,16 +98,16 @@ void paintCraterRow(ScaledCanvas& c, const GrainSource& layout, const CraterRow&
     paintRowBeyond(c, layout, r, 0, r.count, land::craterSalt + uint32_t(r.row));
     if (!r.last)
         return;
-    // Below the catalogue's last row, where a tall frame goes on toward the viewer: rows of
-    // the last row's size, as far apart as its largest craters are tall (doubling as the
-    // catalogue's do, they would grow into blotches wider than the frame).
+    // Below the nearest row the catalogue shows, where a tall frame goes on toward the
+    // viewer: rows of its size, as far apart as the catalogue's rows are there (doubling as
+    // the catalogue's do, they would grow into blotches wider than the frame).
     const Frame& f = c.frame;
     const double bottom = (f.height - f.originY) / f.scale;
     GrainStream random(layout, land::craterSalt + 0x80);
     CraterRow next = r;
     for (;;) {
+        next.y += ((r.row + 2) * next.size) / 3 > 3 ? ((r.row + 2) * next.size) / 3 : 3;
         next.row += 1;
-        next.y += next.size + 3;
         if (next.y - next.size > bottom || next.size > 1 << 20)
             return;
         next.count = int32_t(random.next() & 7);

@@ -17,6 +17,18 @@ void drawRockCluster(Scene& scene, int32_t x, int32_t y, int32_t widthRange, int
                    x, y, widthRange, heightRange, spread);
 }
 
+namespace {
+
+// Whether row i of `rows` at y, the next one d below it, is the nearest the catalogue's frame
+// shows (or the first, when it shows none): a tall frame follows it with rows of its kind.
+bool nearestRow(const Scene& scene, int32_t i, int32_t rows, int32_t y, int32_t d)
+{
+    const int32_t last = scene.state.yMax;
+    return y <= last ? i == rows || y + d > last : i == 1;
+}
+
+} // namespace
+
 void drawRockField(Scene& scene)
 {
     const int32_t c = (scene.nextRandom() & 3) + 2;
@@ -36,7 +48,8 @@ void drawRockField(Scene& scene)
             x += (scene.poolNext() % d + d) / 2 + widthRange;
         }
         if (scene.record)
-            recordRockFieldRow(scene, {i, rowY, d, heightRange, widthRange, lightIndex, scene.state.xMin, x, i == c + 1});
+            recordRockFieldRow(scene, {i, rowY, d, heightRange, widthRange, lightIndex, scene.state.xMin, x,
+                                       nearestRow(scene, i, c + 1, rowY, d)});
         rowY += d;
         lightIndex -= 2;
     }

@@ -77,14 +77,14 @@ void paintFieldRow(ScaledCanvas& c, const GrainSource& layout, const RockFieldRo
     paintRowBeyond(c, layout, r, false, from, to, land::rockSalt + 0x10 + uint32_t(r.row));
     if (!r.last)
         return;
-    // Below the catalogue's last row, where a tall frame goes on toward the viewer: rows of
-    // the last row's size, a third of its size apart (doubling as the catalogue's do, two rows
-    // would leave a portrait frame's foot bare), until their rocks no longer reach up into
-    // the frame.
+    // Below the nearest row the catalogue shows, where a tall frame goes on toward the
+    // viewer: rows of its size and spacing (the catalogue's rows beyond its frame, doubling,
+    // would leave a portrait frame's foot bare but for a boulder or two), until their rocks
+    // no longer reach up into the frame.
     RockFieldRow next = r;
     GrainStream random(layout, land::rockSalt + 0x80);
     for (;;) {
-        next.y += next.size / 3 > 1 ? next.size / 3 : 1;
+        next.y += next.size > 1 ? next.size : 1;
         next.row += 1;
         next.lightIndex = next.lightIndex - 2 > darkIndex + 4 ? next.lightIndex - 2 : darkIndex + 4;
         if (next.y - next.size / 2 - 2 * next.row > bottom || next.size > 1 << 20)

@@ -252,6 +252,10 @@ void recordPebble(Scene& scene, const PebbleRecord& pebble)
 
 void recordAbsentRock(Scene& scene, const AbsentRock& rock)
 {
+    // A rock wholly below the catalogue's frame belongs to a row beyond it: a tall frame
+    // shows the rows that follow the nearest one the frame shows instead.
+    if (rock.baseY - rock.height >= scene.state.yMax + 1)
+        return;
     scene.record->add([rock, layout = land::layoutSource(scene)](ScaledCanvas& c) {
         GrainStream random(layout, land::rockSalt ^ GrainSource::mix(uint32_t(rock.centerX) * 7919u ^
                                                                        uint32_t(rock.baseY) * 65599u ^
