@@ -69,7 +69,8 @@ void paintSlot(ScaledCanvas& c, const GrainSource& layout, const CraterRow& r, i
 // The slots of a row that the frame shows beyond [firstSlot, endSlot), on the sides the
 // frame continues to (their craters, eight times as wide as tall, reach well into the
 // core; a frame that ends at the core's side gets none).
-void paintRowBeyond(ScaledCanvas& c, const GrainSource& layout, const CraterRow& r, int32_t firstSlot, int32_t endSlot, uint32_t salt)
+void paintRowBeyond(ScaledCanvas& c, const GrainSource& layout, const CraterRow& r, int32_t firstSlot, int32_t endSlot,
+                    uint32_t salt)
 {
     const Frame& f = c.frame;
     if (r.count <= 0 || r.spacing <= 0)

@@ -90,7 +90,7 @@ private:
 // A rock's rows (consecutive from rows[0].y) painted as one outline, every pixel covered
 // by its exact share (each edge taken straight within a frame row), the colour ramped
 // across each row and dithered by up to grain steps.
-void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain)
+void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain, RockShadows* shadows)
 {
     if (rows.empty())
         return;
@@ -122,11 +122,13 @@ void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain)
             int32_t index = scaled::floorInt(li + (ri - li) * t + grain * c.grain.unit(land::rockGrainSalt, x, y));
             index = scaled::clampInt(std::min(index, cap), firstGroundIndex, lastGroundIndex);
             scaled::blend(c.image, x, y, c.palette.colour(index), alpha);
+            if (shadows)
+                shadows->cover(x, y, alpha);
         }
     }
 }
 
-void paintRock(ScaledCanvas& c, RockRecord rock, GrainStream* random)
+void paintRock(ScaledCanvas& c, RockRecord rock, GrainStream* random, RockShadows* shadows)
 {
     // The walk a taller frame shows past the catalogue's bottom row.
     RockRow row;
@@ -135,7 +137,7 @@ void paintRock(ScaledCanvas& c, RockRecord rock, GrainStream* random)
             rock.rows.push_back(row);
     if (rock.walk.baseRow(row) && (rock.rows.empty() || row.y == rock.rows.back().y + 1))
         rock.rows.push_back(row);
-    paintRows(c, rock.rows, rock.grain);
+    paintRows(c, rock.rows, rock.grain, shadows);
 }
 
 // Three to seven catalogue pixels mixed toward the pebble's colours: at the frame's
@@ -188,7 +190,7 @@ bool inFrame(const Frame& f, double u0, double u1, double v0, double v1)
 
 } // namespace
 
-void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
+void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock, RockShadows* shadows)
 {
     const int32_t width = rock.width, height = rock.height, baseY = rock.baseY, centerX = rock.centerX;
     const Frame& f = c.frame;
@@ -225,18 +227,21 @@ void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
     shadow.rotation = shadowAngle;
     shadow.band = groundBand;
     shadow.factor = (random.next() & 1) == 0 ? 0 : ellipseFillFactor(int32_t(random.next() & 31), -6);
-    paintEllipseMark(c, shadow);
+    if (shadows && shadow.factor != 0)
+        shadows->paint(c, {shadow.centerX, shadow.centerY, double(s), double(g), shadowAngle, shadow.factor});
+    else
+        paintEllipseMark(c, shadow);
     w.drawTurns(random, height);
-    paintRock(c, std::move(r), &random);
+    paintRock(c, std::move(r), &random, shadows);
 }
 
-void recordRock(Scene& scene, RockRecord rock)
+void recordRock(Scene& scene, RockRecord rock, const RockShadowsRef& shadows)
 {
-    scene.record->add([rock = std::move(rock), layout = land::layoutSource(scene)](ScaledCanvas& c) {
+    scene.record->add([rock = std::move(rock), layout = land::layoutSource(scene), shadows](ScaledCanvas& c) {
         // A cut rock walks on with draws of its own.
         GrainStream random(layout, land::rockSalt ^ GrainSource::mix(uint32_t(rock.walk.baseY) * 65599u ^
                                                                        uint32_t(rock.walk.curLeft)));
-        paintRock(c, rock, &random);
+        paintRock(c, rock, &random, shadows.get());
     });
 }
 
@@ -250,18 +255,18 @@ void recordPebble(Scene& scene, const PebbleRecord& pebble)
     });
 }
 
-void recordAbsentRock(Scene& scene, const AbsentRock& rock)
+void recordAbsentRock(Scene& scene, const AbsentRock& rock, const RockShadowsRef& shadows)
 {
     // A rock wholly below the catalogue's frame belongs to a row beyond it: a tall frame
     // shows the rows that follow the nearest one the frame shows instead.
     if (rock.baseY - rock.height >= scene.state.yMax + 1)
         return;
-    scene.record->add([rock, layout = land::layoutSource(scene)](ScaledCanvas& c) {
+    scene.record->add([rock, layout = land::layoutSource(scene), shadows](ScaledCanvas& c) {
         GrainStream random(layout, land::rockSalt ^ GrainSource::mix(uint32_t(rock.centerX) * 7919u ^
                                                                        uint32_t(rock.baseY) * 65599u ^
                                                                        uint32_t(rock.width) * 31u ^
                                                                        uint32_t(rock.height)));
-        paintRockFrom(c, random, rock);
+        paintRockFrom(c, random, rock, shadows.get());
     });
 }
 

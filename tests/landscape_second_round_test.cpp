@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "landscape/rock_field.h"
+#include "landscape/rock_shadows_scaled.h"
 #include "tests/landscape_scaled_fixture.h"
 
 using namespace skyvale;
@@ -56,7 +57,8 @@ double largestBlockDifference(const std::vector<MeanColour>& a, const std::vecto
 // The composition of wide frames, reduced to the catalogue's size, against the catalogue
 // picture in 16 x 16 blocks over the land (from 40 rows above the horizon, where ridges
 // and terrain rise): a rock, crater or ridge the catalogue lacks, or one it has left out,
-// changes a block by tens of levels; the frame's own grain and antialiasing by a few.
+// changes a block by 40 levels and more; the frame's own grain and antialiasing by a few,
+// and rock shadows, which merge where the catalogue's stack, by up to about 13.
 TEST(LandscapeSecondRound, CompositionMatchesTheCatalogueBlockByBlock)
 {
     for (const Case& c : everyKind) {
@@ -70,7 +72,7 @@ TEST(LandscapeSecondRound, CompositionMatchesTheCatalogueBlockByBlock)
             const auto blocks = blocksOf(*frame, 0, 0, 16, 40, 30);
             size_t at = 0;
             const double worst = largestBlockDifference(blocks, catalogue, size_t(firstRow) * 40, &at);
-            EXPECT_LT(worst, 6.0) << c.number << " kind " << c.kind << " at " << size.width << " x " << size.height
+            EXPECT_LT(worst, 16.0) << c.number << " kind " << c.kind << " at " << size.width << " x " << size.height
                                   << ": block " << at % 40 << ", " << at / 40;
         }
     }
@@ -203,6 +205,51 @@ TEST(LandscapeSecondRound, TheCompositionHasNoRockTheCatalogueLacks)
             EXPECT_EQ(strays, 0);
         }
     }
+}
+
+// Two overlapping shadows on one grey: where they overlap the ground is as dark as under
+// the darker one alone, not darker still; a rock painted between them takes the second
+// shadow afresh.
+TEST(LandscapeSecondRound, RockShadowsMergeWhereTheyOverlap)
+{
+    auto scene = newTestScene();
+    ASSERT_TRUE(scene && prepareTestScene(*scene, 200, 0x808080));
+    DibImage image;
+    ASSERT_EQ(image.create(1920, 1440), ImageError::none);
+    const Frame f = frameFor(1920, 1440);
+    const GrainSource grain = GrainSource::forPicture(1, 1920, 1440);
+    ScaledCanvas canvas{image, f, grain, scene->state, scene->palette, CancelToken{}};
+    auto grey = [&] {
+        for (int32_t y = 0; y < image.height; ++y)
+            for (int32_t x = 0; x < image.width; ++x)
+                image.putPixel(x, y, 0x808080);
+    };
+    auto level = [&](double u, double v) {
+        return int32_t(image.getPixel(int32_t(f.frameX(u)), int32_t(f.frameY(v))) & 255);
+    };
+    const RockShadow left{280, 300, 40, 10, 2020, 200}, right{320, 300, 40, 10, 2020, 210};
+    RockShadows shadows;
+    grey();
+    shadows.begin(canvas);
+    shadows.paint(canvas, left);
+    const int32_t alone = level(300, 300);
+    EXPECT_NEAR(alone, 128 * 200 / 256, 1);
+    shadows.paint(canvas, right);
+    EXPECT_EQ(level(300, 300), alone);   // the overlap
+    EXPECT_NEAR(level(350, 300), 128 * 210 / 256, 1); // the second's own part
+    EXPECT_EQ(level(280, 330), 128);     // outside both
+    // A rock over the first shadow, then the second shadow over the rock.
+    grey();
+    shadows.begin(canvas);
+    shadows.paint(canvas, left);
+    for (int32_t y = int32_t(f.frameY(295)); y < int32_t(f.frameY(305)); ++y)
+        for (int32_t x = int32_t(f.frameX(295)); x < int32_t(f.frameX(305)); ++x) {
+            image.putPixel(x, y, 0xC0C0C0);
+            shadows.cover(x, y, 1);
+        }
+    shadows.paint(canvas, right);
+    EXPECT_NEAR(level(300, 300), 192 * 210 / 256, 1);
+    shadows.release();
 }
 
 } // namespace second_round
