@@ -46,6 +46,21 @@ inline bool overlapsComposition(double u0, double u1, double v0, double v1)
     return u1 > 0 && u0 < 640 && v1 > 0 && v0 < 480;
 }
 
+// Grain of `range` steps (a uniform draw in 0 .. range - 1) at the frame's resolution. Below
+// the catalogue's size a frame pixel stands for 1 / s^2 catalogue pixels, whose grain the
+// catalogue picture reduced averages: the draw narrows by s about the same mean, so that a
+// small frame is no grainier than the catalogue reduced. At s >= 1, as it is.
+struct GrainSpan {
+    int32_t offset = 0, range = 0; // a draw in 0 .. range - 1, plus offset
+};
+inline GrainSpan grainSpan(int32_t range, double scale)
+{
+    if (scale >= 1 || range <= 1)
+        return {0, range};
+    const int32_t narrow = std::max(1, scaled::floorInt(range * scale + 0.5));
+    return {(range - narrow) / 2, narrow};
+}
+
 // Per-pixel noise along one frame row of a stream: one hash per pixel from a key drawn
 // once for the row.
 struct RowNoise {

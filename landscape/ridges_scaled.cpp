@@ -85,7 +85,7 @@ void paintRidgeLayer(ScaledCanvas& c, const GrainSource& layout, const RidgeLaye
     const int32_t y0 = scaled::clampInt(scaled::floorInt(highest), 0, c.image.height);
     const int32_t y1 = scaled::clampInt(scaled::floorInt(f.frameY(footEnd)) + 1, -1, c.image.height - 1);
     const int32_t M = (r.indexRise * 256) / r.depth;
-    const int32_t dither = r.grain * 256;
+    const land::GrainSpan dither = land::grainSpan(r.grain * 256, f.scale);
     const uint32_t colourSalt = land::ridgeColourSalt + uint32_t(r.layer);
     for (int32_t y = y0; y <= y1; ++y) {
         if ((y & 31) == 0 && c.cancelled())
@@ -115,7 +115,8 @@ void paintRidgeLayer(ScaledCanvas& c, const GrainSource& layout, const RidgeLaye
                 continue;
             // The body lightens toward the foot, dithered by up to grain steps.
             const int32_t index = scaled::clampInt(
-                r.crestIndex + scaled::floorInt((n - noise.below(x, dither)) / 256), firstGroundIndex,
+                r.crestIndex + scaled::floorInt((n - dither.offset - noise.below(x, dither.range)) / 256),
+                firstGroundIndex,
                 lastGroundIndex);
             const auto& e = c.palette.entries[uint32_t(index)];
             if (alpha >= 1) {

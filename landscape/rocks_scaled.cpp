@@ -96,6 +96,9 @@ void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain,
         return;
     const Frame& f = c.frame;
     const RockOutline outline(rows);
+    // Below the catalogue's size the grain narrows about its mean (see land::grainSpan).
+    const double narrow = f.scale < 1 ? f.scale : 1;
+    const double grainWidth = grain * narrow, grainOffset = grain * (1 - narrow) / 2;
     const double top = outline.top(), bottom = outline.bottom();
     const int32_t y0 = std::max(0, scaled::floorInt(f.frameY(top)));
     const int32_t y1 = std::min(c.image.height - 1, scaled::floorInt(f.frameY(bottom)));
@@ -119,7 +122,8 @@ void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain,
             if (alpha <= 0)
                 continue;
             const double t = scaled::clampUnit((f.catalogueX(x) - lm) / span);
-            int32_t index = scaled::floorInt(li + (ri - li) * t + grain * c.grain.unit(land::rockGrainSalt, x, y));
+            int32_t index = scaled::floorInt(li + (ri - li) * t + grainOffset +
+                                             grainWidth * c.grain.unit(land::rockGrainSalt, x, y));
             index = scaled::clampInt(std::min(index, cap), firstGroundIndex, lastGroundIndex);
             scaled::blend(c.image, x, y, c.palette.colour(index), alpha);
             if (shadows)

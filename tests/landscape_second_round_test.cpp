@@ -252,4 +252,47 @@ TEST(LandscapeSecondRound, RockShadowsMergeWhereTheyOverlap)
     shadows.release();
 }
 
+// The mean step between horizontal neighbours over rows [y0, y1) of an image, per channel.
+double neighbourStep(const DibImage& image, int32_t y0, int32_t y1)
+{
+    double sum = 0;
+    int64_t count = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = 0; x + 1 < image.width; ++x)
+            for (int32_t k = 0; k < 3; ++k, ++count)
+                sum += std::abs(int32_t(image.at(x, y)[k]) - int32_t(image.at(x + 1, y)[k]));
+    return count > 0 ? sum / double(count) : 0;
+}
+
+// Below the catalogue's size the land's grain is in proportion: at 320 x 240 its pixels
+// differ from their neighbours about as much as those of the catalogue picture halved by
+// averaging (full-strength grain at every pixel differs nearly twice as much).
+TEST(LandscapeSecondRound, GrainBelowTheCataloguesSizeIsInProportion)
+{
+    for (const Case& c : everyKind) {
+        if (c.kind == 3)
+            continue; // a lake's water mirrors the test sky, which has no grain
+        RecordedLand land;
+        ASSERT_TRUE(land.paint(c.number, c.kind));
+        auto small = land.frame(320, 240);
+        ASSERT_TRUE(small);
+        DibImage halved;
+        ASSERT_EQ(halved.create(320, 240), ImageError::none);
+        const DibImage& catalogue = land.scene->image;
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 320; ++x)
+                for (int32_t k = 0; k < 3; ++k)
+                    halved.at(x, y)[k] = uint8_t((catalogue.at(2 * x, 2 * y)[k] + catalogue.at(2 * x + 1, 2 * y)[k] +
+                                                  catalogue.at(2 * x, 2 * y + 1)[k] +
+                                                  catalogue.at(2 * x + 1, 2 * y + 1)[k] + 2) /
+                                                 4);
+        // The nearer half of the ground, below the ridges and the far terrain.
+        const int32_t y0 = (land.scene->state.horizonY + 480) / 4;
+        const double frame = neighbourStep(*small, y0, 240), reduced = neighbourStep(halved, y0, 240);
+        EXPECT_LT(frame, 1.35 * reduced + 0.3) << c.number << " kind " << c.kind << ": " << frame << " against "
+                                               << reduced;
+        EXPECT_GT(frame, 0.5 * reduced) << c.number << " kind " << c.kind;
+    }
+}
+
 } // namespace second_round
