@@ -75,11 +75,16 @@ std::vector<Step> raySteps(const Frame& f, const TerrainRecord& t, std::vector<u
         // The map's rows blended at the sample's depth, in 1/256 of a map value.
         const int64_t zFixed = int64_t(sampleZ * 4096 + 0.5);
         int32_t highest = blendRows(t, zFixed, rows);
-        // Nearer than the catalogue's bottom row the detail comes in, fully at half its depth.
-        const int32_t detail = scaled::clampInt(scaled::floorInt((compositionDepth / z - 1) * 256), 0, 256);
+        // Nearer than the catalogue's bottom row the detail comes in, from 1 / 1.2 of its
+        // depth (where little of the terrain's heights reaches up into the composition) to
+        // 1 / 2.5, where it is whole.
+        const int32_t detail = scaled::clampInt(scaled::floorInt((compositionDepth / z - 1.2) / 1.3 * 256), 0, 256);
         const int64_t detailZ = zFixed * detailScale;
         detailRows.resize(rows.size() - rowLength);
-        blendRows(t, detailZ + int64_t(mapSize / 2 + 7) * 65536, detailRows); // other rows than the map's own here
+        if (detail > 0)
+            blendRows(t, detailZ + int64_t(mapSize / 2 + 7) * 65536, detailRows); // other rows than the map's own here
+        else
+            detailRows.resize(rows.size());
         highest += (detail * 255 * 128 / detailScale) >> 8;
         const double rise = f.scale * distance / (4 * z) / 256;
         const double groundTop = f.frameY(t.view.eyeRow + eye * distance / z);
