@@ -22,13 +22,16 @@ double topOfWalk(int32_t acc, int32_t G)
     return ridgeTop(acc >> G, E - (acc & (E - 1)), E);
 }
 
-// Columns a walk beyond the core takes to come halfway back to the core's mean crest.
-constexpr double returnColumns = 180;
+// Columns a walk beyond the core takes to come halfway back to the core's mean crest: at
+// most and at least.
+constexpr double slowestReturn = 640, fastestReturn = 60;
 
 // The crest per catalogue column over all the columns the frame shows: the catalogue's
 // own, and beyond it the walk carried on with the same steps (-i .. i sub-rows), drawn
-// gently toward the core's mean crest so that a wide frame's sides neither lose their
-// hills nor fill with them.
+// toward the core's mean crest so that a wide frame's sides neither lose their hills nor
+// fill with them: as strongly as makes the walk wander about the mean as far as the
+// core's crest does (a walk of step variance v pulled by p settles at a variance of
+// v / 2p), so that the sides are as hilly as the core.
 std::vector<double> crestColumns(const GrainSource& layout, const RidgeLayerRecord& r, land::ColumnSpan span)
 {
     const int32_t coreColumns = int32_t(r.tops.size());
@@ -40,7 +43,14 @@ std::vector<double> crestColumns(const GrainSource& layout, const RidgeLayerReco
     GrainStream walk(layout, land::ridgeWalkSalt + uint32_t(r.layer));
     const int32_t o = 2 * r.layer + 1;
     const double E = 1 << r.subRowBits;
-    const double pull = 0.6931471805599453 / returnColumns;
+    double spread = 0;
+    for (float t : r.tops)
+        spread += (t - mean) * (t - mean);
+    spread /= coreColumns > 0 ? coreColumns : 1;
+    const double stepVariance = r.layer * (r.layer + 1) / 3.0 / (E * E);
+    const double ln2 = 0.6931471805599453;
+    const double pull = std::clamp(spread > 0 ? stepVariance / (2 * spread) : 1.0, ln2 / slowestReturn,
+                                   ln2 / fastestReturn);
     double top = topOfWalk(r.firstAcc, r.subRowBits);
     for (int32_t x = -1; x >= span.first; --x) {
         top += (walk.below(o) - r.layer) / E + (mean - top) * pull;
