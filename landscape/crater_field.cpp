@@ -27,6 +27,19 @@ void drawCrater(Scene& scene, int32_t radius, int32_t x, int32_t y, int32_t with
     brightenEllipse(scene, x + 1, y - 1, 8 * radius, radius, h, groundBand, 0, s, 0, 0, 32767);
 }
 
+namespace {
+
+// Whether row i of n, at y with size b, is the nearest the catalogue's frame shows (or the
+// first, when it shows none): a tall frame follows it with rows of its kind.
+bool nearestRow(const Scene& scene, int32_t i, int32_t n, int32_t y, int32_t b)
+{
+    const int32_t last = scene.state.yMax;
+    const int32_t nextY = scene.state.horizonY + ((i + 1) * 2 * b) / 3;
+    return y <= last ? i == n - 1 || nextY > last : i == 0;
+}
+
+} // namespace
+
 void drawCraterField(Scene& scene)
 {
     const int32_t n = scene.nextRandom() % 3 + 3;
@@ -37,7 +50,7 @@ void drawCraterField(Scene& scene)
         const int32_t k = scene.poolNext() & 7;
         if (k == 0) {
             if (scene.record)
-                recordCraterRow(scene, {i, y, b, 0, 0, scene.state.horizonY, i == n - 1});
+                recordCraterRow(scene, {i, y, b, 0, 0, scene.state.horizonY, nearestRow(scene, i, n, y, b)});
             continue;
         }
         const int32_t spacing = scene.state.xMax / k;
@@ -48,7 +61,7 @@ void drawCraterField(Scene& scene)
             drawCrater(scene, radius, x, y, withInnerRing);
         }
         if (scene.record)
-            recordCraterRow(scene, {i, y, b, k, spacing, scene.state.horizonY, i == n - 1});
+            recordCraterRow(scene, {i, y, b, k, spacing, scene.state.horizonY, nearestRow(scene, i, n, y, b)});
     }
 }
 

@@ -1,5 +1,7 @@
 #include "landscape/crater_field_scaled.h"
 
+#include <algorithm>
+
 #include "engine/ellipse_scaled.h"
 #include "engine/grain.h"
 #include "engine/scaled_canvas.h"
@@ -44,20 +46,31 @@ void paintCrater(ScaledCanvas& c, GrainStream& random, int32_t radius, int32_t x
 }
 
 // The craters of slot j of a row.
-void paintSlot(ScaledCanvas& c, const CraterRow& r, int32_t j, uint32_t salt)
+void paintSlot(ScaledCanvas& c, const GrainSource& layout, const CraterRow& r, int32_t j, uint32_t salt)
 {
     // Each slot draws from a stream of its own, so that slots out of sight cost nothing.
-    GrainStream random(c.grain, salt ^ GrainSource::mix(uint32_t(j) * 2654435761u ^ uint32_t(r.row)));
+    GrainStream random(layout, salt ^ GrainSource::mix(uint32_t(j) * 2654435761u ^ uint32_t(r.row)));
     const int32_t x = random.below(r.spacing) + j * r.spacing;
-    const int32_t radius = random.below(r.size) + 3;
+    int32_t radius = random.below(r.size) + 3;
     const bool innerRing = (random.next() & 7) == 0;
+    // The catalogue picture never had this crater: one that would reach into the
+    // composition is made small enough to stay out of it (its ellipses reach 8r + 2 across,
+    // r + 2 down and up, and the blurred band a few pixels more), or left out.
+    constexpr int32_t margin = 7;
+    if (land::overlapsComposition(x - 8.0 * radius - margin, x + 8.0 * radius + margin, r.y - radius - margin,
+                                  r.y + radius + margin)) {
+        const int32_t across = x < 320 ? -x : x - 639;
+        const int32_t fitsAcross = (across - margin) / 8, fitsBelow = r.y - 479 - margin;
+        radius = std::max(fitsAcross, fitsBelow);
+    }
     paintCrater(c, random, radius, x, r.y, innerRing);
 }
 
 // The slots of a row that the frame shows beyond [firstSlot, endSlot), on the sides the
 // frame continues to (their craters, eight times as wide as tall, reach well into the
 // core; a frame that ends at the core's side gets none).
-void paintRowBeyond(ScaledCanvas& c, const CraterRow& r, int32_t firstSlot, int32_t endSlot, uint32_t salt)
+void paintRowBeyond(ScaledCanvas& c, const GrainSource& layout, const CraterRow& r, int32_t firstSlot, int32_t endSlot,
+                    uint32_t salt)
 {
     const Frame& f = c.frame;
     if (r.count <= 0 || r.spacing <= 0)
@@ -77,31 +90,32 @@ void paintRowBeyond(ScaledCanvas& c, const CraterRow& r, int32_t firstSlot, int3
             return;
         if (c.cancelled())
             return;
-        paintSlot(c, r, j, salt);
+        paintSlot(c, layout, r, j, salt);
     }
 }
 
-void paintCraterRow(ScaledCanvas& c, const CraterRow& r)
+void paintCraterRow(ScaledCanvas& c, const GrainSource& layout, const CraterRow& r)
 {
-    paintRowBeyond(c, r, 0, r.count, land::craterSalt + uint32_t(r.row));
+    paintRowBeyond(c, layout, r, 0, r.count, land::craterSalt + uint32_t(r.row));
     if (!r.last)
         return;
-    // Below the catalogue's last row: the rows that follow, their size doubling.
+    // Below the nearest row the catalogue shows, where a tall frame goes on toward the
+    // viewer: rows of its size, as far apart as the catalogue's rows are there (doubling as
+    // the catalogue's do, they would grow into blotches wider than the frame).
     const Frame& f = c.frame;
     const double bottom = (f.height - f.originY) / f.scale;
-    GrainStream random(c.grain, land::craterSalt + 0x80);
+    GrainStream random(layout, land::craterSalt + 0x80);
     CraterRow next = r;
     for (;;) {
+        next.y += ((r.row + 2) * next.size) / 3 > 3 ? ((r.row + 2) * next.size) / 3 : 3;
         next.row += 1;
-        next.size *= 2;
-        next.y = r.horizonY + (next.row * next.size) / 3;
         if (next.y - next.size > bottom || next.size > 1 << 20)
             return;
         next.count = int32_t(random.next() & 7);
         if (next.count == 0)
             continue;
         next.spacing = 639 / next.count;
-        paintRowBeyond(c, next, 0, 0, land::craterSalt + 0x40 + uint32_t(next.row));
+        paintRowBeyond(c, layout, next, 0, 0, land::craterSalt + 0x40 + uint32_t(next.row));
     }
 }
 
@@ -109,7 +123,7 @@ void paintCraterRow(ScaledCanvas& c, const CraterRow& r)
 
 void recordCraterRow(Scene& scene, const CraterRow& row)
 {
-    scene.record->add([row](ScaledCanvas& c) { paintCraterRow(c, row); });
+    scene.record->add([row, layout = land::layoutSource(scene)](ScaledCanvas& c) { paintCraterRow(c, layout, row); });
 }
 
 } // namespace skyvale::engine

@@ -16,7 +16,7 @@ struct CraterRow {
     int32_t count = 0;    // k, 0..7
     int32_t spacing = 0;  // xMax / k
     int32_t horizonY = 0;
-    bool last = false;    // the catalogue's last row: the rows below it follow
+    bool last = false;    // the nearest row the catalogue's frame shows: a tall frame's rows follow it
 };
 void recordCraterRow(Scene& scene, const CraterRow& row);
 

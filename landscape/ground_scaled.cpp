@@ -44,9 +44,10 @@ void paintGround(ScaledCanvas& c, const GroundRecord& g)
         // The horizon's row only as far as the ground covers it.
         const double cover = scaled::clampUnit(y + 1 - horizon);
         const land::RowNoise noise(c.grain, land::groundSalt, y);
+        const land::GrainSpan span = land::grainSpan(range, f.scale);
         uint8_t* p = c.image.at(0, y);
         for (int32_t x = 0; x < c.image.width; ++x, p += 3) {
-            const int32_t grain = range > 0 ? noise.below(x, range) : 0;
+            const int32_t grain = span.range > 0 ? span.offset + noise.below(x, span.range) : 0;
             const int32_t index = scaled::clampInt((base + grain) >> 8, firstGroundIndex, lastGroundIndex);
             const auto& e = c.palette.entries[uint32_t(index)];
             if (cover >= 1) {

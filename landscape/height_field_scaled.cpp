@@ -27,17 +27,43 @@ struct Step {
     double rise;       // frame rows per 1/256 of a map value
     double highestTop; // the frame row the step's highest sample projects to
     double laterTop;   // the highest any step from this one on can reach
+    int64_t detailZ;   // the detail's depth in the map, as sampleZ
+    int32_t detail;    // its weight, 0 .. 256
 };
+
+// The map a fourth of its size again, a fourth as high: the relief a tall frame shows
+// nearer than the catalogue's bottom row, where one map cell would fill much of the frame.
+constexpr int32_t detailScale = 4;
+
+// The map's rows blended at depth zFixed (as Step::sampleZ), one value a column and the
+// first repeated after the last, in 1/256 of a map value; returns the highest.
+int32_t blendRows(const TerrainRecord& t, int64_t zFixed, std::vector<uint16_t>& rows)
+{
+    const int32_t r0 = int32_t(zFixed >> 16);
+    const int32_t fr = int32_t((zFixed >> 8) & 255);
+    const uint8_t* near = &t.map[size_t(r0 & (mapSize - 1)) * mapSize];
+    const uint8_t* far = &t.map[size_t((r0 + 1) & (mapSize - 1)) * mapSize];
+    int32_t highest = 0;
+    for (int32_t c = 0; c < mapSize; ++c) {
+        const int32_t v = near[c] * 256 + (far[c] - near[c]) * fr;
+        rows.push_back(uint16_t(v));
+        highest = v > highest ? v : highest;
+    }
+    rows.push_back(rows[rows.size() - mapSize]);
+    return highest;
+}
 
 // The steps from the depth where the highest terrain meets the frame's bottom edge to
 // the catalogue's deepest, close enough that no step moves the projection by more than
 // stepRows of a frame row, and never coarser than the catalogue's steps.
-std::vector<Step> raySteps(const Frame& f, const TerrainRecord& t, std::vector<uint16_t>& rows)
+std::vector<Step> raySteps(const Frame& f, const TerrainRecord& t, std::vector<uint16_t>& rows,
+                           std::vector<uint16_t>& detailRows)
 {
     const double eye = t.view.eyeHeight / 4096.0; // the eye's height over map value 0, in rows x 4
     const double distance = t.view.viewDistance;
     const double bottom = (f.height - f.originY) / f.scale;
     double z = (eye - 255.0 / 4) * distance / (bottom - t.view.eyeRow) * 0.98;
+    const double compositionDepth = eye * distance / (480 - t.view.eyeRow);
     if (z < 1)
         z = 1;
     std::vector<Step> steps;
@@ -48,20 +74,21 @@ std::vector<Step> raySteps(const Frame& f, const TerrainRecord& t, std::vector<u
         const double sampleZ = z - lag > 0 ? z - lag : 0;
         // The map's rows blended at the sample's depth, in 1/256 of a map value.
         const int64_t zFixed = int64_t(sampleZ * 4096 + 0.5);
-        const int32_t r0 = int32_t(zFixed >> 16);
-        const int32_t fr = int32_t((zFixed >> 8) & 255);
-        const uint8_t* near = &t.map[size_t(r0 & (mapSize - 1)) * mapSize];
-        const uint8_t* far = &t.map[size_t((r0 + 1) & (mapSize - 1)) * mapSize];
-        int32_t highest = 0;
-        for (int32_t c = 0; c < mapSize; ++c) {
-            const int32_t v = near[c] * 256 + (far[c] - near[c]) * fr;
-            rows.push_back(uint16_t(v));
-            highest = v > highest ? v : highest;
-        }
-        rows.push_back(rows[rows.size() - mapSize]);
+        int32_t highest = blendRows(t, zFixed, rows);
+        // Nearer than the catalogue's bottom row the detail comes in, from 1 / 1.2 of its
+        // depth (where little of the terrain's heights reaches up into the composition) to
+        // 1 / 2.5, where it is whole.
+        const int32_t detail = scaled::clampInt(scaled::floorInt((compositionDepth / z - 1.2) / 1.3 * 256), 0, 256);
+        const int64_t detailZ = zFixed * detailScale;
+        detailRows.resize(rows.size() - rowLength);
+        if (detail > 0)
+            blendRows(t, detailZ + int64_t(mapSize / 2 + 7) * 65536, detailRows); // other rows than the map's own here
+        else
+            detailRows.resize(rows.size());
+        highest += (detail * 255 * 128 / detailScale) >> 8;
         const double rise = f.scale * distance / (4 * z) / 256;
         const double groundTop = f.frameY(t.view.eyeRow + eye * distance / z);
-        steps.push_back({zFixed, groundTop, rise, groundTop - rise * highest, 0});
+        steps.push_back({zFixed, groundTop, rise, groundTop - rise * highest, 0, detailZ, detail});
         double dz = stepRows * z * z / (f.scale * distance * eye);
         const double coarsest = z < farDepth ? 1 : 2;
         dz = dz > coarsest ? coarsest : dz;
@@ -203,8 +230,8 @@ void paintTerrain(ScaledCanvas& c, const TerrainRecord& t)
 {
     const Frame& f = c.frame;
     const int32_t width = c.image.width;
-    std::vector<uint16_t> rows;
-    const std::vector<Step> steps = raySteps(f, t, rows);
+    std::vector<uint16_t> rows, detailRows;
+    const std::vector<Step> steps = raySteps(f, t, rows, detailRows);
 
     // The horizon row's colours, read before any terrain is painted.
     const int32_t horizonRow = scaled::clampInt(scaled::floorInt(f.frameY(t.horizonY + 0.5)), 0, c.image.height - 1);
@@ -236,7 +263,16 @@ void paintTerrain(ScaledCanvas& c, const TerrainRecord& t)
             const int32_t fx = int32_t((position >> 16) & 65535);
             const uint16_t* row = &rows[k * rowLength];
             // in 1/2^24 of a map value
-            const int64_t m = (int64_t(row[cell]) << 16) + int64_t(row[cell + 1] - row[cell]) * fx;
+            int64_t m = (int64_t(row[cell]) << 16) + int64_t(row[cell + 1] - row[cell]) * fx;
+            if (st.detail > 0) {
+                const int64_t at = across * st.detailZ;
+                const int32_t dc = int32_t((at >> 32) & (mapSize - 1));
+                const int32_t dfx = int32_t((at >> 16) & 65535);
+                const uint16_t* drow = &detailRows[k * rowLength];
+                const int64_t d = (int64_t(drow[dc]) << 16) + int64_t(drow[dc + 1] - drow[dc]) * dfx;
+                m += ((d - (int64_t(128) << 24)) / detailScale) * st.detail / 256;
+                m = m < 0 ? 0 : m > (int64_t(255) << 24) ? int64_t(255) << 24 : m;
+            }
             // The catalogue paints a stretch up to the top of the row its projection falls
             // in: half a row higher than the projection, on average.
             double top = st.groundTop - st.rise * (double(m) * (1.0 / 65536)) - 0.5 * f.scale;

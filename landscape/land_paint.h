@@ -10,6 +10,7 @@
 #include "engine/frame.h"
 #include "engine/grain.h"
 #include "engine/scaled_paint.h"
+#include "engine/scene.h"
 
 namespace skyvale::engine {
 
@@ -29,6 +30,36 @@ enum Salt : uint32_t {
     rockGrainSalt = 0x358,
     riverSalt = 0x360,
 };
+
+// The noise for what the landscape lays out beyond the catalogue's frame (walks, rows of
+// rocks and craters, the detail between catalogue columns), in the catalogue's units: seeded
+// from the catalogue pass's generator where a layer records, so that it follows from the
+// picture alone and any two sizes of one aspect show the same land. The frame's own grain
+// stays for what is per frame pixel.
+inline GrainSource layoutSource(const Scene& scene) { return {GrainSource::mix(scene.random.state ^ 0x1A4D5EEDu)}; }
+
+// Whether catalogue rectangle [u0, u1) x [v0, v1) reaches into the catalogue's composition,
+// [0, 640) x [0, 480): what the landscape adds beyond the catalogue picture stays out of it,
+// so that the composition shows the catalogue's rocks and craters and no others.
+inline bool overlapsComposition(double u0, double u1, double v0, double v1)
+{
+    return u1 > 0 && u0 < 640 && v1 > 0 && v0 < 480;
+}
+
+// Grain of `range` steps (a uniform draw in 0 .. range - 1) at the frame's resolution. Below
+// the catalogue's size a frame pixel stands for 1 / s^2 catalogue pixels, whose grain the
+// catalogue picture reduced averages: the draw narrows by s about the same mean, so that a
+// small frame is no grainier than the catalogue reduced. At s >= 1, as it is.
+struct GrainSpan {
+    int32_t offset = 0, range = 0; // a draw in 0 .. range - 1, plus offset
+};
+inline GrainSpan grainSpan(int32_t range, double scale)
+{
+    if (scale >= 1 || range <= 1)
+        return {0, range};
+    const int32_t narrow = std::max(1, scaled::floorInt(range * scale + 0.5));
+    return {(range - narrow) / 2, narrow};
+}
 
 // Per-pixel noise along one frame row of a stream: one hash per pixel from a key drawn
 // once for the row.

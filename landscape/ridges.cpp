@@ -57,6 +57,8 @@ void drawRidges(Scene& scene, int32_t farIndex, int32_t nearIndex, int32_t grain
             layer = {i, layers, baseLine, depth, crestIndex, shadeSpan,
                      layerLastRow, subRowBits, grain, acc, 0, {}};
             layer.tops.reserve(size_t(scene.state.xMax - scene.state.xMin + 1));
+            layer.nearest = i == layers && maxLayers > layers;
+            layer.walkSpread = walkSpread;
         }
 
         for (int32_t x = scene.state.xMin; x <= scene.state.xMax; ++x) {

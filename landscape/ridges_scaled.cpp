@@ -1,5 +1,6 @@
 #include "landscape/ridges_scaled.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,14 +22,17 @@ double topOfWalk(int32_t acc, int32_t G)
     return ridgeTop(acc >> G, E - (acc & (E - 1)), E);
 }
 
-// Columns a walk beyond the core takes to come halfway back to the core's mean crest.
-constexpr double returnColumns = 180;
+// Columns a walk beyond the core takes to come halfway back to the core's mean crest: at
+// most and at least.
+constexpr double slowestReturn = 640, fastestReturn = 60;
 
 // The crest per catalogue column over all the columns the frame shows: the catalogue's
 // own, and beyond it the walk carried on with the same steps (-i .. i sub-rows), drawn
-// gently toward the core's mean crest so that a wide frame's sides neither lose their
-// hills nor fill with them.
-std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& r, land::ColumnSpan span)
+// toward the core's mean crest so that a wide frame's sides neither lose their hills nor
+// fill with them: as strongly as makes the walk wander about the mean as far as the
+// core's crest does (a walk of step variance v pulled by p settles at a variance of
+// v / 2p), so that the sides are as hilly as the core.
+std::vector<double> crestColumns(const GrainSource& layout, const RidgeLayerRecord& r, land::ColumnSpan span)
 {
     const int32_t coreColumns = int32_t(r.tops.size());
     std::vector<double> tops(size_t(span.last - span.first + 1));
@@ -36,10 +40,17 @@ std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& 
     for (float t : r.tops)
         mean += t;
     mean /= coreColumns > 0 ? coreColumns : 1;
-    GrainStream walk(c.grain, land::ridgeWalkSalt + uint32_t(r.layer));
+    GrainStream walk(layout, land::ridgeWalkSalt + uint32_t(r.layer));
     const int32_t o = 2 * r.layer + 1;
     const double E = 1 << r.subRowBits;
-    const double pull = 0.6931471805599453 / returnColumns;
+    double spread = 0;
+    for (float t : r.tops)
+        spread += (t - mean) * (t - mean);
+    spread /= coreColumns > 0 ? coreColumns : 1;
+    const double stepVariance = r.layer * (r.layer + 1) / 3.0 / (E * E);
+    const double ln2 = 0.6931471805599453;
+    const double pull = std::clamp(spread > 0 ? stepVariance / (2 * spread) : 1.0, ln2 / slowestReturn,
+                                   ln2 / fastestReturn);
     double top = topOfWalk(r.firstAcc, r.subRowBits);
     for (int32_t x = -1; x >= span.first; --x) {
         top += (walk.below(o) - r.layer) / E + (mean - top) * pull;
@@ -61,14 +72,14 @@ std::vector<double> crestColumns(const ScaledCanvas& c, const RidgeLayerRecord& 
     return tops;
 }
 
-void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
+void paintRidgeLayer(ScaledCanvas& c, const GrainSource& layout, const RidgeLayerRecord& r)
 {
     const Frame& f = c.frame;
     const int32_t width = c.image.width;
     const land::ColumnSpan span = land::frameColumns(f, 2);
     const int32_t E = 1 << r.subRowBits;
     const double stepDeviation = std::sqrt(r.layer * (r.layer + 1) / 3.0) / E;
-    const land::ColumnCurve crest(crestColumns(c, r, span), span.first, stepDeviation, c.grain,
+    const land::ColumnCurve crest(crestColumns(layout, r, span), span.first, stepDeviation, layout,
                                   land::ridgeDetailSalt + uint32_t(r.layer), f.scale);
 
     // The crest at every pixel column's edges, in frame rows.
@@ -84,7 +95,7 @@ void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
     const int32_t y0 = scaled::clampInt(scaled::floorInt(highest), 0, c.image.height);
     const int32_t y1 = scaled::clampInt(scaled::floorInt(f.frameY(footEnd)) + 1, -1, c.image.height - 1);
     const int32_t M = (r.indexRise * 256) / r.depth;
-    const int32_t dither = r.grain * 256;
+    const land::GrainSpan dither = land::grainSpan(r.grain * 256, f.scale);
     const uint32_t colourSalt = land::ridgeColourSalt + uint32_t(r.layer);
     for (int32_t y = y0; y <= y1; ++y) {
         if ((y & 31) == 0 && c.cancelled())
@@ -114,7 +125,8 @@ void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
                 continue;
             // The body lightens toward the foot, dithered by up to grain steps.
             const int32_t index = scaled::clampInt(
-                r.crestIndex + scaled::floorInt((n - noise.below(x, dither)) / 256), firstGroundIndex,
+                r.crestIndex + scaled::floorInt((n - dither.offset - noise.below(x, dither.range)) / 256),
+                firstGroundIndex,
                 lastGroundIndex);
             const auto& e = c.palette.entries[uint32_t(index)];
             if (alpha >= 1) {
@@ -129,11 +141,65 @@ void paintRidgeLayer(ScaledCanvas& c, const RidgeLayerRecord& r)
     }
 }
 
+// The walk's position acc (in 1/2^G rows) whose crest stands at top.
+int32_t walkAt(double top, int32_t G)
+{
+    return scaled::floorInt((top - 0.5) * (1 << G) + 0.5);
+}
+
+// Below the catalogue's layers, where a tall frame goes on toward the viewer: nearer layers
+// by the catalogue's rules (each from the last one's foot, twice as deep, its crest two
+// steps darker, its walk wider), each shaded toward its foot as the nearest one. Within the
+// composition's columns each crest walks back toward its base line and is held softly
+// below the composition's bottom, which shows only the catalogue's layers.
+void paintNearerLayers(ScaledCanvas& c, const GrainSource& layout, const RidgeLayerRecord& last)
+{
+    const Frame& f = c.frame;
+    const double bottom = (f.height - f.originY) / f.scale;
+    const int32_t columns = int32_t(last.tops.size());
+    const int32_t G = last.subRowBits;
+    const double E = 1 << G;
+    const double pull = 0.6931471805599453 / 60;
+    constexpr double compositionBottom = 480, soft = 3;
+    RidgeLayerRecord r = last;
+    r.nearest = false;
+    while (columns > 0 && !c.cancelled()) {
+        const int32_t footLine = r.baseLine + r.depth;
+        r.layer += 1;
+        r.depth *= 2;
+        r.crestIndex -= 2;
+        r.walkSpread += 2;
+        r.baseLine = std::max(footLine, int32_t(compositionBottom) + r.depth / 4);
+        if (r.baseLine - r.depth / 2 > bottom || r.depth > 1 << 20)
+            return;
+        r.footRow = r.baseLine + r.depth;
+        // Beyond the ground's depth its gradient no longer says the foot's colour: each layer
+        // lightens from crest to foot as the catalogue's nearest one does.
+        r.indexRise = last.indexRise;
+        GrainStream walk(layout, land::ridgeWalkSalt + 0x40 + uint32_t(r.layer));
+        double top = r.baseLine;
+        for (int32_t x = 0; x < columns; ++x) {
+            top += (walk.below(r.walkSpread) - r.layer) / E + (r.baseLine - top) * pull;
+            // A soft floor at the composition's bottom: a smooth max(t, 0), never below 0.
+            const double t = (top - compositionBottom) / soft;
+            const double held = (t + std::sqrt(t * t + 4)) / 2;
+            r.tops[size_t(x)] = float(compositionBottom + soft * held);
+        }
+        r.firstAcc = walkAt(r.tops.front(), G);
+        r.lastAcc = walkAt(r.tops.back(), G);
+        paintRidgeLayer(c, layout, r);
+    }
+}
+
 } // namespace
 
 void recordRidgeLayer(Scene& scene, RidgeLayerRecord layer)
 {
-    scene.record->add([layer = std::move(layer)](ScaledCanvas& c) { paintRidgeLayer(c, layer); });
+    scene.record->add([layer = std::move(layer), layout = land::layoutSource(scene)](ScaledCanvas& c) {
+        paintRidgeLayer(c, layout, layer);
+        if (layer.nearest && c.frame.height - c.frame.originY > 480 * c.frame.scale + 0.5)
+            paintNearerLayers(c, layout, layer);
+    });
 }
 
 } // namespace skyvale::engine

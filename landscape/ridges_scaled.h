@@ -21,6 +21,9 @@ struct RidgeLayerRecord {
     int32_t firstAcc = 0;   // the walk before the first column, in 1/2^G rows
     int32_t lastAcc = 0;    // and after the last
     std::vector<float> tops; // per column xMin..xMax: where the crest's cover begins, in rows
+    // Hills' nearest layer, which a tall frame follows with nearer ones; its walk's spread.
+    bool nearest = false;
+    int32_t walkSpread = 0;
 };
 void recordRidgeLayer(Scene& scene, RidgeLayerRecord layer);
 

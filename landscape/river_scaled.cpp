@@ -60,10 +60,11 @@ void spanAt(const RiverRecord& r, double row, double& left, double& right)
     right = centre + half;
 }
 
-int32_t speckled(int32_t channel, uint32_t bits)
+// 85 .. 114 % of the channel, rounded; below the catalogue's size narrowed about its mean
+// by the scale (see land::grainSpan).
+int32_t speckled(int32_t channel, uint32_t bits, const land::GrainSpan& span)
 {
-    // 85 .. 114 % of the channel, rounded.
-    const int32_t v = ((int32_t(bits % 30) + 85) * channel + 50) / 100;
+    const int32_t v = ((span.offset + int32_t(bits % uint32_t(span.range)) + 85) * channel + 50) / 100;
     return v > 255 ? 255 : v;
 }
 
@@ -71,6 +72,7 @@ void paintRiver(ScaledCanvas& c, const RiverRecord& r)
 {
     const Frame& f = c.frame;
     const int32_t red = scaled::red(r.colour), green = scaled::green(r.colour), blue = scaled::blue(r.colour);
+    const land::GrainSpan speckle = land::grainSpan(30, f.scale);
     const int32_t y0 = std::max(0, scaled::floorInt(f.frameY(r.horizonY)));
     for (int32_t y = y0; y < c.image.height; ++y) {
         if ((y & 63) == 0 && c.cancelled())
@@ -94,8 +96,9 @@ void paintRiver(ScaledCanvas& c, const RiverRecord& r)
             const uint32_t h = c.grain.at(land::riverSalt, x, y);
             uint32_t colour = r.colour;
             if ((h & 3) == 0)
-                colour = scaled::rgb(speckled(red, (h >> 2) & 0x3FF), speckled(green, (h >> 12) & 0x3FF),
-                                     speckled(blue, (h >> 22) & 0x3FF));
+                colour = scaled::rgb(speckled(red, (h >> 2) & 0x3FF, speckle),
+                                     speckled(green, (h >> 12) & 0x3FF, speckle),
+                                     speckled(blue, (h >> 22) & 0x3FF, speckle));
             scaled::blend(c.image, x, y, colour, alpha);
         }
     }

@@ -4,6 +4,8 @@
 // follow below, by the same rules, from the picture's own grain.
 #include <cstdint>
 
+#include "landscape/rock_shadows_scaled.h"
+
 namespace skyvale::engine {
 
 struct Scene;
@@ -16,8 +18,8 @@ struct RockFieldRow {
     int32_t lightIndex = 0;
     int32_t xMin = 0;  // where the catalogue's clusters began
     int32_t xEnd = 0;  // and where the next would have stood
-    bool last = false; // the catalogue's last row: the rows below it follow
+    bool last = false; // the nearest row the catalogue's frame shows: a tall frame's rows follow it
 };
-void recordRockFieldRow(Scene& scene, const RockFieldRow& row);
+void recordRockFieldRow(Scene& scene, const RockFieldRow& row, const RockShadowsRef& shadows);
 
 } // namespace skyvale::engine

@@ -5,6 +5,8 @@
 
 #include "engine/scene.h"
 #include "engine/ellipse.h"
+#include "engine/ellipse_scaled.h"
+#include "engine/scaled_canvas.h"
 #include "landscape/rock_walk.h"
 #include "landscape/rocks_scaled.h"
 
@@ -109,23 +111,35 @@ struct PoolDraws {
 // The angle of the cast shadow: a little short of a full turn, so it leans left and down.
 constexpr int32_t shadowAngle = 2020;
 
-void drawShadow(Scene& scene, int32_t right, int32_t baseY, int32_t width, int32_t height)
+void drawShadow(Scene& scene, int32_t right, int32_t baseY, int32_t width, int32_t height,
+                const RockShadowsRef& shadows)
 {
     const int32_t s = 2 * height + 5;
     const int32_t g = s / 8 + width / 8 + 1;
-    brightenEllipse(scene, right - ((cosine(shadowAngle) * s) >> 15), baseY - ((sine(shadowAngle) * s) >> 15), s, g, g,
-                    4, shadowAngle, -6, 0, 0, 32767);
+    const int32_t x = right - ((cosine(shadowAngle) * s) >> 15), y = baseY - ((sine(shadowAngle) * s) >> 15);
+    // A filled shadow goes to the field's shadow layer instead of the ellipse's own record:
+    // brightenEllipse's draws, the form's and then the strength's, told beforehand.
+    RandomGenerator ahead = scene.random;
+    const bool filled = (ahead.next() & 1) != 0;
+    PaintRecord* const record = scene.record;
+    if (record && shadows && filled) {
+        recordRockShadow(scene, shadows, {double(x), double(y), double(s), double(g), shadowAngle,
+                                          ellipseFillFactor(ahead.next() & 31, -6)});
+        scene.record = nullptr;
+    }
+    brightenEllipse(scene, x, y, s, g, g, 4, shadowAngle, -6, 0, 0, 32767);
+    scene.record = record;
 }
 
 } // namespace
 
 void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32_t height, int32_t darkIndex,
-              int32_t lightIndex)
+              int32_t lightIndex, const RockShadowsRef& shadows)
 {
     const int32_t half = width / 2;
     if (centerX + half <= scene.state.xMin || centerX - half >= scene.state.xMax || baseY - height >= scene.state.yMax) {
         if (scene.record)
-            recordAbsentRock(scene, {centerX, baseY, width, height, darkIndex, lightIndex});
+            recordAbsentRock(scene, {centerX, baseY, width, height, darkIndex, lightIndex}, shadows);
         return;
     }
     PoolDraws pool{scene};
@@ -135,7 +149,7 @@ void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32
         drawPebble(scene, centerX, baseY, width, height, walk.leftIndex, walk.rightIndex);
         return;
     }
-    drawShadow(scene, walk.curRight, baseY, width, height);
+    drawShadow(scene, walk.curRight, baseY, width, height, shadows);
     walk.drawTurns(pool, height);
 
     const int32_t bottom = std::min(baseY, scene.state.yMax + 1);
@@ -160,7 +174,7 @@ void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32
     if (scene.record) {
         recorded.grain = grain;
         recorded.walk = walk;
-        recordRock(scene, std::move(recorded));
+        recordRock(scene, std::move(recorded), shadows);
     }
 
     int32_t m = 0, finalIndex = 0;

@@ -2,12 +2,16 @@
 // One boulder standing on the ground, and the small row painters it is made of.
 #include <cstdint>
 
+#include "landscape/rock_shadows_scaled.h"
+
 namespace skyvale::engine {
 
 struct Scene;
 
+// While the scene records, `shadows` (when given) takes the rock's shadow, so that a
+// frame of another size merges it with the field's others.
 void drawRock(Scene& scene, int32_t centerX, int32_t baseY, int32_t width, int32_t height, int32_t darkIndex,
-              int32_t lightIndex);
+              int32_t lightIndex, const RockShadowsRef& shadows = nullptr);
 
 // Three to seven mixed pixels around (x, y): a rock too small for rows.
 void drawPebble(Scene& scene, int32_t x, int32_t y, int32_t width, int32_t height, int32_t leftIndex,

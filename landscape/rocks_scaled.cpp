@@ -90,12 +90,15 @@ private:
 // A rock's rows (consecutive from rows[0].y) painted as one outline, every pixel covered
 // by its exact share (each edge taken straight within a frame row), the colour ramped
 // across each row and dithered by up to grain steps.
-void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain)
+void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain, RockShadows* shadows)
 {
     if (rows.empty())
         return;
     const Frame& f = c.frame;
     const RockOutline outline(rows);
+    // Below the catalogue's size the grain narrows about its mean (see land::grainSpan).
+    const double narrow = f.scale < 1 ? f.scale : 1;
+    const double grainWidth = grain * narrow, grainOffset = grain * (1 - narrow) / 2;
     const double top = outline.top(), bottom = outline.bottom();
     const int32_t y0 = std::max(0, scaled::floorInt(f.frameY(top)));
     const int32_t y1 = std::min(c.image.height - 1, scaled::floorInt(f.frameY(bottom)));
@@ -119,14 +122,17 @@ void paintRows(ScaledCanvas& c, const std::vector<RockRow>& rows, int32_t grain)
             if (alpha <= 0)
                 continue;
             const double t = scaled::clampUnit((f.catalogueX(x) - lm) / span);
-            int32_t index = scaled::floorInt(li + (ri - li) * t + grain * c.grain.unit(land::rockGrainSalt, x, y));
+            int32_t index = scaled::floorInt(li + (ri - li) * t + grainOffset +
+                                             grainWidth * c.grain.unit(land::rockGrainSalt, x, y));
             index = scaled::clampInt(std::min(index, cap), firstGroundIndex, lastGroundIndex);
             scaled::blend(c.image, x, y, c.palette.colour(index), alpha);
+            if (shadows)
+                shadows->cover(x, y, alpha);
         }
     }
 }
 
-void paintRock(ScaledCanvas& c, RockRecord rock, GrainStream* random)
+void paintRock(ScaledCanvas& c, RockRecord rock, GrainStream* random, RockShadows* shadows)
 {
     // The walk a taller frame shows past the catalogue's bottom row.
     RockRow row;
@@ -135,7 +141,7 @@ void paintRock(ScaledCanvas& c, RockRecord rock, GrainStream* random)
             rock.rows.push_back(row);
     if (rock.walk.baseRow(row) && (rock.rows.empty() || row.y == rock.rows.back().y + 1))
         rock.rows.push_back(row);
-    paintRows(c, rock.rows, rock.grain);
+    paintRows(c, rock.rows, rock.grain, shadows);
 }
 
 // Three to seven catalogue pixels mixed toward the pebble's colours: at the frame's
@@ -188,13 +194,24 @@ bool inFrame(const Frame& f, double u0, double u1, double v0, double v1)
 
 } // namespace
 
-void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
+void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock, RockShadows* shadows)
 {
     const int32_t width = rock.width, height = rock.height, baseY = rock.baseY, centerX = rock.centerX;
     const Frame& f = c.frame;
     // Its outline, shadow and pebble stay within a few widths of its place.
     const double reach = 2.0 * height + width + 12;
     if (!inFrame(f, centerX - reach, centerX + reach, baseY - height - 3, baseY + reach))
+        return;
+    // The catalogue picture never had this rock: where any of it would reach into the
+    // composition it stays out. The outline's edges start within n of the centre and each
+    // row moves them out by less than a pixel fewer than the row before; the shadow lies
+    // left of the rock, its long axis s, nearly level.
+    const int32_t n = static_cast<int32_t>(std::sqrt(static_cast<double>(width + 1))) + 1;
+    const double body = n + n * (n - 1) / 2.0 + 2;
+    const int32_t s = 2 * height + 5;
+    const double shadowLeft = centerX - 2.0 * s - 8, shadowHeight = s / 4.0 + s / 8.0 + width / 8.0 + 8;
+    if (land::overlapsComposition(std::min(centerX - body, shadowLeft), centerX + body, baseY - height - 3,
+                                  std::max(baseY + 3.0, baseY + shadowHeight)))
         return;
     RockRecord r;
     RockWalk& w = r.walk;
@@ -204,7 +221,6 @@ void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
         return;
     }
     // The cast shadow, as drawRock's.
-    const int32_t s = 2 * height + 5;
     const int32_t g = s / 8 + width / 8 + 1;
     EllipseMark shadow;
     shadow.centerX = w.curRight - ((cosine(shadowAngle) * s) >> 15);
@@ -215,39 +231,46 @@ void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock)
     shadow.rotation = shadowAngle;
     shadow.band = groundBand;
     shadow.factor = (random.next() & 1) == 0 ? 0 : ellipseFillFactor(int32_t(random.next() & 31), -6);
-    paintEllipseMark(c, shadow);
+    if (shadows && shadow.factor != 0)
+        shadows->paint(c, {shadow.centerX, shadow.centerY, double(s), double(g), shadowAngle, shadow.factor});
+    else
+        paintEllipseMark(c, shadow);
     w.drawTurns(random, height);
-    paintRock(c, std::move(r), &random);
+    paintRock(c, std::move(r), &random, shadows);
 }
 
-void recordRock(Scene& scene, RockRecord rock)
+void recordRock(Scene& scene, RockRecord rock, const RockShadowsRef& shadows)
 {
-    scene.record->add([rock = std::move(rock)](ScaledCanvas& c) {
+    scene.record->add([rock = std::move(rock), layout = land::layoutSource(scene), shadows](ScaledCanvas& c) {
         // A cut rock walks on with draws of its own.
-        GrainStream random(c.grain, land::rockSalt ^ GrainSource::mix(uint32_t(rock.walk.baseY) * 65599u ^
+        GrainStream random(layout, land::rockSalt ^ GrainSource::mix(uint32_t(rock.walk.baseY) * 65599u ^
                                                                        uint32_t(rock.walk.curLeft)));
-        paintRock(c, rock, &random);
+        paintRock(c, rock, &random, shadows.get());
     });
 }
 
 void recordPebble(Scene& scene, const PebbleRecord& pebble)
 {
-    scene.record->add([pebble](ScaledCanvas& c) {
+    scene.record->add([pebble, layout = land::layoutSource(scene)](ScaledCanvas& c) {
         // A pebble below the catalogue's frame made no draw: its own grain stands in.
         const int32_t lighter = pebble.lighter >= 0 ? pebble.lighter
-                                                    : int32_t(c.grain.at(land::rockSalt, pebble.x, pebble.y) & 7);
+                                                    : int32_t(layout.at(land::rockSalt, pebble.x, pebble.y) & 7);
         paintPebble(c, pebble, lighter);
     });
 }
 
-void recordAbsentRock(Scene& scene, const AbsentRock& rock)
+void recordAbsentRock(Scene& scene, const AbsentRock& rock, const RockShadowsRef& shadows)
 {
-    scene.record->add([rock](ScaledCanvas& c) {
-        GrainStream random(c.grain, land::rockSalt ^ GrainSource::mix(uint32_t(rock.centerX) * 7919u ^
+    // A rock wholly below the catalogue's frame belongs to a row beyond it: a tall frame
+    // shows the rows that follow the nearest one the frame shows instead.
+    if (rock.baseY - rock.height >= scene.state.yMax + 1)
+        return;
+    scene.record->add([rock, layout = land::layoutSource(scene), shadows](ScaledCanvas& c) {
+        GrainStream random(layout, land::rockSalt ^ GrainSource::mix(uint32_t(rock.centerX) * 7919u ^
                                                                        uint32_t(rock.baseY) * 65599u ^
                                                                        uint32_t(rock.width) * 31u ^
                                                                        uint32_t(rock.height)));
-        paintRockFrom(c, random, rock);
+        paintRockFrom(c, random, rock, shadows.get());
     });
 }
 

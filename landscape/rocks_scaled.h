@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "landscape/rock_shadows_scaled.h"
 #include "landscape/rock_walk.h"
 
 namespace skyvale::engine {
@@ -18,7 +19,7 @@ struct RockRecord {
     int32_t grain = 0;
     RockWalk walk; // where the catalogue's walk ended: at the base, or cut by the frame
 };
-void recordRock(Scene& scene, RockRecord rock);
+void recordRock(Scene& scene, RockRecord rock, const RockShadowsRef& shadows);
 
 struct PebbleRecord {
     int32_t x = 0, y = 0, width = 0, height = 0;
@@ -32,10 +33,10 @@ void recordPebble(Scene& scene, const PebbleRecord& pebble);
 struct AbsentRock {
     int32_t centerX = 0, baseY = 0, width = 0, height = 0, darkIndex = 0, lightIndex = 0;
 };
-void recordAbsentRock(Scene& scene, const AbsentRock& rock);
+void recordAbsentRock(Scene& scene, const AbsentRock& rock, const RockShadowsRef& shadows);
 
 // Paints a rock as drawRock would, its draws from `random` (shadow, outline, base row, or
 // a pebble for a small one). For rocks beyond the catalogue's frame.
-void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock);
+void paintRockFrom(ScaledCanvas& c, GrainStream& random, const AbsentRock& rock, RockShadows* shadows);
 
 } // namespace skyvale::engine

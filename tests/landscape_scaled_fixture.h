@@ -32,9 +32,18 @@ inline uint32_t testSky(const SceneState& state, double u, double v)
 
 inline void paintTestSky(DibImage& image, const Frame& f, const SceneState& state)
 {
-    for (int32_t y = 0; y < image.height; ++y)
+    // Row by row: away from the disc's rows a row is one colour.
+    for (int32_t y = 0; y < image.height; ++y) {
+        const double v = f.catalogueY(y), dv = v - (state.horizonY - 60);
+        if (dv * dv < 20.0 * 20.0) {
+            for (int32_t x = 0; x < image.width; ++x)
+                image.putPixel(x, y, testSky(state, f.catalogueX(x), v));
+            continue;
+        }
+        const uint32_t colour = testSky(state, 0, v);
         for (int32_t x = 0; x < image.width; ++x)
-            image.putPixel(x, y, testSky(state, f.catalogueX(x), f.catalogueY(y)));
+            image.putPixel(x, y, colour);
+    }
 }
 
 // A catalogue picture's landscape, recorded as it is painted.
