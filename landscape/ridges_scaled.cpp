@@ -22,52 +22,53 @@ double topOfWalk(int32_t acc, int32_t G)
     return ridgeTop(acc >> G, E - (acc & (E - 1)), E);
 }
 
-// Columns a walk beyond the core takes to come halfway back to the core's mean crest: at
-// most and at least.
-constexpr double slowestReturn = 640, fastestReturn = 60;
+// Columns the walk beyond the core takes to come halfway back to the reflected crest.
+constexpr double returnColumns = 180;
 
 // The crest per catalogue column over all the columns the frame shows: the catalogue's
-// own, and beyond it the walk carried on with the same steps (-i .. i sub-rows), drawn
-// toward the core's mean crest so that a wide frame's sides neither lose their hills nor
-// fill with them: as strongly as makes the walk wander about the mean as far as the
-// core's crest does (a walk of step variance v pulled by p settles at a variance of
-// v / 2p), so that the sides are as hilly as the core.
+// own, and beyond it the catalogue's crest reflected at the core's edge (and back again,
+// as far as the frame goes), so that a wide frame's sides are exactly as hilly as the core
+// and meet it without a step, varied by the walk carried on with the same steps (-i .. i
+// sub-rows) from the edge, drawn back toward the reflection so that it neither drifts off
+// nor is ever plainly a mirror image.
 std::vector<double> crestColumns(const GrainSource& layout, const RidgeLayerRecord& r, land::ColumnSpan span)
 {
     const int32_t coreColumns = int32_t(r.tops.size());
     std::vector<double> tops(size_t(span.last - span.first + 1));
-    double mean = 0;
-    for (float t : r.tops)
-        mean += t;
-    mean /= coreColumns > 0 ? coreColumns : 1;
+    if (coreColumns == 0)
+        return tops;
+    // Column x of the catalogue's crest, reflected back and forth about its first and last
+    // columns.
+    auto reflected = [&](int32_t x) {
+        if (coreColumns == 1)
+            return double(r.tops[0]);
+        const int64_t period = 2 * int64_t(coreColumns - 1);
+        int64_t k = ((int64_t(x) % period) + period) % period;
+        if (k >= coreColumns)
+            k = period - k;
+        return double(r.tops[size_t(k)]);
+    };
     GrainStream walk(layout, land::ridgeWalkSalt + uint32_t(r.layer));
     const int32_t o = 2 * r.layer + 1;
     const double E = 1 << r.subRowBits;
-    double spread = 0;
-    for (float t : r.tops)
-        spread += (t - mean) * (t - mean);
-    spread /= coreColumns > 0 ? coreColumns : 1;
-    const double stepVariance = r.layer * (r.layer + 1) / 3.0 / (E * E);
-    const double ln2 = 0.6931471805599453;
-    const double pull = std::clamp(spread > 0 ? stepVariance / (2 * spread) : 1.0, ln2 / slowestReturn,
-                                   ln2 / fastestReturn);
-    double top = topOfWalk(r.firstAcc, r.subRowBits);
+    const double pull = 0.6931471805599453 / returnColumns;
+    double away = 0;
     for (int32_t x = -1; x >= span.first; --x) {
-        top += (walk.below(o) - r.layer) / E + (mean - top) * pull;
-        tops[size_t(x - span.first)] = top;
+        away += (walk.below(o) - r.layer) / E - away * pull;
+        tops[size_t(x - span.first)] = reflected(x) + away;
     }
     for (int32_t x = 0; x < coreColumns; ++x)
         if (x >= span.first && x <= span.last)
             tops[size_t(x - span.first)] = r.tops[size_t(x)];
     // The catalogue's first column stands at the base line, a few rows above where its
     // walk starts; where the frame goes on to the left, that would be a notch.
-    if (span.first < 0 && coreColumns > 0)
+    if (span.first < 0)
         tops[size_t(-span.first)] = topOfWalk(r.firstAcc, r.subRowBits);
-    top = topOfWalk(r.lastAcc, r.subRowBits);
+    away = 0;
     for (int32_t x = coreColumns; x <= span.last; ++x) {
+        away += (walk.below(o) - r.layer) / E - away * pull;
         if (x >= span.first)
-            tops[size_t(x - span.first)] = top;
-        top += (walk.below(o) - r.layer) / E + (mean - top) * pull;
+            tops[size_t(x - span.first)] = reflected(x) + away;
     }
     return tops;
 }
