@@ -45,7 +45,15 @@ Box boxAround(const Frame& f, int32_t width, int32_t height, double x, double y,
             scaled::clampInt(scaled::floorInt(f.frameY(y + r)), -1, height - 1)};
 }
 
-// The centre pixel of a one-pixel sprite, as a disc of the same area.
+// How much of frame pixel (x, y) a square of half side h about (cx, cy) covers.
+double squareCoverage(int32_t x, int32_t y, double cx, double cy, double h)
+{
+    const double w = std::max(0.0, std::min(x + 1.0, cx + h) - std::max(double(x), cx - h));
+    const double t = std::max(0.0, std::min(y + 1.0, cy + h) - std::max(double(y), cy - h));
+    return w * t;
+}
+
+// The centre pixel of a one-pixel sprite, as a disc of the same area (or its square).
 void paintPointGlow(ScaledCanvas& c, const GlowSpot& spot)
 {
     const Frame& f = c.frame;
@@ -53,7 +61,7 @@ void paintPointGlow(ScaledCanvas& c, const GlowSpot& spot)
     const Box b = boxAround(f, c.image.width, c.image.height, spot.x, spot.y, 0.5641895835477563 + 2 / f.scale);
     for (int32_t y = b.y0; y <= b.y1; ++y)
         for (int32_t x = b.x0; x <= b.x1; ++x) {
-            const double a = scaled::discCoverage(x, y, cx, cy, r);
+            const double a = spot.square ? squareCoverage(x, y, cx, cy, f.scale / 2) : scaled::discCoverage(x, y, cx, cy, r);
             if (a > 0)
                 scaled::addScaled(c.image, x, y, spot.red * a, spot.green * a, spot.blue * a);
         }
@@ -212,17 +220,6 @@ void paintGlowField(ScaledCanvas& c, const std::vector<GlowSpot>& spots)
     }
     for (const GlowSpot& s : narrow)
         paintGlow(c, s);
-}
-
-void addSoftStar(std::vector<GlowSpot>& spots, double x, double y, const float core[3], float haloPixels)
-{
-    spots.push_back({float(x), float(y), 0.0f, core[0], core[1], core[2]});
-    if (haloPixels <= 0)
-        return;
-    // A parabola of radius c (catalogue pixels) holds k * pi * c^2 / 2 of its peak.
-    const float c = 1.6f;
-    const float share = haloPixels / (energyCorrection(c) * 3.14159265f * c * c / 2);
-    spots.push_back({float(x), float(y), c, core[0] * share, core[1] * share, core[2] * share});
 }
 
 void recordGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, int32_t red, int32_t green, int32_t blue)
