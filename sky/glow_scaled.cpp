@@ -67,6 +67,54 @@ void paintPointGlow(ScaledCanvas& c, const GlowSpot& spot)
         }
 }
 
+// Hits in a frame smaller than the catalogue's: each is s^2 of a hit on the pixel it falls
+// in, so that a pixel takes the mean of the catalogue pixels it spans (not a few of them
+// at full strength, which reads as grain). A pixel's hits compound as the catalogue's do.
+void paintHitsReduced(ScaledCanvas& c, const std::vector<Hit>& hits, int32_t factor, int32_t bottom)
+{
+    const Frame& f = c.frame;
+    const int32_t w = c.image.width, h = c.image.height;
+    std::vector<float> counts(size_t(w) * size_t(h), 0.0f);
+    const float share = float(f.scale * f.scale);
+    float most = 0;
+    for (const Hit& hit : hits) {
+        if (hit.y >= bottom)
+            continue;
+        const int32_t x = scaled::floorInt(f.frameX(hit.x)), y = scaled::floorInt(f.frameY(hit.y));
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            continue;
+        float& n = counts[size_t(y) * size_t(w) + size_t(x)];
+        n += share;
+        most = std::max(most, n);
+    }
+    if (most <= 0)
+        return;
+    // k whole hits, rounding each time as scalePixel does: table[k][v].
+    const int32_t whole = int32_t(most) + 1;
+    std::vector<uint8_t> table(size_t(whole + 1) * 256);
+    for (int32_t v = 0; v < 256; ++v)
+        table[size_t(v)] = uint8_t(v);
+    for (int32_t k = 1; k <= whole; ++k)
+        for (int32_t v = 0; v < 256; ++v) {
+            const int32_t r = (table[size_t(k - 1) * 256 + size_t(v)] * factor + 128) >> 8;
+            table[size_t(k) * 256 + size_t(v)] = uint8_t(r < 0 ? 0 : r > 255 ? 255 : r);
+        }
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = c.image.at(0, y);
+        const float* n = counts.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x, p += 3) {
+            if (n[x] <= 0)
+                continue;
+            const auto k = size_t(n[x]);
+            const double t = n[x] - double(k);
+            const uint8_t* lo = table.data() + k * 256;
+            const uint8_t* hi = lo + 256;
+            for (int ch = 0; ch < 3; ++ch)
+                p[ch] = scaled::toByte(lo[p[ch]] + (hi[p[ch]] - lo[p[ch]]) * t);
+        }
+    }
+}
+
 } // namespace
 
 void paintGlow(ScaledCanvas& c, const GlowSpot& spot)
@@ -253,6 +301,10 @@ void recordHits(Scene& scene, std::vector<Hit> hits, int32_t factor, int32_t bot
 {
     scene.record->add([hits = std::move(hits), factor, bottom](ScaledCanvas& c) {
         const Frame& f = c.frame;
+        if (f.scale < 1) {
+            paintHitsReduced(c, hits, factor, bottom);
+            return;
+        }
         // Each catalogue hit covered one catalogue pixel: s^2 hits spread over that pixel's
         // place keep the brightening per area, at the frame's resolution.
         const double perHit = f.scale * f.scale;

@@ -124,6 +124,40 @@ TEST(SphereScaled, LimbAndTerminatorAreSmoothAt4K)
     EXPECT_LE(worst, 3) << "the terminator jumps between rows";
 }
 
+// Below the catalogue's size a sphere's dither and its terminator are as grainy as the
+// catalogue's sphere reduced: by day (the backdrop dithered behind the terminator) and by
+// night, the lit side and the terminator's band.
+TEST(SphereScaled, GrainAt320x240IsTheCatalogueReduced)
+{
+    for (int32_t day : {0, 1}) {
+        SCOPED_TRACE(day ? "day" : "night");
+        auto scene = newTestScene();
+        ASSERT_TRUE(prepareTestScene(*scene, 470, 0));
+        scene->state.isDay = day;
+        scene->state.hasSun = 1;
+        scene->state.noiseLevel = 3;
+        seedAndFillPool(*scene, 99);
+        setPaletteRange(*scene, 32, 63, [](int32_t i) { return uint32_t(0x203040 + (i - 32) * 0x020202); });
+        setPaletteRange(*scene, 64, 95, [](int32_t i) { return uint32_t(0x404040 + (i - 64) * 0x040404); });
+        PaintRecord record;
+        scene->record = &record;
+        shadeSphere(*scene, 320, 240, 150, 64, 95, 75, 6);
+        scene->record = nullptr;
+        TestCanvas canvas(*scene, 320, 240, 0);
+        canvas.paint(record);
+        // Rows through the middle of the disc, the terminator about a third of the way across.
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            const double reduced = grainOf(scene->image, 100, 90, 220, 150, ch, 2);
+            const double painted = grainOf(canvas.image, 100, 90, 220, 150, ch);
+            EXPECT_GT(reduced, 0.3) << "no grain to compare";
+            EXPECT_LE(painted, 1.25 * reduced + 0.25) << "grainier than the catalogue reduced, channel " << ch;
+            EXPECT_GE(painted, 0.5 * reduced) << "smoother than the catalogue reduced, channel " << ch;
+            // The light block by block, against a sphere of 60 levels' range.
+            EXPECT_LT(blockDifference(scene->image, canvas, 200, 180, 440, 300, 8, ch), 2.5);
+        }
+    }
+}
+
 // A body that the catalogue frame cuts shows more of itself beyond the core: to the left
 // in a wide frame (a planet clamped to the left column), above it in a tall one (a moon
 // scattered above the top row).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -85,4 +86,25 @@ inline double blockDifference(const DibImage& catalogue, const TestCanvas& canva
             ++blocks;
         }
     return blocks ? total / blocks : 0;
+}
+
+// How grainy an image is over [x0, x1) x [y0, y1): the mean absolute difference of channel
+// `channel` between each pixel and its right-hand neighbour. `reduce` first averages
+// blocks of reduce x reduce pixels (rounded), as a picture reduced to a smaller size.
+inline double grainOf(const DibImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t channel,
+                      int32_t reduce = 1)
+{
+    auto at = [&](int32_t x, int32_t y) {
+        int32_t sum = 0;
+        for (int32_t j = 0; j < reduce; ++j)
+            for (int32_t i = 0; i < reduce; ++i)
+                sum += image.at(x * reduce + i, y * reduce + j)[channel];
+        return (sum + reduce * reduce / 2) / (reduce * reduce);
+    };
+    double total = 0;
+    int64_t pairs = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x + 1 < x1; ++x, ++pairs)
+            total += std::abs(at(x + 1, y) - at(x, y));
+    return pairs ? total / double(pairs) : 0;
 }
