@@ -63,6 +63,27 @@ BurstShape shapeOf(const BurstCounts& b)
         s.across[size_t(d + n)] = b.at(d, 0) - r;
         s.down[size_t(d + n)] = b.centreY + d < b.bottom ? b.at(0, d) - r : 0;
     }
+    // Each half arm smoothed along its length (a binomial of five, light kept): the
+    // catalogue's pixel-to-pixel scatter, drawn out over several frame pixels, would read
+    // as beads.
+    auto smoothHalves = [n](std::vector<double>& arm) {
+        const double weights[5] = {1, 4, 6, 4, 1};
+        const std::vector<double> raw = arm;
+        for (int32_t side : {-1, 1})
+            for (int32_t d = 1; d <= n; ++d) {
+                double sum = 0, weight = 0;
+                for (int32_t k = -2; k <= 2; ++k) {
+                    const int32_t e = d + k;
+                    if (e < 1 || e > n)
+                        continue;
+                    sum += weights[k + 2] * raw[size_t(n + side * e)];
+                    weight += weights[k + 2];
+                }
+                arm[size_t(n + side * d)] = sum / weight;
+            }
+    };
+    smoothHalves(s.across);
+    smoothHalves(s.down);
     // The arms meet at the centre as their neighbours there do.
     if (n > 0) {
         s.across[size_t(n)] = (s.across[size_t(n - 1)] + s.across[size_t(n + 1)]) / 2;
