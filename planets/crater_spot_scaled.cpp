@@ -18,6 +18,7 @@ constexpr double outlineGain = 4.0 / 256; // an outline pixel's x260/256
 
 struct Form {
     double cx, cy, a, b1, b2, c, s;
+    double ia, ib1, ib2; // the half axes' inverse squares
     double gain; // the factor less one
     bool outline;
     double reach; // the bounding radius with the soft edge, catalogue pixels
@@ -36,6 +37,7 @@ Form formOf(const CraterPart& p)
     f.outline = p.factor == 0;
     f.gain = f.outline ? outlineGain : (p.factor - 256) / 256.0;
     f.reach = std::max({f.a, f.b1, f.b2}) + std::max(fillEdge, outlineReach) + 1;
+    f.ia = 1 / (f.a * f.a), f.ib1 = 1 / (f.b1 * f.b1), f.ib2 = 1 / (f.b2 * f.b2);
     return f;
 }
 
@@ -45,12 +47,11 @@ double distanceTo(const Form& f, double u, double v)
 {
     const double du = u - f.cx, dv = v - f.cy;
     const double p = du * f.c + dv * f.s, q = -du * f.s + dv * f.c;
-    const double b = q >= 0 ? f.b1 : f.b2;
-    const double ia = 1 / (f.a * f.a), ib = 1 / (b * b);
+    const double ia = f.ia, ib = q >= 0 ? f.ib1 : f.ib2;
     const double value = p * p * ia + q * q * ib - 1;
     const double gradient = 2 * std::sqrt(p * p * ia * ia + q * q * ib * ib);
     if (gradient < 1e-9)
-        return -std::min(f.a, b);
+        return -std::min(f.a, q >= 0 ? f.b1 : f.b2);
     return value / gradient;
 }
 
@@ -68,6 +69,46 @@ double weightAt(const Form& f, double u, double v)
     if (f.outline)
         return std::max(0.0, 1 - std::abs(d) / outlineReach) / outlineReach;
     return smoothStep((fillEdge - d) / (2 * fillEdge));
+}
+
+// The columns u0..u1 (catalogue units) where row v crosses the form's ellipse with half
+// axes a and b (its larger or its smaller half) grown by `grow`; false when it misses.
+bool chordOf(const Form& f, double b, double grow, double v, double& u0, double& u1)
+{
+    const double a = f.a + grow, bb = b + grow;
+    if (a <= 0 || bb <= 0)
+        return false;
+    const double dv = v - f.cy;
+    const double ia = 1 / (a * a), ib = 1 / (bb * bb);
+    const double A = f.c * f.c * ia + f.s * f.s * ib;
+    const double B = 2 * dv * f.c * f.s * (ia - ib);
+    const double C = dv * dv * (f.s * f.s * ia + f.c * f.c * ib) - 1;
+    const double d = B * B - 4 * A * C;
+    if (d < 0)
+        return false;
+    const double r = std::sqrt(d);
+    u0 = f.cx + (-B - r) / (2 * A);
+    u1 = f.cx + (-B + r) / (2 * A);
+    return true;
+}
+
+// Where on a row a form changes anything, and where a fill takes its whole factor.
+struct FormRow {
+    double outer0 = 1, outer1 = 0; // empty: the form misses the row
+    double inner0 = 1, inner1 = 0;
+};
+
+FormRow formRow(const Form& f, double v)
+{
+    FormRow r;
+    const double reach = f.outline ? outlineReach : fillEdge;
+    // The first-order distance is exact on the curve and errs far from it: a pixel's
+    // margin either side keeps the skipped parts right.
+    if (!chordOf(f, std::max(f.b1, f.b2), reach + 1, v, r.outer0, r.outer1))
+        return r;
+    if (!f.outline && !chordOf(f, std::min(f.b1, f.b2), -(fillEdge + 1), v, r.inner0, r.inner1))
+        r.inner0 = 1, r.inner1 = 0;
+    return r;
 }
 
 } // namespace
@@ -122,21 +163,37 @@ void paintCraterSpot(ScaledCanvas& c, const CraterSpot& spot)
         const double rows = scaled::clampUnit(std::min(y + 1.0, rowBottom) - std::max(double(y), rowTop));
         if (rows <= 0)
             continue;
+        FormRow spans[3];
+        bool any = false;
+        for (int32_t i = 0; i < spot.count; ++i) {
+            spans[i] = formRow(forms[i], v);
+            any = any || spans[i].outer0 <= spans[i].outer1;
+        }
+        if (!any)
+            continue;
+        // Pixels wholly inside the limb need no root.
+        const double fy = y + 0.5 - limbY;
+        const double innerLimb = limb - 0.5 > 0 && (limb - 0.5) * (limb - 0.5) > fy * fy
+                                     ? std::sqrt((limb - 0.5) * (limb - 0.5) - fy * fy)
+                                     : -1;
         uint8_t* p = c.image.at(std::max(x0, 0), y);
         for (int32_t x = x0; x <= x1; ++x, p += 3) {
-            const double fx = x + 0.5 - limbX, fy = y + 0.5 - limbY;
-            const double inside = scaled::clampUnit(limb + 0.5 - std::sqrt(fx * fx + fy * fy)) * rows;
-            if (inside <= 0)
-                continue;
             const double u = f.catalogueX(x);
             double gain = 1;
             for (int32_t i = 0; i < spot.count; ++i) {
-                const Form& form = forms[i];
-                if (std::abs(u - form.cx) > form.reach || std::abs(v - form.cy) > form.reach)
+                const FormRow& r = spans[i];
+                if (u < r.outer0 || u > r.outer1)
                     continue;
-                gain *= 1 + form.gain * weightAt(form, u, v);
+                const Form& form = forms[i];
+                gain *= 1 + form.gain * (u >= r.inner0 && u <= r.inner1 ? 1.0 : weightAt(form, u, v));
             }
             if (gain == 1)
+                continue;
+            const double fx = x + 0.5 - limbX;
+            const double inside =
+                (fx > -innerLimb && fx < innerLimb ? 1 : scaled::clampUnit(limb + 0.5 - std::sqrt(fx * fx + fy * fy))) *
+                rows;
+            if (inside <= 0)
                 continue;
             const double k = 1 + (gain - 1) * inside;
             p[0] = scaled::toByte(p[0] * k);
