@@ -102,10 +102,14 @@ namespace {
 // Writing a picture at a frame's size as PNG against writing it as BMP, both into memory
 // (a reused buffer, as a file's pages would take them): four bench pictures painted at
 // W x H, and per picture the better of two rounds. png_over_bmp is what a PNG costs more
-// than a BMP from the painting on, (paint + PNG) / (paint + BMP) - 1.
+// than a BMP from the painting on, (paint + PNG) / (paint + BMP) - 1. The third argument
+// 0 writes every picture as one stream through libpng's rows (as pictures of one strip
+// are written), 1 as writePng does. Strips go side by side on the cores the process may
+// use: give it one (taskset -c 2) or several (taskset -c 2-9).
 void BM_PngAtSize(benchmark::State& state)
 {
     const auto width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    const bool strips = state.range(2) != 0;
     const SceneHandle scene = newScene(width, height);
     if (!scene) {
         state.SkipWithError("no memory for the picture");
@@ -143,7 +147,8 @@ void BM_PngAtSize(benchmark::State& state)
                 sizes[0] = at;
                 at = 0;
                 start = clock::now();
-                if (!writePng(sceneImage(*scene), {}, into)) {
+                if (!(strips ? writePng(sceneImage(*scene), {}, into)
+                             : writePngFiltered(sceneImage(*scene), {}, into, defaultPngLevel, defaultPngFilters))) {
                     state.SkipWithError("the encoder failed");
                     return;
                 }
@@ -162,10 +167,14 @@ void BM_PngAtSize(benchmark::State& state)
     state.counters["size_ratio"] = ratio / pictures;
 }
 BENCHMARK(BM_PngAtSize)
-    ->Args({640, 480})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Args({7680, 4320})
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 1})
+    ->Args({7680, 4320, 0})
+    ->Args({7680, 4320, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -111,40 +113,98 @@ bool compressStrip(const DibImage& image, int32_t firstRow, int32_t rows, int le
     return ok;
 }
 
-// Every strip, taken in turn by as many threads as are worth starting; the calling
-// thread takes its share, so a thread that cannot start costs only time.
-bool compressStrips(const DibImage& image, int level, int32_t rowsPerStrip, int threads, std::vector<Strip>& strips)
-{
-    const int32_t count = (image.height + rowsPerStrip - 1) / rowsPerStrip;
-    strips.assign(size_t(count), Strip{});
-    std::atomic<int32_t> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&] {
-        try {
-            std::vector<uint8_t> room;
-            for (int32_t k = next++; k < count && !failed; k = next++) {
-                const int32_t first = k * rowsPerStrip;
-                if (!compressStrip(image, first, std::min(rowsPerStrip, image.height - first), level, k + 1 == count,
-                                   strips[size_t(k)], room))
-                    failed = true;
+// The strips, compressed by as many threads as are worth starting while the file is
+// written: take(k) hands over strip k once it is done, and the calling thread compresses
+// strips itself while it waits, so a thread that cannot start costs only time.
+class StripCompressor {
+public:
+    StripCompressor(const DibImage& image, int level, int32_t rowsPerStrip, int threads)
+        : image(image), level(level), rowsPerStrip(rowsPerStrip), count((image.height + rowsPerStrip - 1) / rowsPerStrip),
+          strips(size_t(count)), done(size_t(count), 0)
+    {
+        for (int i = 1; i < std::min(threads, int(count)); ++i) {
+            try {
+                helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;
             }
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < std::min(threads, int(count)); ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
         }
     }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-    return !failed;
-}
+    StripCompressor(const StripCompressor&) = delete;
+    StripCompressor& operator=(const StripCompressor&) = delete;
+    ~StripCompressor()
+    {
+        stopped = true; // what is left is not wanted once the caller goes
+        for (std::thread& t : helpers)
+            t.join();
+    }
+
+    size_t size() const { return size_t(count); }
+    // Strip k compressed, or nullptr when compressing failed.
+    const Strip* take(size_t k)
+    {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(guard);
+                if (failed)
+                    return nullptr;
+                if (done[k])
+                    return &strips[k];
+                if (next >= count) {
+                    arrived.wait(lock, [&] { return failed || done[k] != 0; });
+                    continue;
+                }
+            }
+            compressNext(callerRoom);
+        }
+    }
+    // Frees a strip once it is written.
+    void release(size_t k) { std::vector<uint8_t>().swap(strips[k].bytes); }
+
+private:
+    void work()
+    {
+        std::vector<uint8_t> room;
+        while (!stopped && compressNext(room)) {
+        }
+    }
+    // Compresses the next strip nobody has taken into `room` (the thread's buffer for a
+    // strip's worst case); false when there is none left or it failed.
+    bool compressNext(std::vector<uint8_t>& room)
+    {
+        const int32_t k = next++;
+        if (k >= count)
+            return false;
+        const int32_t first = k * rowsPerStrip;
+        bool ok = false;
+        try {
+            ok = compressStrip(image, first, std::min(rowsPerStrip, image.height - first), level, k + 1 == count,
+                               strips[size_t(k)], room);
+        } catch (const std::bad_alloc&) {
+        }
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            done[size_t(k)] = 1;
+            failed = failed || !ok;
+        }
+        arrived.notify_all();
+        return ok;
+    }
+
+    const DibImage& image;
+    const int level;
+    const int32_t rowsPerStrip;
+    const int32_t count;
+    std::vector<Strip> strips;
+    std::vector<char> done;
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> stopped{false};
+    bool failed = false;
+    std::mutex guard;
+    std::condition_variable arrived;
+    std::vector<uint8_t> callerRoom;
+    std::vector<std::thread> helpers;
+};
 
 void setHeader(png_structp png, png_infop info, const DibImage& image, png_text* text, int textCount)
 {
@@ -175,7 +235,7 @@ bool encode(png_structp png, png_infop info, Output* out, const DibImage& image,
 // the text and each strip as an IDAT chunk; the zlib stream's two-byte head goes first
 // and the Adler-32 of all the strips last.
 bool encodeStrips(png_structp png, png_infop info, Output* out, const DibImage& image, png_text* text,
-                  int textCount, const Strip* strips, size_t count)
+                  int textCount, StripCompressor* strips)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -185,9 +245,13 @@ bool encodeStrips(png_structp png, png_infop info, Output* out, const DibImage& 
     const png_byte head[2] = {0x78, 0x01}; // deflate, 32 KiB window, the fastest level
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), head, sizeof head);
     uLong adler = adler32(0, nullptr, 0);
-    for (size_t k = 0; k < count; ++k) {
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), strips[k].bytes.data(), strips[k].bytes.size());
-        adler = adler32_combine(adler, strips[k].adler, z_off_t(strips[k].length));
+    for (size_t k = 0; k < strips->size(); ++k) {
+        const Strip* strip = strips->take(k);
+        if (!strip)
+            return false;
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), strip->bytes.data(), strip->bytes.size());
+        adler = adler32_combine(adler, strip->adler, z_off_t(strip->length));
+        strips->release(k);
     }
     const png_byte tail[4] = {png_byte(adler >> 24), png_byte(adler >> 16), png_byte(adler >> 8), png_byte(adler)};
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), tail, sizeof tail);
@@ -245,17 +309,16 @@ bool writePngStrips(const DibImage& image, const std::vector<PngText>& text, con
     // libpng's own limits, checked before the work of compressing.
     if (image.width > PNG_USER_WIDTH_MAX || image.height > PNG_USER_HEIGHT_MAX)
         return false;
-    std::vector<Strip> strips;
-    if (!compressStrips(image, level, rowsPerStrip, threads, strips))
-        return false;
-
     Output out{&sink, nullptr};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
-    const bool done =
-        info && encodeStrips(png, info, &out, image, chunks.data(), int(chunks.size()), strips.data(), strips.size());
+    bool done = false;
+    if (info) {
+        StripCompressor strips(image, level, rowsPerStrip, threads);
+        done = encodeStrips(png, info, &out, image, chunks.data(), int(chunks.size()), &strips);
+    }
     png_destroy_write_struct(&png, &info);
     if (out.thrown)
         std::rethrow_exception(out.thrown);
@@ -265,7 +328,8 @@ bool writePngStrips(const DibImage& image, const std::vector<PngText>& text, con
 bool writePng(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink, int level)
 {
     // A picture of one strip goes through libpng's rows as it always has; larger ones in
-    // strips compressed side by side, which costs their files about 1 % in size.
+    // strips compressed side by side (their files no larger: the measurements in
+    // bench/png_bench.cpp).
     const int32_t rowsPerStrip = pngRowsPerStrip(image.width);
     if (image.height <= rowsPerStrip)
         return writePngFiltered(image, text, sink, level, defaultPngFilters);
