@@ -30,15 +30,15 @@ void addCentred(Scene& scene, const GalaxyShape& shape, const uint8_t* sprite, i
                                    float(blue)});
 }
 
-// At the frame's resolution each of a star's pixels is the pixel's square, antialiased,
-// so that the crosses keep their arms.
+// At the frame's resolution a star of one pixel is a round dot of its area, and each pixel
+// of a cross the pixel's square, antialiased, so that the crosses keep their arms.
 void addStarPixel(Scene& scene, const GalaxyShape& shape, int32_t x, int32_t y, int32_t red, int32_t green,
-                  int32_t blue)
+                  int32_t blue, bool ofACross = true)
 {
     scene.image.addPixelSaturated(x, y, red, green, blue);
     if (shape.recorded)
         shape.recorded->push_back(
-            {float(x + 0.5), float(y + 0.5), 0.0f, float(red), float(green), float(blue), true});
+            {float(x + 0.5), float(y + 0.5), 0.0f, float(red), float(green), float(blue), ofACross});
 }
 
 int32_t offsetX(int32_t angle, int32_t dist) { return (cosine(angle) * dist) >> 15; }
@@ -205,7 +205,7 @@ void scatterGalaxyStars(Scene& scene, const GalaxyShape& shape)
         const int32_t hr = fr / 2, hg = fg / 2, hb = fb / 2;
         const int32_t kind = scene.nextRandom() % 100;
         if (kind < 40) {
-            addStarPixel(scene, shape, x, y, fr, fg, fb);
+            addStarPixel(scene, shape, x, y, fr, fg, fb, false);
         } else if (kind < 80) {
             addStarPixel(scene, shape, x, y - 1, hr, hg, hb);
             addStarPixel(scene, shape, x - 1, y, hr, hg, hb);
