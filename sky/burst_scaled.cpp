@@ -137,6 +137,15 @@ void paintBurst(ScaledCanvas& c, const BurstCounts& b)
             table[size_t(k) * 256 + size_t(v)] = uint8_t(w > 255 ? 255 : w);
         }
     const double cellW = 1 / f.scale; // a frame pixel in catalogue units
+    // The catalogue's outermost rings are sparse speckles: reduced, a fading edge, not a
+    // drawn circle.
+    const double fadeFrom = b.reach - 2.0, fadeTo = b.reach + 1.0;
+    auto rim = [&](double r) {
+        if (r <= fadeFrom)
+            return 1.0;
+        const double t = scaled::clampUnit((fadeTo - r) / (fadeTo - fadeFrom));
+        return t * t * (3 - 2 * t);
+    };
     const double left = b.centreX - b.reach - 1, right = b.centreX + b.reach + 2;
     const double top = b.centreY - b.reach - 1, bottomEdge = std::min<double>(b.centreY + b.reach + 2, b.bottom);
     const int32_t x0 = scaled::clampInt(scaled::floorInt(f.frameX(left)), 0, c.image.width);
@@ -156,7 +165,7 @@ void paintBurst(ScaledCanvas& c, const BurstCounts& b)
             const double u = f.catalogueX(x) - b.centreX - cellW / 2;
             const double inColumn = overlap(u, cellW, 0, 1);
             const double r = std::hypot(u + cellW / 2 - 0.5, v + cellW / 2 - 0.5);
-            double e = ringAt(s.ring, r);
+            double e = ringAt(s.ring, r) * rim(r);
             if (inRow > 0)
                 e += inRow * along(s.across, b.reach, u + cellW / 2);
             if (inColumn > 0)
