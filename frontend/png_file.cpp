@@ -277,6 +277,23 @@ bool textChunks(const std::vector<PngText>& text, std::vector<png_text>& chunks)
     return true;
 }
 
+// libpng's write structures about encode(png, info, out), then what the sink threw, raised
+// again once they are gone.
+template <typename Encode>
+bool withWriter(const ByteSink& sink, Encode&& encode)
+{
+    Output out{&sink, nullptr};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    const bool done = info && encode(png, info, &out);
+    png_destroy_write_struct(&png, &info);
+    if (out.thrown)
+        std::rethrow_exception(out.thrown);
+    return done;
+}
+
 } // namespace
 
 bool writePngFiltered(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink, int level,
@@ -286,17 +303,9 @@ bool writePngFiltered(const DibImage& image, const std::vector<PngText>& text, c
     if (!image.pixels() || image.width <= 0 || image.height <= 0 || level < 0 || level > 9 ||
         !textChunks(text, chunks))
         return false;
-
-    Output out{&sink, nullptr};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    const bool done = info && encode(png, info, &out, image, chunks.data(), int(chunks.size()), level, filters);
-    png_destroy_write_struct(&png, &info);
-    if (out.thrown)
-        std::rethrow_exception(out.thrown);
-    return done;
+    return withWriter(sink, [&](png_structp png, png_infop info, Output* out) {
+        return encode(png, info, out, image, chunks.data(), int(chunks.size()), level, filters);
+    });
 }
 
 bool writePngStrips(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink, int level,
@@ -309,20 +318,11 @@ bool writePngStrips(const DibImage& image, const std::vector<PngText>& text, con
     // libpng's own limits, checked before the work of compressing.
     if (image.width > PNG_USER_WIDTH_MAX || image.height > PNG_USER_HEIGHT_MAX)
         return false;
-    Output out{&sink, nullptr};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    bool done = false;
-    if (info) {
+    return withWriter(sink, [&](png_structp png, png_infop info, Output* out) {
+        // Out here, not in encodeStrips: libpng's jump leaves that frame.
         StripCompressor strips(image, level, rowsPerStrip, threads);
-        done = encodeStrips(png, info, &out, image, chunks.data(), int(chunks.size()), &strips);
-    }
-    png_destroy_write_struct(&png, &info);
-    if (out.thrown)
-        std::rethrow_exception(out.thrown);
-    return done;
+        return encodeStrips(png, info, out, image, chunks.data(), int(chunks.size()), &strips);
+    });
 }
 
 bool writePng(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink, int level)
