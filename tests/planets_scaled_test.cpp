@@ -233,6 +233,27 @@ TEST(SurfaceTextureScaled, DetailFinerThanTheCataloguesPixels)
     EXPECT_GT(within / 5, 3 * across / 6) << "no detail below the catalogue's pixels";
 }
 
+// Below the catalogue's size the detail finer than its pixels averages out: at 320 x 240
+// the texture is as grainy as the catalogue's texture reduced, its darkening the same.
+TEST(SurfaceTextureScaled, At320x240AsGrainyAsTheCatalogueReduced)
+{
+    auto scene = newTestScene();
+    ASSERT_TRUE(prepareTestScene(*scene, 470, 0xC0C0C0));
+    scene->seedRandom(77);
+    PaintRecord record;
+    scene->record = &record;
+    drawSurfaceTexture(*scene, 320, 240, 120, 0);
+    scene->record = nullptr;
+    TestCanvas canvas(*scene, 320, 240, 0xC0C0C0);
+    canvas.paint(record);
+    const double reduced = grainOf(scene->image, 110, 80, 210, 160, 1, 2);
+    const double painted = grainOf(canvas.image, 110, 80, 210, 160, 1);
+    EXPECT_GT(reduced, 0.5) << "no texture to compare";
+    EXPECT_LE(painted, 1.25 * reduced + 0.25) << "grainier than the catalogue reduced";
+    EXPECT_GE(painted, 0.5 * reduced) << "smoother than the catalogue reduced";
+    EXPECT_LT(blockDifference(scene->image, canvas, 220, 160, 420, 320, 8, 1), 2.0);
+}
+
 // The pixels a disc painter visits: each once, row by row, inside the image and above
 // the catalogue's horizon, weighted so that they add up to the disc's area; a cancelled
 // canvas stops at the next row that is a multiple of 16.
