@@ -327,14 +327,14 @@ bool writePngStrips(const DibImage& image, const std::vector<PngText>& text, con
 
 bool writePng(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink, int level)
 {
-    // A picture of one strip goes through libpng's rows as it always has; larger ones in
-    // strips compressed side by side (their files no larger: the measurements in
+    // Pictures up to the catalogue's size go through libpng's rows as they always have;
+    // larger ones in strips compressed side by side (the measurements in
     // bench/png_bench.cpp).
-    const int32_t rowsPerStrip = pngRowsPerStrip(image.width);
-    if (image.height <= rowsPerStrip)
+    if (int64_t(image.width) * image.height <= pngOneStreamPixels)
         return writePngFiltered(image, text, sink, level, defaultPngFilters);
     const unsigned cores = std::thread::hardware_concurrency();
-    return writePngStrips(image, text, sink, level, rowsPerStrip, int(std::clamp(cores, 1u, pngMaxThreads)));
+    return writePngStrips(image, text, sink, level, pngRowsPerStrip(image.width),
+                          int(std::clamp(cores, 1u, pngMaxThreads)));
 }
 
 } // namespace skyvale

@@ -18,13 +18,16 @@ inline constexpr int defaultPngFilters = PNG_FILTER_SUB;
 bool writePngFiltered(const DibImage& image, const std::vector<PngText>& text, const ByteSink& sink, int level,
                       int filters);
 
-// writePng's rows a strip for pictures `width` wide: about a megabyte of filtered bytes, so
-// that a strip's fresh dictionary costs little and a 1920 x 1080 picture still has six.
-// The catalogue picture is a single strip.
+// Pictures of up to this many pixels (the catalogue's) go through libpng's rows as one
+// stream; larger ones in strips.
+inline constexpr int64_t pngOneStreamPixels = 640 * 480;
+// writePng's rows a strip for pictures `width` wide: about 256 KiB of filtered bytes, so
+// that a strip's fresh dictionary costs little (its files are no larger) and a 1920 x 1080
+// picture has 24 to share among the cores.
 inline int32_t pngRowsPerStrip(int32_t width)
 {
     const int64_t rowBytes = 1 + 3 * int64_t(width);
-    return int32_t(std::max<int64_t>(1, (int64_t(1) << 20) / rowBytes));
+    return int32_t(std::max<int64_t>(1, (int64_t(1) << 18) / rowBytes));
 }
 // More threads than this gain little (the writing itself is serial).
 inline constexpr unsigned pngMaxThreads = 16;

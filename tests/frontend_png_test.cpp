@@ -171,23 +171,45 @@ TEST(PngFile, PicturesInStripsComeBackExactly)
             }
 }
 
-// A picture taller than a strip goes in strips (the catalogue's size in one), and both
-// come back exactly.
-TEST(PngFile, TallPicturesGoInStripsAndComeBackExactly)
+// A picture larger than the catalogue's goes in strips (the catalogue's size, either way
+// up, in libpng's one stream), and both come back exactly.
+TEST(PngFile, LargerPicturesGoInStripsAndComeBackExactly)
 {
-    DibImage image;
-    fillPattern(image, 640, 3 * pngRowsPerStrip(640) + 5);
-    const auto file = encoded(image);
-    expectSamePicture(image, file);
-    // One IDAT chunk a strip, with the stream's head and its checksum in chunks of their own.
-    size_t idat = 0;
-    for (size_t at = 8; at + 8 <= file.size();) {
-        const size_t length = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
-        idat += std::memcmp(&file[at + 4], "IDAT", 4) == 0;
-        at += 12 + length;
+    const struct {
+        int32_t width, height;
+        size_t strips; // 0: one stream
+    } cases[] = {
+        {640, 480, 0},
+        {480, 640, 0},
+        {641, 480, size_t((480 + pngRowsPerStrip(641) - 1) / pngRowsPerStrip(641))},
+        {2000, 5 * pngRowsPerStrip(2000) + 5, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        DibImage image;
+        fillPattern(image, c.width, c.height);
+        const auto file = encoded(image);
+        expectSamePicture(image, file);
+        // Strips make an IDAT chunk each, after one of the stream's two-byte head and before
+        // one of its checksum; libpng's stream fills chunks of its own size.
+        std::vector<size_t> idat;
+        for (size_t at = 8; at + 8 <= file.size();) {
+            const size_t length =
+                size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+            if (std::memcmp(&file[at + 4], "IDAT", 4) == 0)
+                idat.push_back(length);
+            at += 12 + length;
+        }
+        ASSERT_FALSE(idat.empty());
+        if (c.strips == 0) {
+            EXPECT_NE(idat.front(), 2u) << "in strips";
+        } else {
+            EXPECT_EQ(idat.front(), 2u);
+            EXPECT_EQ(idat.back(), 4u);
+            EXPECT_EQ(idat.size(), c.strips + 2);
+        }
     }
-    EXPECT_EQ(idat, 4u + 2u);
-    EXPECT_EQ(pngRowsPerStrip(640), (1 << 20) / 1921);
+    EXPECT_EQ(pngRowsPerStrip(640), (1 << 18) / 1921);
     EXPECT_EQ(pngRowsPerStrip(1000000), 1);
 }
 
