@@ -101,12 +101,13 @@ struct FormRow {
 FormRow formRow(const Form& f, double v)
 {
     FormRow r;
-    const double reach = f.outline ? outlineReach : fillEdge;
-    // The first-order distance is exact on the curve and errs far from it: a pixel's
-    // margin either side keeps the skipped parts right.
-    if (!chordOf(f, std::max(f.b1, f.b2), reach + 1, v, r.outer0, r.outer1))
+    // The first-order distance is exact on the curve; inside it reads more than the true
+    // one, outside less (by a share that grows as the form gets smaller), so the outer
+    // chord takes a margin and the inner one none.
+    const double reach = f.outline ? outlineReach + 1 : fillEdge + 0.5;
+    if (!chordOf(f, std::max(f.b1, f.b2), reach, v, r.outer0, r.outer1))
         return r;
-    if (!f.outline && !chordOf(f, std::min(f.b1, f.b2), -(fillEdge + 1), v, r.inner0, r.inner1))
+    if (!f.outline && !chordOf(f, std::min(f.b1, f.b2), -(fillEdge + 0.05), v, r.inner0, r.inner1))
         r.inner0 = 1, r.inner1 = 0;
     return r;
 }
@@ -176,29 +177,86 @@ void paintCraterSpot(ScaledCanvas& c, const CraterSpot& spot)
         const double innerLimb = limb - 0.5 > 0 && (limb - 0.5) * (limb - 0.5) > fy * fy
                                      ? std::sqrt((limb - 0.5) * (limb - 0.5) - fy * fy)
                                      : -1;
-        uint8_t* p = c.image.at(std::max(x0, 0), y);
-        for (int32_t x = x0; x <= x1; ++x, p += 3) {
-            const double u = f.catalogueX(x);
-            double gain = 1;
+        // The row in stretches where no form changes how it acts (outside, wholly inside a
+        // fill, or on an edge) and the limb is either wholly in or not: a stretch with no
+        // edge and wholly in takes one factor.
+        int32_t cuts[16];
+        int32_t n = 0;
+        auto cutAt = [&](double u) {
+            const double fx = f.frameX(u) - 0.5;
+            cuts[n++] = scaled::clampInt(fx >= x1 + 1 ? x1 + 1 : scaled::floorInt(fx) + 1, x0, x1 + 1);
+        };
+        for (int32_t i = 0; i < spot.count; ++i) {
+            if (spans[i].outer0 > spans[i].outer1)
+                continue;
+            cutAt(spans[i].outer0), cutAt(spans[i].outer1 + 1e-9);
+            if (spans[i].inner0 <= spans[i].inner1)
+                cutAt(spans[i].inner0), cutAt(spans[i].inner1 + 1e-9);
+        }
+        if (innerLimb > 0) {
+            cuts[n++] = scaled::clampInt(scaled::floorInt(limbX - innerLimb - 0.5) + 1, x0, x1 + 1);
+            cuts[n++] = scaled::clampInt(scaled::floorInt(limbX + innerLimb - 0.5) + 1, x0, x1 + 1);
+        }
+        cuts[n++] = x0;
+        cuts[n++] = x1 + 1;
+        std::sort(cuts, cuts + n);
+        for (int32_t c0 = 0; c0 + 1 < n; ++c0) {
+            const int32_t a = cuts[c0], b = cuts[c0 + 1];
+            if (a >= b)
+                continue;
+            // How each form acts on the stretch, from its first pixel.
+            const double ua = f.catalogueX(a);
+            double steady = 1;
+            bool edge = false;
             for (int32_t i = 0; i < spot.count; ++i) {
                 const FormRow& r = spans[i];
-                if (u < r.outer0 || u > r.outer1)
+                if (ua < r.outer0 || ua > r.outer1)
                     continue;
-                const Form& form = forms[i];
-                gain *= 1 + form.gain * (u >= r.inner0 && u <= r.inner1 ? 1.0 : weightAt(form, u, v));
+                if (ua >= r.inner0 && ua <= r.inner1)
+                    steady *= 1 + forms[i].gain;
+                else
+                    edge = true;
             }
-            if (gain == 1)
+            const double fa = a + 0.5 - limbX, fb = b - 0.5 - limbX;
+            const bool inLimb = innerLimb > 0 && fa > -innerLimb && fb < innerLimb && rows >= 1;
+            uint8_t* p = c.image.at(a, y);
+            if (!edge && inLimb) {
+                if (steady == 1)
+                    continue;
+                const auto k = int32_t(steady * 4096 + 0.5);
+                for (int32_t x = a; x < b; ++x, p += 3)
+                    for (int32_t ch = 0; ch < 3; ++ch) {
+                        const int32_t w = (p[ch] * k + 2048) >> 12;
+                        p[ch] = uint8_t(w > 255 ? 255 : w);
+                    }
                 continue;
-            const double fx = x + 0.5 - limbX;
-            const double inside =
-                (fx > -innerLimb && fx < innerLimb ? 1 : scaled::clampUnit(limb + 0.5 - std::sqrt(fx * fx + fy * fy))) *
-                rows;
-            if (inside <= 0)
-                continue;
-            const double k = 1 + (gain - 1) * inside;
-            p[0] = scaled::toByte(p[0] * k);
-            p[1] = scaled::toByte(p[1] * k);
-            p[2] = scaled::toByte(p[2] * k);
+            }
+            for (int32_t x = a; x < b; ++x, p += 3) {
+                const double u = f.catalogueX(x);
+                double gain = 1;
+                for (int32_t i = 0; i < spot.count; ++i) {
+                    const FormRow& r = spans[i];
+                    if (u < r.outer0 || u > r.outer1)
+                        continue;
+                    const Form& form = forms[i];
+                    gain *= 1 + form.gain * (u >= r.inner0 && u <= r.inner1 ? 1.0 : weightAt(form, u, v));
+                }
+                if (gain == 1)
+                    continue;
+                const double fx = x + 0.5 - limbX;
+                const double inside = (fx > -innerLimb && fx < innerLimb
+                                           ? 1
+                                           : scaled::clampUnit(limb + 0.5 - std::sqrt(fx * fx + fy * fy))) *
+                                      rows;
+                if (inside <= 0)
+                    continue;
+                // In 1/4096, rounded as toByte rounds.
+                const auto k = int32_t((1 + (gain - 1) * inside) * 4096 + 0.5);
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    const int32_t w = (p[ch] * k + 2048) >> 12;
+                    p[ch] = uint8_t(w > 255 ? 255 : w);
+                }
+            }
         }
     }
 }
