@@ -31,6 +31,18 @@ struct Planets {
 
 // Real pictures' set-ups (giant bodies and large planets, with and without a sun, by day
 // and by night); the planets are painted over a plain sky while recording.
+// A texture of radius 120 on a grey scene, painted while recording.
+bool recordTexture(Scene& scene, PaintRecord& record)
+{
+    if (!prepareTestScene(scene, 470, 0xC0C0C0))
+        return false;
+    scene.seedRandom(77);
+    scene.record = &record;
+    drawSurfaceTexture(scene, 320, 240, 120, 0);
+    scene.record = nullptr;
+    return true;
+}
+
 const std::vector<Planets> pictures = {
     {108, false, true}, {12345, true, true}, {1, false, false}, {9, false, false}, {2, true, true},
     {6, false, true},   {12, true, true},    {10, true, false},
@@ -147,11 +159,7 @@ TEST(SphereScaled, GrainAt320x240IsTheCatalogueReduced)
         canvas.paint(record);
         // Rows through the middle of the disc, the terminator about a third of the way across.
         for (int32_t ch = 0; ch < 3; ++ch) {
-            const double reduced = grainOf(scene->image, 100, 90, 220, 150, ch, 2);
-            const double painted = grainOf(canvas.image, 100, 90, 220, 150, ch);
-            EXPECT_GT(reduced, 0.3) << "no grain to compare";
-            EXPECT_LE(painted, 1.25 * reduced + 0.25) << "grainier than the catalogue reduced, channel " << ch;
-            EXPECT_GE(painted, 0.5 * reduced) << "smoother than the catalogue reduced, channel " << ch;
+            expectGrainAsReduced(scene->image, canvas, 100, 90, 220, 150, ch, 0.5, 0.3);
             // The light block by block, against a sphere of 60 levels' range.
             EXPECT_LT(blockDifference(scene->image, canvas, 200, 180, 440, 300, 8, ch), 2.5);
         }
@@ -195,12 +203,8 @@ TEST(SphereScaled, BodiesContinueBeyondTheCore)
 TEST(SurfaceTextureScaled, DetailFinerThanTheCataloguesPixels)
 {
     auto scene = newTestScene();
-    ASSERT_TRUE(prepareTestScene(*scene, 470, 0xC0C0C0));
-    scene->seedRandom(77);
     PaintRecord record;
-    scene->record = &record;
-    drawSurfaceTexture(*scene, 320, 240, 120, 0);
-    scene->record = nullptr;
+    ASSERT_TRUE(recordTexture(*scene, record));
     ASSERT_EQ(record.operations.size(), 1u);
     TestCanvas canvas(*scene, 3840, 2880, 0xC0C0C0);
     canvas.paint(record);
@@ -238,19 +242,11 @@ TEST(SurfaceTextureScaled, DetailFinerThanTheCataloguesPixels)
 TEST(SurfaceTextureScaled, At320x240AsGrainyAsTheCatalogueReduced)
 {
     auto scene = newTestScene();
-    ASSERT_TRUE(prepareTestScene(*scene, 470, 0xC0C0C0));
-    scene->seedRandom(77);
     PaintRecord record;
-    scene->record = &record;
-    drawSurfaceTexture(*scene, 320, 240, 120, 0);
-    scene->record = nullptr;
+    ASSERT_TRUE(recordTexture(*scene, record));
     TestCanvas canvas(*scene, 320, 240, 0xC0C0C0);
     canvas.paint(record);
-    const double reduced = grainOf(scene->image, 110, 80, 210, 160, 1, 2);
-    const double painted = grainOf(canvas.image, 110, 80, 210, 160, 1);
-    EXPECT_GT(reduced, 0.5) << "no texture to compare";
-    EXPECT_LE(painted, 1.25 * reduced + 0.25) << "grainier than the catalogue reduced";
-    EXPECT_GE(painted, 0.5 * reduced) << "smoother than the catalogue reduced";
+    expectGrainAsReduced(scene->image, canvas, 110, 80, 210, 160, 1, 0.5, 0.5);
     EXPECT_LT(blockDifference(scene->image, canvas, 220, 160, 420, 320, 8, 1), 2.0);
 }
 

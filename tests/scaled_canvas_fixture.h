@@ -108,3 +108,17 @@ inline double grainOf(const DibImage& image, int32_t x0, int32_t y0, int32_t x1,
             total += std::abs(at(x + 1, y) - at(x, y));
     return pairs ? total / double(pairs) : 0;
 }
+
+// Expects a frame at half the catalogue's size to be, over [x0, x1) x [y0, y1) of its
+// pixels, as grainy as the catalogue picture reduced to it: not more than a quarter more
+// (and a quarter of a level), nor less than `least` of it; the catalogue's grain there
+// above `some`.
+inline void expectGrainAsReduced(const DibImage& catalogue, const TestCanvas& canvas, int32_t x0, int32_t y0,
+                                 int32_t x1, int32_t y1, int32_t channel, double least, double some)
+{
+    const double reduced = grainOf(catalogue, x0, y0, x1, y1, channel, 2);
+    const double painted = grainOf(canvas.image, x0, y0, x1, y1, channel);
+    EXPECT_GT(reduced, some) << "no grain to compare, channel " << channel;
+    EXPECT_LE(painted, 1.25 * reduced + 0.25) << "grainier than the catalogue reduced, channel " << channel;
+    EXPECT_GE(painted, least * reduced) << "smoother than the catalogue reduced, channel " << channel;
+}

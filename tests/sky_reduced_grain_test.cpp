@@ -31,10 +31,7 @@ TEST(ReducedGrain, TheSkyAt320x240IsTheCatalogueReduced)
         canvas.paint(record);
         const int32_t rows = scene->state.horizonY / 2 - 2;
         for (int32_t ch = 0; ch < 3; ++ch) {
-            const double reduced = grainOf(scene->image, 0, 0, 320, rows, ch, 2);
-            const double painted = grainOf(canvas.image, 0, 0, 320, rows, ch);
-            EXPECT_LE(painted, 1.25 * reduced + 0.25) << "grainier than the catalogue reduced, channel " << ch;
-            EXPECT_GE(painted, 0.6 * reduced) << "smoother than the catalogue reduced, channel " << ch;
+            expectGrainAsReduced(scene->image, canvas, 0, 0, 320, rows, ch, 0.6, 0);
         }
     }
     EXPECT_EQ(tried, 3);
@@ -66,11 +63,7 @@ TEST(ReducedGrain, SpeckledLightAt320x240IsTheCatalogueReduced)
     scene->record = nullptr;
     TestCanvas canvas(*scene, 320, 240, 0x707070);
     canvas.paint(record);
-    const double reduced = grainOf(scene->image, 130, 70, 190, 130, 1, 2);
-    const double painted = grainOf(canvas.image, 130, 70, 190, 130, 1);
-    EXPECT_GT(reduced, 1.0) << "no speckles to compare";
-    EXPECT_LE(painted, 1.25 * reduced + 0.25) << "grainier than the catalogue reduced";
-    EXPECT_GE(painted, 0.6 * reduced) << "smoother than the catalogue reduced";
+    expectGrainAsReduced(scene->image, canvas, 130, 70, 190, 130, 1, 0.6, 1.0);
     for (int32_t ch = 0; ch < 3; ++ch)
         EXPECT_LT(blockDifference(scene->image, canvas, 256, 136, 384, 264, 8, ch), 2.0);
 }
