@@ -96,3 +96,86 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+namespace {
+
+// Writing a picture at a frame's size as PNG against writing it as BMP, both into memory
+// (a reused buffer, as a file's pages would take them): four bench pictures painted at
+// W x H, and per picture the better of two rounds. png_over_bmp is what a PNG costs more
+// than a BMP from the painting on, (paint + PNG) / (paint + BMP) - 1. The third argument
+// 0 writes every picture as one stream through libpng's rows (as pictures of one strip
+// are written), 1 as writePng does. Strips go side by side on the cores the process may
+// use: give it one (taskset -c 2) or several (taskset -c 2-9).
+void BM_PngAtSize(benchmark::State& state)
+{
+    const auto width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    const bool strips = state.range(2) != 0;
+    const SceneHandle scene = newScene(width, height);
+    if (!scene) {
+        state.SkipWithError("no memory for the picture");
+        return;
+    }
+    std::vector<uint8_t> file;
+    size_t at = 0;
+    const ByteSink into = [&file, &at](const uint8_t* data, size_t n) {
+        if (at + n > file.size())
+            file.resize(at + n);
+        std::memcpy(file.data() + at, data, n);
+        at += n;
+        return true;
+    };
+    using clock = std::chrono::steady_clock;
+    auto since = [](clock::time_point t) { return std::chrono::duration<double, std::milli>(clock::now() - t).count(); };
+    double paint = 0, bmp = 0, png = 0, ratio = 0;
+    const int32_t numbers[] = {7954, 8093, 3969, 12345};
+    for (auto _ : state) {
+        for (int32_t number : numbers) {
+            double best[3] = {1e300, 1e300, 1e300};
+            size_t sizes[2] = {0, 0};
+            for (int round = 0; round < 2; ++round) {
+                auto start = clock::now();
+                int32_t n = number;
+                generateScene(*scene, n);
+                best[0] = std::min(best[0], since(start));
+                at = 0;
+                start = clock::now();
+                if (!writeBmp(sceneImage(*scene), into)) {
+                    state.SkipWithError("the BMP writer failed");
+                    return;
+                }
+                best[1] = std::min(best[1], since(start));
+                sizes[0] = at;
+                at = 0;
+                start = clock::now();
+                if (!(strips ? writePng(sceneImage(*scene), {}, into)
+                             : writePngFiltered(sceneImage(*scene), {}, into, defaultPngLevel, defaultPngFilters))) {
+                    state.SkipWithError("the encoder failed");
+                    return;
+                }
+                best[2] = std::min(best[2], since(start));
+                sizes[1] = at;
+            }
+            paint += best[0], bmp += best[1], png += best[2];
+            ratio += double(sizes[1]) / double(sizes[0]);
+        }
+    }
+    const double pictures = double(std::size(numbers) * state.iterations());
+    state.counters["paint_ms"] = paint / pictures;
+    state.counters["bmp_ms"] = bmp / pictures;
+    state.counters["png_ms"] = png / pictures;
+    state.counters["png_over_bmp"] = (paint + png) / (paint + bmp) - 1;
+    state.counters["size_ratio"] = ratio / pictures;
+}
+BENCHMARK(BM_PngAtSize)
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 1})
+    ->Args({7680, 4320, 0})
+    ->Args({7680, 4320, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

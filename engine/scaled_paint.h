@@ -23,6 +23,18 @@ inline int32_t floorInt(double v)
 }
 inline uint8_t toByte(double v) { return uint8_t(v <= 0 ? 0 : v >= 255 ? 255 : int32_t(v + 0.5)); }
 
+// Samples a side that a frame pixel takes of a grained layer: a frame smaller than the
+// catalogue's takes as many as the catalogue pixels it spans (up to 4), each with its own
+// grain, so that the dither averages out as in the catalogue picture reduced; others one.
+inline constexpr int32_t maxSubsamples = 4;
+inline int32_t subsamplesFor(double scale)
+{
+    int32_t n = 1;
+    while (n < maxSubsamples && n * scale < 1 - 1e-9)
+        ++n;
+    return n;
+}
+
 inline uint32_t rgb(int32_t r, int32_t g, int32_t b) { return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b); }
 inline int32_t red(uint32_t c) { return int32_t((c >> 16) & 0xFF); }
 inline int32_t green(uint32_t c) { return int32_t((c >> 8) & 0xFF); }

@@ -5,6 +5,7 @@
 #include "engine/scene.h"
 #include "planets/big_planet.h"
 #include "engine/ellipse.h"
+#include "planets/crater_spot_scaled.h"
 #include "planets/sphere.h"
 #include "planets/surface_texture.h"
 
@@ -37,11 +38,27 @@ void drawMoonCrater(Scene& scene, int32_t distance, int32_t angle, int32_t size,
     const int32_t my = centerY + ((distance * sine(angle)) >> 15);
     const int32_t k = (scene.nextRandom() & 1) + grain / 2;
     const int32_t across = angle + 512;
-    if (rim == 1)
+    // At other sizes the three marks are one soft spot, recorded here in place of the marks.
+    PaintRecord* const record = scene.record;
+    CraterSpot spot;
+    spot.band = moonBand;
+    spot.clipX = centerX, spot.clipY = centerY, spot.clipRadius = radius;
+    scene.record = nullptr;
+    if (rim == 1) {
+        if (record)
+            spot.parts[spot.count++] = predictCraterPart(scene, mx, my, size - 1, inner - 1, outer - 1, across, -1);
         brightenEllipse(scene, mx, my, size - 1, inner - 1, outer - 1, moonBand, across, -1, centerX, centerY, radius);
+    }
     // A darkened floor, and the same ellipse brightened one pixel up and to the right.
+    if (record)
+        spot.parts[spot.count++] = predictCraterPart(scene, mx, my, size, inner, outer, across, -k);
     brightenEllipse(scene, mx, my, size, inner, outer, moonBand, across, -k, centerX, centerY, radius);
+    if (record)
+        spot.parts[spot.count++] = predictCraterPart(scene, mx + 1, my - 1, size, inner, outer, across, k);
     brightenEllipse(scene, mx + 1, my - 1, size, inner, outer, moonBand, across, k, centerX, centerY, radius);
+    scene.record = record;
+    if (record)
+        recordCraterSpot(scene, spot);
 }
 
 void drawMoonCraters(Scene& scene, int32_t centerX, int32_t centerY, int32_t radius, int32_t grain)

@@ -97,7 +97,10 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
     const int32_t k[3] = {int32_t(t.colour & 0xFF), int32_t((t.colour >> 8) & 0xFF), int32_t((t.colour >> 16) & 0xFF)};
     // The swirls come in below the catalogue's texel: a warp of a third of a texel at the
     // size of a catalogue pixel, and a grain of half that size.
-    const double warpAmount = 0.35;
+    // Below the catalogue's size that detail is finer than a frame pixel, which averages it
+    // away (sampled, it would be grain the catalogue reduced does not have).
+    const double detail = s < 1 ? 0 : 1;
+    const double warpAmount = 0.35 * detail, grainAmount = 0.25 * detail;
     std::vector<float> values;
 
     disc.forEachRow(c, [&](const planets::DiscRow& row) {
@@ -115,7 +118,7 @@ void paintSurfaceTexture(ScaledCanvas& c, const SurfaceTextureRecord& t)
             const double u = u0 + (x - x0) * du;
             const double tx = (u - left - 0.5) / 2;
             const double wx = DetailTile::at(rowX, u) * warpAmount, wy = DetailTile::at(rowY, u) * warpAmount;
-            const double value = noise.at(tx + wx, ty + wy) * (1 + 0.25 * DetailTile::at(rowGrain, 2 * u));
+            const double value = noise.at(tx + wx, ty + wy) * (1 + grainAmount * DetailTile::at(rowGrain, 2 * u));
             values[size_t(x - x0)] = float(value);
         }
         if (stride == 2)

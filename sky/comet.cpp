@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/scene.h"
+#include "sky/burst_scaled.h"
 #include "sky/glow_scaled.h"
 
 namespace skyvale::engine {
@@ -18,7 +19,7 @@ void glowBurst(Scene& scene, int32_t cx, int32_t cy, int32_t firstRadius, int32_
     const int32_t xMin = scene.state.xMin;
     const int32_t xMax = scene.state.xMax;
     const int32_t horizonY = scene.state.horizonY;
-    std::vector<Hit> hits;
+    BurstCounts counts(cx, cy, scene.record ? maxRadius : 0, factor, horizonY);
     for (int32_t end = step; end <= maxRadius; end += step) {
         for (int32_t i = firstRadius; i <= end; ++i) {
             for (int32_t off = 0; off < 2048; off += 20) {
@@ -30,13 +31,12 @@ void glowBurst(Scene& scene, int32_t cx, int32_t cy, int32_t firstRadius, int32_
                 if (px >= xMin && px <= xMax && py >= 0 && py < horizonY)
                     scene.image.scalePixel(px, py, factor);
                 if (scene.record)
-                    hits.push_back({float(cx + 0.5 + cosine(angle) * double(i) / 32768),
-                                    float(cy + 0.5 + sine(angle) * double(i) / 32768)});
+                    counts.add(px, py);
             }
         }
     }
     if (scene.record)
-        recordHits(scene, std::move(hits), factor, horizonY);
+        recordBurst(scene, std::move(counts));
 }
 
 void paintComet(Scene& scene)

@@ -30,9 +30,15 @@ void addCentred(Scene& scene, const GalaxyShape& shape, const uint8_t* sprite, i
                                    float(blue)});
 }
 
-void addStarPixel(Scene& scene, const GalaxyShape&, int32_t x, int32_t y, int32_t red, int32_t green, int32_t blue)
+// At the frame's resolution a star of one pixel is a round dot of its area, and each pixel
+// of a cross the pixel's square, antialiased, so that the crosses keep their arms.
+void addStarPixel(Scene& scene, const GalaxyShape& shape, int32_t x, int32_t y, int32_t red, int32_t green,
+                  int32_t blue, bool ofACross = true)
 {
     scene.image.addPixelSaturated(x, y, red, green, blue);
+    if (shape.recorded)
+        shape.recorded->push_back(
+            {float(x + 0.5), float(y + 0.5), 0.0f, float(red), float(green), float(blue), ofACross});
 }
 
 int32_t offsetX(int32_t angle, int32_t dist) { return (cosine(angle) * dist) >> 15; }
@@ -199,7 +205,7 @@ void scatterGalaxyStars(Scene& scene, const GalaxyShape& shape)
         const int32_t hr = fr / 2, hg = fg / 2, hb = fb / 2;
         const int32_t kind = scene.nextRandom() % 100;
         if (kind < 40) {
-            addStarPixel(scene, shape, x, y, fr, fg, fb);
+            addStarPixel(scene, shape, x, y, fr, fg, fb, false);
         } else if (kind < 80) {
             addStarPixel(scene, shape, x, y - 1, hr, hg, hb);
             addStarPixel(scene, shape, x - 1, y, hr, hg, hb);
@@ -218,18 +224,6 @@ void scatterGalaxyStars(Scene& scene, const GalaxyShape& shape)
             addStarPixel(scene, shape, x + 2, y, qr, qg, qb);
             addStarPixel(scene, shape, x, y + 1, hr, hg, hb);
             addStarPixel(scene, shape, x + 1, y + 1, hr, hg, hb);
-        }
-        if (shape.recorded) {
-            // At the frame's resolution a cross is a soft round star holding the same light:
-            // the centre pixel as a disc, the arms as a glow about it.
-            const float full[3] = {float(fr), float(fg), float(fb)};
-            const float half[3] = {float(hr), float(hg), float(hb)};
-            if (kind < 40)
-                addSoftStar(*shape.recorded, x + 0.5, y + 0.5, full, 0);
-            else if (kind < 80)
-                addSoftStar(*shape.recorded, x + 0.5, y + 0.5, full, 4);
-            else
-                addSoftStar(*shape.recorded, x + 1.0, y + 0.5, half, 9); // 2 x 1.5 + 4 + 2 x 0.5 - 1 halves
         }
     }
 }

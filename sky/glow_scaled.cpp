@@ -45,7 +45,15 @@ Box boxAround(const Frame& f, int32_t width, int32_t height, double x, double y,
             scaled::clampInt(scaled::floorInt(f.frameY(y + r)), -1, height - 1)};
 }
 
-// The centre pixel of a one-pixel sprite, as a disc of the same area.
+// How much of frame pixel (x, y) a square of half side h about (cx, cy) covers.
+double squareCoverage(int32_t x, int32_t y, double cx, double cy, double h)
+{
+    const double w = std::max(0.0, std::min(x + 1.0, cx + h) - std::max(double(x), cx - h));
+    const double t = std::max(0.0, std::min(y + 1.0, cy + h) - std::max(double(y), cy - h));
+    return w * t;
+}
+
+// The centre pixel of a one-pixel sprite, as a disc of the same area (or its square).
 void paintPointGlow(ScaledCanvas& c, const GlowSpot& spot)
 {
     const Frame& f = c.frame;
@@ -53,10 +61,58 @@ void paintPointGlow(ScaledCanvas& c, const GlowSpot& spot)
     const Box b = boxAround(f, c.image.width, c.image.height, spot.x, spot.y, 0.5641895835477563 + 2 / f.scale);
     for (int32_t y = b.y0; y <= b.y1; ++y)
         for (int32_t x = b.x0; x <= b.x1; ++x) {
-            const double a = scaled::discCoverage(x, y, cx, cy, r);
+            const double a = spot.square ? squareCoverage(x, y, cx, cy, f.scale / 2) : scaled::discCoverage(x, y, cx, cy, r);
             if (a > 0)
                 scaled::addScaled(c.image, x, y, spot.red * a, spot.green * a, spot.blue * a);
         }
+}
+
+// Hits in a frame smaller than the catalogue's: each is s^2 of a hit on the pixel it falls
+// in, so that a pixel takes the mean of the catalogue pixels it spans (not a few of them
+// at full strength, which reads as grain). A pixel's hits compound as the catalogue's do.
+void paintHitsReduced(ScaledCanvas& c, const std::vector<Hit>& hits, int32_t factor, int32_t bottom)
+{
+    const Frame& f = c.frame;
+    const int32_t w = c.image.width, h = c.image.height;
+    std::vector<float> counts(size_t(w) * size_t(h), 0.0f);
+    const float share = float(f.scale * f.scale);
+    float most = 0;
+    for (const Hit& hit : hits) {
+        if (hit.y >= bottom)
+            continue;
+        const int32_t x = scaled::floorInt(f.frameX(hit.x)), y = scaled::floorInt(f.frameY(hit.y));
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            continue;
+        float& n = counts[size_t(y) * size_t(w) + size_t(x)];
+        n += share;
+        most = std::max(most, n);
+    }
+    if (most <= 0)
+        return;
+    // k whole hits, rounding each time as scalePixel does: table[k][v].
+    const int32_t whole = int32_t(most) + 1;
+    std::vector<uint8_t> table(size_t(whole + 1) * 256);
+    for (int32_t v = 0; v < 256; ++v)
+        table[size_t(v)] = uint8_t(v);
+    for (int32_t k = 1; k <= whole; ++k)
+        for (int32_t v = 0; v < 256; ++v) {
+            const int32_t r = (table[size_t(k - 1) * 256 + size_t(v)] * factor + 128) >> 8;
+            table[size_t(k) * 256 + size_t(v)] = uint8_t(r < 0 ? 0 : r > 255 ? 255 : r);
+        }
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = c.image.at(0, y);
+        const float* n = counts.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x, p += 3) {
+            if (n[x] <= 0)
+                continue;
+            const auto k = size_t(n[x]);
+            const double t = n[x] - double(k);
+            const uint8_t* lo = table.data() + k * 256;
+            const uint8_t* hi = lo + 256;
+            for (int ch = 0; ch < 3; ++ch)
+                p[ch] = scaled::toByte(lo[p[ch]] + (hi[p[ch]] - lo[p[ch]]) * t);
+        }
+    }
 }
 
 } // namespace
@@ -214,17 +270,6 @@ void paintGlowField(ScaledCanvas& c, const std::vector<GlowSpot>& spots)
         paintGlow(c, s);
 }
 
-void addSoftStar(std::vector<GlowSpot>& spots, double x, double y, const float core[3], float haloPixels)
-{
-    spots.push_back({float(x), float(y), 0.0f, core[0], core[1], core[2]});
-    if (haloPixels <= 0)
-        return;
-    // A parabola of radius c (catalogue pixels) holds k * pi * c^2 / 2 of its peak.
-    const float c = 1.6f;
-    const float share = haloPixels / (energyCorrection(c) * 3.14159265f * c * c / 2);
-    spots.push_back({float(x), float(y), c, core[0] * share, core[1] * share, core[2] * share});
-}
-
 void recordGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, int32_t red, int32_t green, int32_t blue)
 {
     if (radius < 1)
@@ -256,6 +301,10 @@ void recordHits(Scene& scene, std::vector<Hit> hits, int32_t factor, int32_t bot
 {
     scene.record->add([hits = std::move(hits), factor, bottom](ScaledCanvas& c) {
         const Frame& f = c.frame;
+        if (f.scale < 1) {
+            paintHitsReduced(c, hits, factor, bottom);
+            return;
+        }
         // Each catalogue hit covered one catalogue pixel: s^2 hits spread over that pixel's
         // place keep the brightening per area, at the frame's resolution.
         const double perHit = f.scale * f.scale;

@@ -18,6 +18,7 @@ struct GlowSpot {
     float red = 0;
     float green = 0;
     float blue = 0;
+    bool square = false; // c = 0 only: the catalogue pixel's square itself, not a disc
 };
 // One hit of a brightening scatter, at its exact place in catalogue units.
 struct Hit {
@@ -27,13 +28,10 @@ struct Hit {
 
 void recordGlow(Scene& scene, int32_t x, int32_t y, int32_t radius, int32_t red, int32_t green, int32_t blue);
 void recordDisc(Scene& scene, int32_t x, int32_t y, int32_t n, uint32_t colour);
-// Hits that multiply a pixel by factor / 256 each; those at or below the catalogue row
-// `bottom` are dropped, as the catalogue drops them.
-// A star of the galaxy: a disc of the catalogue pixel's area in `core`, and a narrow glow
-// holding `haloPixels` more pixels of `core` light about it.
-void addSoftStar(std::vector<GlowSpot>& spots, double x, double y, const float core[3], float haloPixels);
 // Glows added together in one pass (the sum is added once, with saturation).
 void recordGlowField(Scene& scene, std::vector<GlowSpot> spots);
+// Hits that multiply a pixel by factor / 256 each; those at or below the catalogue row
+// `bottom` are dropped, as the catalogue drops them.
 void recordHits(Scene& scene, std::vector<Hit> hits, int32_t factor, int32_t bottom);
 
 // Many glows added together, painted through a grid of their sum (for the galaxy's

@@ -14,6 +14,33 @@ namespace {
 constexpr uint32_t gradientSalt = 0x101;
 constexpr uint32_t extraStarSalt = 0x102;
 
+// A row of a frame smaller than the catalogue's: n x n samples a pixel, each dithered
+// with its own grain, their colours averaged.
+void paintGradientRowSampled(ScaledCanvas& c, const SkyGradientRecord& g, int32_t y, int32_t n)
+{
+    const Frame& f = c.frame;
+    const double step = 1.0 / n, invScale = 1 / f.scale;
+    const int32_t count = n * n;
+    std::vector<int32_t> sums(size_t(3 * c.image.width), 0);
+    for (int32_t j = 0; j < n; ++j) {
+        const double v = f.catalogueY(y) + ((j + 0.5) * step - 0.5) * invScale;
+        const double rowAcc = g.start * 256.0 + g.rowStep * (g.horizonY + 0.5 - v);
+        RowGrain noise(c.grain, gradientSalt, y * n + j);
+        for (int32_t x = 0; x < c.image.width; ++x)
+            for (int32_t i = 0; i < n; ++i) {
+                const double u = f.catalogueX(x) + ((i + 0.5) * step - 0.5) * invScale;
+                const int32_t acc = scaled::floorInt(rowAcc + g.colStep * (u - 0.5));
+                const int32_t grain = g.grain > 0 ? noise.below(g.grain) : 0;
+                const auto& e = c.palette.entries[uint32_t(scaled::clampInt((acc + grain) >> 8, 32, 63))];
+                int32_t* sum = &sums[size_t(3 * x)];
+                sum[0] += e[0], sum[1] += e[1], sum[2] += e[2];
+            }
+    }
+    uint8_t* p = c.image.at(0, y);
+    for (int32_t x = 0; x < 3 * c.image.width; ++x)
+        p[x] = uint8_t((sums[size_t(x)] + count / 2) / count);
+}
+
 void paintGradient(ScaledCanvas& c, const SkyGradientRecord& g)
 {
     const Frame& f = c.frame;
@@ -23,9 +50,14 @@ void paintGradient(ScaledCanvas& c, const SkyGradientRecord& g)
     std::vector<double> columnAcc(size_t(c.image.width));
     for (int32_t x = 0; x < c.image.width; ++x)
         columnAcc[size_t(x)] = g.colStep * (f.catalogueX(x) - 0.5);
+    const int32_t n = scaled::subsamplesFor(f.scale);
     for (int32_t y = 0; y <= lastRow; ++y) {
         if ((y & 63) == 0 && c.cancelled())
             return;
+        if (n > 1) {
+            paintGradientRowSampled(c, g, y, n);
+            continue;
+        }
         const double v = f.catalogueY(y);
         const double rowAcc = g.start * 256.0 + g.rowStep * (g.horizonY + 0.5 - v);
         uint8_t* p = c.image.at(0, y);

@@ -5,12 +5,14 @@
 #include <png.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "frontend/png_file.h"
+#include "frontend/png_tuning.h"
 
 using namespace skyvale;
 
@@ -142,6 +144,75 @@ TEST(PngFile, PatternImagesComeBackExactlyAtEveryLevel)
     }
 }
 
+// Strips deflated apart and joined into one stream: the last one short, one row each, one
+// strip for the whole picture, more threads than strips; at the fastest, default and
+// stored levels.
+TEST(PngFile, PicturesInStripsComeBackExactly)
+{
+    DibImage image;
+    fillPattern(image, 37, 50);
+    const std::vector<PngText> text = {{"Title", "strips"}};
+    for (int32_t rows : {1, 7, 50, 64})
+        for (int threads : {1, 3, 64})
+            for (int level : {0, defaultPngLevel, 9}) {
+                SCOPED_TRACE(std::to_string(rows) + " rows a strip on " + std::to_string(threads) +
+                             " threads at level " + std::to_string(level));
+                std::vector<uint8_t> file;
+                const ByteSink sink = [&file](const uint8_t* data, size_t n) {
+                    file.insert(file.end(), data, data + n);
+                    return true;
+                };
+                ASSERT_TRUE(writePngStrips(image, text, sink, level, rows, threads));
+                expectSamePicture(image, file);
+                const auto d = decoded(file);
+                ASSERT_TRUE(d.has_value());
+                ASSERT_EQ(d->text.size(), 1u);
+                EXPECT_EQ(d->text[0].value, "strips");
+            }
+}
+
+// A picture larger than the catalogue's goes in strips (the catalogue's size, either way
+// up, in libpng's one stream), and both come back exactly.
+TEST(PngFile, LargerPicturesGoInStripsAndComeBackExactly)
+{
+    const struct {
+        int32_t width, height;
+        size_t strips; // 0: one stream
+    } cases[] = {
+        {640, 480, 0},
+        {480, 640, 0},
+        {641, 480, size_t((480 + pngRowsPerStrip(641) - 1) / pngRowsPerStrip(641))},
+        {2000, 5 * pngRowsPerStrip(2000) + 5, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        DibImage image;
+        fillPattern(image, c.width, c.height);
+        const auto file = encoded(image);
+        expectSamePicture(image, file);
+        // Strips make an IDAT chunk each, after one of the stream's two-byte head and before
+        // one of its checksum; libpng's stream fills chunks of its own size.
+        std::vector<size_t> idat;
+        for (size_t at = 8; at + 8 <= file.size();) {
+            const size_t length =
+                size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+            if (std::memcmp(&file[at + 4], "IDAT", 4) == 0)
+                idat.push_back(length);
+            at += 12 + length;
+        }
+        ASSERT_FALSE(idat.empty());
+        if (c.strips == 0) {
+            EXPECT_NE(idat.front(), 2u) << "in strips";
+        } else {
+            EXPECT_EQ(idat.front(), 2u);
+            EXPECT_EQ(idat.back(), 4u);
+            EXPECT_EQ(idat.size(), c.strips + 2);
+        }
+    }
+    EXPECT_EQ(pngRowsPerStrip(640), (1 << 18) / 1921);
+    EXPECT_EQ(pngRowsPerStrip(1000000), 1);
+}
+
 TEST(PngFile, CataloguePicturesComeBackExactly)
 {
     const SceneHandle scene = newScene();
@@ -181,19 +252,29 @@ TEST(PngFile, ASinkThatRefusesStopsTheWritingAtOnce)
     DibImage image;
     fillPattern(image, 641, 40);
     const std::vector<PngText> text = {{"Comment", "refused"}};
-    size_t calls = 0;
-    const ByteSink counter = [&calls](const uint8_t*, size_t) { return ++calls > 0; };
-    ASSERT_TRUE(writePng(image, text, counter));
-    const size_t total = calls;
-    ASSERT_GT(total, 4u);
+    const struct {
+        const char* what;
+        std::function<bool(const ByteSink&)> write;
+    } writers[] = {
+        {"rows", [&](const ByteSink& sink) { return writePng(image, text, sink); }},
+        {"strips", [&](const ByteSink& sink) { return writePngStrips(image, text, sink, defaultPngLevel, 6, 3); }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.what);
+        size_t calls = 0;
+        const ByteSink counter = [&calls](const uint8_t*, size_t) { return ++calls > 0; };
+        ASSERT_TRUE(writer.write(counter));
+        const size_t total = calls;
+        ASSERT_GT(total, 4u);
 
-    // The signature, the first chunk, somewhere among the image data, the last bytes.
-    for (size_t refusal : {size_t(0), size_t(1), total / 2, total - 1}) {
-        SCOPED_TRACE("refused at call " + std::to_string(refusal));
-        size_t seen = 0;
-        const ByteSink refusing = [&seen, refusal](const uint8_t*, size_t) { return seen++ < refusal; };
-        EXPECT_FALSE(writePng(image, text, refusing));
-        EXPECT_EQ(seen, refusal + 1) << "the sink was called after it refused";
+        // The signature, the first chunk, somewhere among the image data, the last bytes.
+        for (size_t refusal : {size_t(0), size_t(1), total / 2, total - 1}) {
+            SCOPED_TRACE("refused at call " + std::to_string(refusal));
+            size_t seen = 0;
+            const ByteSink refusing = [&seen, refusal](const uint8_t*, size_t) { return seen++ < refusal; };
+            EXPECT_FALSE(writer.write(refusing));
+            EXPECT_EQ(seen, refusal + 1) << "the sink was called after it refused";
+        }
     }
 }
 
@@ -208,6 +289,9 @@ TEST(PngFile, WhatTheSinkThrowsComesThroughAndNothingFollows)
         return true;
     };
     EXPECT_THROW(writePng(image, {}, throwing), std::runtime_error);
+    EXPECT_EQ(seen, 3u);
+    seen = 0;
+    EXPECT_THROW(writePngStrips(image, {}, throwing, defaultPngLevel, 5, 4), std::runtime_error);
     EXPECT_EQ(seen, 3u);
 }
 
@@ -252,5 +336,11 @@ TEST(PngFile, RefusesWhatItCannotWriteAndWritesNothingThen)
         const ByteSink counter = [&calls](const uint8_t*, size_t) { return ++calls > 0; };
         EXPECT_FALSE(writePng(c.image, c.text, counter, c.level));
         EXPECT_EQ(calls, 0u);
+        EXPECT_FALSE(writePngStrips(c.image, c.text, counter, c.level, 1, 2));
+        EXPECT_EQ(calls, 0u);
     }
+    size_t calls = 0;
+    const ByteSink counter = [&calls](const uint8_t*, size_t) { return ++calls > 0; };
+    EXPECT_FALSE(writePngStrips(tiny, {}, counter, defaultPngLevel, 0, 2)) << "no rows a strip";
+    EXPECT_EQ(calls, 0u);
 }

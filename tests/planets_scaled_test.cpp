@@ -31,6 +31,18 @@ struct Planets {
 
 // Real pictures' set-ups (giant bodies and large planets, with and without a sun, by day
 // and by night); the planets are painted over a plain sky while recording.
+// A texture of radius 120 on a grey scene, painted while recording.
+bool recordTexture(Scene& scene, PaintRecord& record)
+{
+    if (!prepareTestScene(scene, 470, 0xC0C0C0))
+        return false;
+    scene.seedRandom(77);
+    scene.record = &record;
+    drawSurfaceTexture(scene, 320, 240, 120, 0);
+    scene.record = nullptr;
+    return true;
+}
+
 const std::vector<Planets> pictures = {
     {108, false, true}, {12345, true, true}, {1, false, false}, {9, false, false}, {2, true, true},
     {6, false, true},   {12, true, true},    {10, true, false},
@@ -124,6 +136,36 @@ TEST(SphereScaled, LimbAndTerminatorAreSmoothAt4K)
     EXPECT_LE(worst, 3) << "the terminator jumps between rows";
 }
 
+// Below the catalogue's size a sphere's dither and its terminator are as grainy as the
+// catalogue's sphere reduced: by day (the backdrop dithered behind the terminator) and by
+// night, the lit side and the terminator's band.
+TEST(SphereScaled, GrainAt320x240IsTheCatalogueReduced)
+{
+    for (int32_t day : {0, 1}) {
+        SCOPED_TRACE(day ? "day" : "night");
+        auto scene = newTestScene();
+        ASSERT_TRUE(prepareTestScene(*scene, 470, 0));
+        scene->state.isDay = day;
+        scene->state.hasSun = 1;
+        scene->state.noiseLevel = 3;
+        seedAndFillPool(*scene, 99);
+        setPaletteRange(*scene, 32, 63, [](int32_t i) { return uint32_t(0x203040 + (i - 32) * 0x020202); });
+        setPaletteRange(*scene, 64, 95, [](int32_t i) { return uint32_t(0x404040 + (i - 64) * 0x040404); });
+        PaintRecord record;
+        scene->record = &record;
+        shadeSphere(*scene, 320, 240, 150, 64, 95, 75, 6);
+        scene->record = nullptr;
+        TestCanvas canvas(*scene, 320, 240, 0);
+        canvas.paint(record);
+        // Rows through the middle of the disc, the terminator about a third of the way across.
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            expectGrainAsReduced(scene->image, canvas, 100, 90, 220, 150, ch, 0.5, 0.3);
+            // The light block by block, against a sphere of 60 levels' range.
+            EXPECT_LT(blockDifference(scene->image, canvas, 200, 180, 440, 300, 8, ch), 2.5);
+        }
+    }
+}
+
 // A body that the catalogue frame cuts shows more of itself beyond the core: to the left
 // in a wide frame (a planet clamped to the left column), above it in a tall one (a moon
 // scattered above the top row).
@@ -161,12 +203,8 @@ TEST(SphereScaled, BodiesContinueBeyondTheCore)
 TEST(SurfaceTextureScaled, DetailFinerThanTheCataloguesPixels)
 {
     auto scene = newTestScene();
-    ASSERT_TRUE(prepareTestScene(*scene, 470, 0xC0C0C0));
-    scene->seedRandom(77);
     PaintRecord record;
-    scene->record = &record;
-    drawSurfaceTexture(*scene, 320, 240, 120, 0);
-    scene->record = nullptr;
+    ASSERT_TRUE(recordTexture(*scene, record));
     ASSERT_EQ(record.operations.size(), 1u);
     TestCanvas canvas(*scene, 3840, 2880, 0xC0C0C0);
     canvas.paint(record);
@@ -197,6 +235,19 @@ TEST(SurfaceTextureScaled, DetailFinerThanTheCataloguesPixels)
             across += std::abs(scene->image.at(i + 1, j)[1] - scene->image.at(i, j)[1]);
         }
     EXPECT_GT(within / 5, 3 * across / 6) << "no detail below the catalogue's pixels";
+}
+
+// Below the catalogue's size the detail finer than its pixels averages out: at 320 x 240
+// the texture is as grainy as the catalogue's texture reduced, its darkening the same.
+TEST(SurfaceTextureScaled, At320x240AsGrainyAsTheCatalogueReduced)
+{
+    auto scene = newTestScene();
+    PaintRecord record;
+    ASSERT_TRUE(recordTexture(*scene, record));
+    TestCanvas canvas(*scene, 320, 240, 0xC0C0C0);
+    canvas.paint(record);
+    expectGrainAsReduced(scene->image, canvas, 110, 80, 210, 160, 1, 0.5, 0.5);
+    EXPECT_LT(blockDifference(scene->image, canvas, 220, 160, 420, 320, 8, 1), 2.0);
 }
 
 // The pixels a disc painter visits: each once, row by row, inside the image and above

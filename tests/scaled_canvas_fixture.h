@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -85,4 +86,39 @@ inline double blockDifference(const DibImage& catalogue, const TestCanvas& canva
             ++blocks;
         }
     return blocks ? total / blocks : 0;
+}
+
+// How grainy an image is over [x0, x1) x [y0, y1): the mean absolute difference of channel
+// `channel` between each pixel and its right-hand neighbour. `reduce` first averages
+// blocks of reduce x reduce pixels (rounded), as a picture reduced to a smaller size.
+inline double grainOf(const DibImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t channel,
+                      int32_t reduce = 1)
+{
+    auto at = [&](int32_t x, int32_t y) {
+        int32_t sum = 0;
+        for (int32_t j = 0; j < reduce; ++j)
+            for (int32_t i = 0; i < reduce; ++i)
+                sum += image.at(x * reduce + i, y * reduce + j)[channel];
+        return (sum + reduce * reduce / 2) / (reduce * reduce);
+    };
+    double total = 0;
+    int64_t pairs = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x + 1 < x1; ++x, ++pairs)
+            total += std::abs(at(x + 1, y) - at(x, y));
+    return pairs ? total / double(pairs) : 0;
+}
+
+// Expects a frame at half the catalogue's size to be, over [x0, x1) x [y0, y1) of its
+// pixels, as grainy as the catalogue picture reduced to it: not more than a quarter more
+// (and a quarter of a level), nor less than `least` of it; the catalogue's grain there
+// above `some`.
+inline void expectGrainAsReduced(const DibImage& catalogue, const TestCanvas& canvas, int32_t x0, int32_t y0,
+                                 int32_t x1, int32_t y1, int32_t channel, double least, double some)
+{
+    const double reduced = grainOf(catalogue, x0, y0, x1, y1, channel, 2);
+    const double painted = grainOf(canvas.image, x0, y0, x1, y1, channel);
+    EXPECT_GT(reduced, some) << "no grain to compare, channel " << channel;
+    EXPECT_LE(painted, 1.25 * reduced + 0.25) << "grainier than the catalogue reduced, channel " << channel;
+    EXPECT_GE(painted, least * reduced) << "smoother than the catalogue reduced, channel " << channel;
 }
