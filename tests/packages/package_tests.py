@@ -125,6 +125,7 @@ ARCH_PACKAGE_OF = {
     "libc.so.6": "glibc", "libm.so.6": "glibc", "libstdc++.so.6": "gcc-libs", "libgcc_s.so.1": "gcc-libs",
     "libpng16.so.16": "libpng", "libX11.so.6": "libx11", "libXext.so.6": "libxext", "libXrandr.so.2": "libxrandr",
     "libwayland-client.so.0": "wayland", "libfreetype.so.6": "freetype2", "libfontconfig.so.1": "fontconfig",
+    "libz.so.1": "zlib",
 }
 
 
