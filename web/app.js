@@ -203,7 +203,7 @@ function stopDrifting(c)
 // Sets the drift going over seconds: from the first state of the picture's path to the last.
 function drift(number, seconds)
 {
-    const [from, to] = driftPath(number);
+    const { from, to } = driftPath(number);
     const box = stageBox();
     placeDrifting(canvas, driftBox(box));
     canvas.style.transition = 'none';

@@ -25,23 +25,25 @@ function mixed(number)
     return (h ^ (h >>> 13)) >>> 0;
 }
 
-// Where picture number's motion starts and ends: { scale, x, y }, scale 1..driftMargin (1: the canvas as laid
-// out; driftMargin: the painting at one device pixel a pixel), x and y the share (-1..1) of the room to the
-// stage's edge at that scale. A pan, a zoom in or out towards a point off the centre, or a pan with a zoom.
+// Picture number's motion: its kind, and where it starts (from) and ends (to) as { scale, x, y }, scale
+// 1..driftMargin (1: the canvas as laid out; driftMargin: the painting at one device pixel a pixel), x and y
+// the share (-1..1) of the room to the stage's edge at that scale. A pan, a zoom in or out towards a point
+// off the centre, or a pan with a zoom.
 export function driftPath(number)
 {
     const h = mixed(number);
     const angle = ((h >>> 2) % 8) * Math.PI / 4 + Math.PI / 8;
     const [dx, dy] = [Math.cos(angle) * reach, Math.sin(angle) * reach];
+    const centre = { scale: 1, x: 0, y: 0 }, near = { scale: driftMargin, x: dx * 0.6, y: dy * 0.6 };
     switch (h % 4) {
-    case 0: // a pan across, a little zoomed in for more room
-        return [{ scale: 1.06, x: -dx, y: -dy }, { scale: 1.06, x: dx, y: dy }];
-    case 1: // a zoom in
-        return [{ scale: 1, x: 0, y: 0 }, { scale: driftMargin, x: dx * 0.6, y: dy * 0.6 }];
-    case 2: // a zoom out
-        return [{ scale: driftMargin, x: dx * 0.6, y: dy * 0.6 }, { scale: 1, x: 0, y: 0 }];
-    default: // a pan with a zoom in
-        return [{ scale: 1, x: -dx, y: -dy }, { scale: driftMargin, x: dx, y: dy }];
+    case 0: // across, a little zoomed in for more room
+        return { kind: 'pan', from: { scale: 1.06, x: -dx, y: -dy }, to: { scale: 1.06, x: dx, y: dy } };
+    case 1:
+        return { kind: 'zoom in', from: centre, to: near };
+    case 2:
+        return { kind: 'zoom out', from: near, to: centre };
+    default:
+        return { kind: 'pan and zoom', from: { scale: 1, x: -dx, y: -dy }, to: { scale: driftMargin, x: dx, y: dy } };
     }
 }
 

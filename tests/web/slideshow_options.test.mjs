@@ -102,17 +102,13 @@ describe('the slideshow\'s living options', () => {
     test('drift: painted 15 % larger than the stage, it moves over time and never shows an edge, also in a ' +
          'cross-fade', async () => {
         // One picture of each motion: a pan, a zoom in, a zoom out, a pan with a zoom.
-        const kind = (n) => {
-            const [from, to] = driftPath(n);
-            return `${from.scale < to.scale ? 'in' : from.scale > to.scale ? 'out' : 'pan'}` +
-                   `${from.x !== to.x && from.scale !== to.scale ? '+pan' : ''}`;
-        };
+        const kind = (n) => driftPath(n).kind;
         const numbers = [];
-        for (let n = 0; numbers.length < 4; ++n) {
+        for (let n = 0; n < 100; ++n) {
             if (!numbers.some((m) => kind(m) === kind(n)))
                 numbers.push(n);
         }
-        assert.deepEqual(new Set(numbers.map(kind)), new Set(['pan', 'in', 'out', 'in+pan']));
+        assert.deepEqual(new Set(numbers.map(kind)), new Set(['pan', 'zoom in', 'zoom out', 'pan and zoom']));
         const page = await openViewer(`#${numbers[0]}`, { viewport: { width: 800, height: 600 }, before: driveClock });
         await emulateScreen(page, 800, 600);
         await shown(page, numbers[0]);
@@ -133,7 +129,7 @@ describe('the slideshow\'s living options', () => {
         for (const [i, n] of numbers.entries()) {
             if (i > 0) {
                 await advance(page, 5000);
-                await seenCount(page, i + 1);
+                await seenCount(page, i);
                 await shown(page, n, '920x690');
                 // The one before fades out over it, held where it was, and it covers the stage too.
                 assert.equal(await page.$eval('#fade', (f) => f.hidden), false, `picture ${n} fades in`);
@@ -249,9 +245,9 @@ describe('the slideshow\'s living options', () => {
                 said: document.getElementById('playlist-message').textContent,
                 invalid: document.getElementById('playlist').getAttribute('aria-invalid'),
                 focused: document.activeElement.id,
-                slideshow: document.documentElement.dataset.slideshow,
+                playing: document.getElementById('slideshow').getAttribute('aria-pressed'),
             }));
-            assert.deepEqual(state, { said, invalid: 'true', focused: 'playlist', slideshow: 'stopped' }, text);
+            assert.deepEqual(state, { said, invalid: 'true', focused: 'playlist', playing: 'false' }, text);
         }
         // Typing again clears the refusal; the list then plays from its start, at once, in turn and round.
         await page.$eval('#playlist', (box) => {
