@@ -204,13 +204,12 @@ function stopDrifting(c)
 function drift(number, seconds)
 {
     const { from, to } = driftPath(number);
-    const box = stageBox();
-    placeDrifting(canvas, driftBox(box));
+    placeDrifting(canvas, driftBox(stageBox()));
     canvas.style.transition = 'none';
-    canvas.style.transform = driftTransform(from, box);
+    canvas.style.transform = driftTransform(from);
     canvas.getBoundingClientRect();
     canvas.style.transition = `transform ${seconds}s ease-in-out, opacity 0.2s`;
-    canvas.style.transform = driftTransform(to, box);
+    canvas.style.transform = driftTransform(to);
 }
 
 // Paints picture.number at its size (the screen's in full screen). remember: it goes into the recent list.
@@ -638,12 +637,14 @@ function wire()
         $('playlist-message').textContent = '';
         mark(playlistBox, false);
     });
-    playlistBox.addEventListener('change', () => {
-        // A list changed while the slideshow runs plays from its start next; a bad one leaves the old one.
-        const list = readPlaylist();
-        if (slideshow.running && !list.error)
-            playlist = list.numbers ? new Playlist(list.numbers, { shuffle: $('shuffle').checked }) : null;
-    });
+    // A list changed while the slideshow runs plays from its start next; a bad one leaves the old one.
+    for (const field of [playlistBox, $('shuffle')]) {
+        field.addEventListener('change', () => {
+            const list = readPlaylist();
+            if (slideshow.running && !list.error)
+                playlist = list.numbers ? new Playlist(list.numbers, { shuffle: $('shuffle').checked }) : null;
+        });
+    }
     playlistBox.addEventListener('keydown', (event) => {
         if (event.key === 'Enter')
             readPlaylist();

@@ -56,9 +56,10 @@ export function driftBox(stage)
 
 // The transform for a state over that box. The canvas spans the stage's centre ± (scale * driftMargin / 2) of
 // the stage, shifted by the translation; the room to the edge is what spans beyond half the stage. Both are
-// linear in the transition's progress, so a state inside at both ends stays inside all the way.
-export function driftTransform({ scale, x, y }, stage)
+// linear in the transition's progress, so a state inside at both ends stays inside all the way. The shift is
+// in shares of the canvas's own box, so that it still fits once the stage is resized.
+export function driftTransform({ scale, x, y })
 {
-    const room = (scale * driftMargin - 1) / 2;
-    return `translate(${x * room * stage.width}px, ${y * room * stage.height}px) scale(${scale})`;
+    const room = (scale * driftMargin - 1) / 2 / driftMargin * 100;
+    return `translate(${x * room}%, ${y * room}%) scale(${scale})`;
 }
