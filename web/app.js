@@ -520,9 +520,9 @@ function stopSlideshow()
 // drifting or not), the picture the address names; else nothing.
 function repaint()
 {
-    const now = asked ?? shown;
-    if (!chosen || !now)
+    if (!chosen || !shown) // nothing on show (a bad address): nothing to paint again
         return;
+    const now = asked ?? shown;
     const job = wantedJob(chosen);
     if (now.number !== job.number || !sameSize(now, job) || now.drift !== job.drift)
         paint(chosen, { remember: false });
