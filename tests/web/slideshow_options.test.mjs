@@ -177,12 +177,16 @@ describe('the slideshow\'s living options', () => {
                  observer.disconnect();
                  return seen;
              }, ms);
+             // Each write is the time then; the text first seen (a moment old, should its timer be late) is
+             // at least in the format asked for.
              const expect = (seen, timeStyle, pattern) => {
                  const format = new Intl.DateTimeFormat('de-DE', { timeStyle, timeZone: 'Asia/Kolkata' });
                  for (const [i, { text, at }] of seen.entries()) {
                      assert.match(text, pattern);
-                     assert.equal(text, format.format(at), `the time at ${new Date(at).toISOString()}`);
-                     assert.ok(i === 0 || text !== seen[i - 1].text, `written only when it changes: ${text}`);
+                     if (i > 0) {
+                         assert.equal(text, format.format(at), `the time at ${new Date(at).toISOString()}`);
+                         assert.notEqual(text, seen[i - 1].text, 'written only when it changes');
+                     }
                  }
              };
              const withSeconds = await writes(2300);
