@@ -3,10 +3,14 @@
 // choosing a picture sets it, and the hashchange that follows paints it, so back and forward just work.
 import { catalogue, decoded, largestNumber, localDate, parseNumber, parsePicture, parseSize, permalink, sameSize,
          sizeText } from './address.js';
+import { Power } from './battery.js';
 import { build } from './build.js';
+import { Clock } from './clock.js';
 import { describe } from './describe.js';
+import { driftBox, driftPath, driftSize, driftTransform } from './drift.js';
 import { Gallery } from './gallery.js';
 import { Keepsakes } from './keep.js';
+import { Playlist, parsePlaylist } from './playlist.js';
 import { rgbPng } from './png.js';
 import { EnginePool } from './pool.js';
 import { Slideshow } from './slideshow.js';
@@ -21,6 +25,7 @@ const sizeOther = $('size-other');
 const message = $('message');
 const loading = $('loading');
 const slideshowButton = $('slideshow');
+const playlistBox = $('playlist');
 
 // ?workers=N sets the gallery's pool (for measuring); ?engine=portable asks for the build without SIMD.
 const query = new URLSearchParams(location.search);
@@ -39,6 +44,7 @@ let gallery = null;
 let chosen = null; // the picture the address names: { number, width, height }
 let shown = null; // { number, width, height, image } on the canvas
 let paintCount = 0; // counts pictures asked for; answers to older ones are dropped
+let asked = null; // the last picture asked for the canvas: { number, width, height, drift }
 
 const sizeMessage = () => {
     const s = facts.sizes;
@@ -64,6 +70,22 @@ function paintedSize(picture)
     const { width, height } = screenSize();
     const s = facts.sizes;
     return { width: clamp(width, s.minWidth, s.maxWidth), height: clamp(height, s.minHeight, s.maxHeight) };
+}
+
+let entering = false; // true while the slideshow asks for full screen, which it starts in
+
+// What the canvas should be painted with for picture: its painted size, and larger, drifting, while a
+// slideshow with drift runs or is starting (off on battery).
+function wantedJob(picture)
+{
+    const drifting = (slideshow.running || entering) && $('drift').checked && !power.onBattery;
+    if (!drifting)
+        return { number: picture.number, ...paintedSize(picture), drift: false };
+    const ratio = window.devicePixelRatio || 1;
+    const frame = isFullscreen() ? screenSize()
+                                 : { width: Math.round(stage.clientWidth * ratio),
+                                     height: Math.round(stage.clientHeight * ratio) };
+    return { number: picture.number, ...driftSize(frame, facts.sizes), drift: true };
 }
 
 // ---- Messages and states ----
@@ -153,9 +175,41 @@ function fit()
     };
     const scale = Math.max(0, Math.min(room.width / canvas.width, room.height / canvas.height));
     for (const c of [canvas, fade]) {
+        if (c.classList.contains('drifting'))
+            continue;
         c.style.width = `${Math.floor(canvas.width * scale)}px`;
         c.style.height = `${Math.floor(canvas.height * scale)}px`;
     }
+    if (shown?.drift)
+        placeDrifting(canvas, driftBox(stageBox()));
+}
+
+// The whole stage, which a drifting picture covers, in CSS pixels.
+const stageBox = () => ({ width: stage.clientWidth, height: stage.clientHeight });
+
+function placeDrifting(c, box)
+{
+    c.classList.add('drifting');
+    Object.assign(c.style, { left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`,
+                             height: `${box.height}px` });
+}
+
+function stopDrifting(c)
+{
+    c.classList.remove('drifting');
+    Object.assign(c.style, { left: '', top: '', transform: '', transition: '' });
+}
+
+// Sets the drift going over seconds: from the first state of the picture's path to the last.
+function drift(number, seconds)
+{
+    const { from, to } = driftPath(number);
+    placeDrifting(canvas, driftBox(stageBox()));
+    canvas.style.transition = 'none';
+    canvas.style.transform = driftTransform(from);
+    canvas.getBoundingClientRect();
+    canvas.style.transition = `transform ${seconds}s ease-in-out, opacity 0.2s`;
+    canvas.style.transform = driftTransform(to);
 }
 
 // Paints picture.number at its size (the screen's in full screen). remember: it goes into the recent list.
@@ -163,7 +217,8 @@ async function paint(picture, { remember = true } = {})
 {
     const ticket = ++paintCount;
     $('problem').hidden = true;
-    const job = { number: picture.number, ...paintedSize(picture) };
+    const job = wantedJob(picture);
+    asked = job;
     const slow = setTimeout(() => busy(`Painting picture ${job.number} at ${job.width} x ${job.height}…`), 300);
     // A picture asked for and not yet started is past wanting: only the newest is painted. The slideshow's
     // next picture, prepared ahead, is left alone.
@@ -186,12 +241,19 @@ function present(job, answer, { remember = false, crossFade = false } = {})
                               'enough memory. A smaller size may work.';
         return;
     }
-    if (crossFade && shown && sameSize(shown, job)) {
-        // The old picture on top, fading out over the new one.
+    asked = job;
+    if (crossFade && shown && sameSize(shown, job) && Boolean(shown.drift) === Boolean(job.drift)) {
+        // The old picture on top, fading out over the new one; a drifting one held where it is.
         fade.width = width;
         fade.height = height;
         fade.getContext('2d').putImageData(shown.image, 0, 0);
         clearTimeout(fadeTimer);
+        if (job.drift) {
+            placeDrifting(fade, driftBox(stageBox()));
+            fade.style.transform = getComputedStyle(canvas).transform;
+        } else {
+            stopDrifting(fade);
+        }
         fade.style.transition = 'none';
         fade.style.opacity = '1';
         fade.hidden = false;
@@ -207,8 +269,12 @@ function present(job, answer, { remember = false, crossFade = false } = {})
     canvas.height = height;
     canvas.getContext('2d').putImageData(image, 0, 0);
     canvas.hidden = false;
+    shown = { number, width, height, image, recipe: answer.recipe, drift: Boolean(job.drift) };
+    if (job.drift)
+        drift(number, slideshow.seconds());
+    else
+        stopDrifting(canvas);
     fit();
-    shown = { number, width, height, image, recipe: answer.recipe };
     const words = describe(answer.summary, facts.landKinds);
     Object.assign(canvas.dataset, { number, size: sizeText(job), digest: answer.digest, renderMs: answer.ms.toFixed(2) });
     canvas.setAttribute('aria-label', `Picture ${number}: ${words}`);
@@ -368,20 +434,39 @@ function randomNumber(numbers)
     }
 }
 
+let playlist = null; // the slideshow's own list while it runs with one
+
+// The list in its field: { numbers }, { empty }, or { error } (said under the field, which is marked).
+function readPlaylist()
+{
+    const list = parsePlaylist(playlistBox.value, facts.rangeMessage);
+    const problem = list.error ? `Play: ${list.error.replace(/\.?$/, '.')}` : '';
+    $('playlist-message').textContent = problem;
+    mark(playlistBox, Boolean(problem));
+    return list;
+}
+
+// The address follows the slideshow without adding to the history; back still leaves the slideshow's page.
+function followInAddress(number)
+{
+    chosen = { ...(chosen ?? catalogue), number };
+    history.replaceState(history.state, '', `${location.pathname}${location.search}${permalink(chosen)}`);
+}
+
 const slideshow = new Slideshow({
     choose: async () => {
+        if (playlist)
+            return playlist.next();
         const numbers = $('within-gallery').checked ? await gallery.pictures() : null;
         return randomNumber(numbers?.length ? numbers : null);
     },
     prepare: async (number) => {
-        const job = { number, ...paintedSize(chosen ?? { ...catalogue }) };
+        const job = wantedJob({ ...(chosen ?? catalogue), number });
         return { job, answer: await pictureEngine.ask({ kind: 'render', ...job }) };
     },
     present: ({ job, answer }) => {
-        present(job, answer, { crossFade: $('cross-fade').checked });
-        // The address follows without adding to the history; back still leaves the slideshow's page.
-        chosen = { ...chosen, number: job.number };
-        history.replaceState(history.state, '', `${location.pathname}${location.search}${permalink(chosen)}`);
+        present(job, answer, { crossFade: $('cross-fade').checked && !power.onBattery });
+        followInAddress(job.number);
     },
     seconds: () => Number($('interval').value),
     keepAwake: () => $('keep-awake').checked,
@@ -400,20 +485,64 @@ async function startSlideshow()
 {
     if (!shown)
         return;
+    const list = readPlaylist();
+    if (list.error) {
+        $('slideshow-options').open = true;
+        playlistBox.focus();
+        return;
+    }
+    playlist = list.numbers ? new Playlist(list.numbers, { shuffle: $('shuffle').checked }) : null;
+    if (playlist)
+        followInAddress(playlist.next()); // the list from its start, at once
     if (!document.fullscreenElement) {
+        entering = true;
         try {
             await stage.requestFullscreen({ navigationUI: 'hide' });
         } catch {
             // Refused: the slideshow runs in the window.
         }
+        entering = false;
     }
     slideshow.start();
+    showClock();
+    repaint();
 }
 
 function stopSlideshow()
 {
     slideshow.stop();
+    showClock();
+    if (!isFullscreen())
+        repaint();
 }
+
+// The picture on show painted again if it is not as it should be now (the size asked for or the screen's,
+// drifting or not), the picture the address names; else nothing.
+function repaint()
+{
+    if (!chosen || !shown) // nothing on show (a bad address): nothing to paint again
+        return;
+    const now = asked ?? shown;
+    const job = wantedJob(chosen);
+    if (now.number !== job.number || !sameSize(now, job) || now.drift !== job.drift)
+        paint(chosen, { remember: false });
+}
+
+const clock = new Clock($('clock'));
+
+// The clock while the slideshow runs, if asked for; seconds if asked for and not on battery.
+function showClock()
+{
+    if (slideshow.running && $('clock-shown').checked)
+        clock.start($('clock-format').value === 'seconds' && !power.onBattery);
+    else
+        clock.stop();
+}
+
+const power = new Power(() => {
+    $('battery-note').hidden = !power.onBattery;
+    showClock();
+});
 
 // ---- Wiring ----
 
@@ -495,12 +624,30 @@ function wire()
         }
     });
     document.addEventListener('fullscreenchange', () => {
+        // The picture again, at the screen's size or back at the one asked for.
         if (!isFullscreen() && slideshow.running)
             stopSlideshow();
-        // The picture again, at the screen's size or back at the one asked for.
-        if (chosen && shown && !sameSize(shown, paintedSize(chosen)))
-            paint({ ...chosen, number: shown.number }, { remember: false });
+        else
+            repaint();
         fit();
+    });
+    for (const id of ['clock-shown', 'clock-format'])
+        $(id).addEventListener('change', showClock);
+    playlistBox.addEventListener('input', () => {
+        $('playlist-message').textContent = '';
+        mark(playlistBox, false);
+    });
+    // A list changed while the slideshow runs plays from its start next; a bad one leaves the old one.
+    for (const field of [playlistBox, $('shuffle')]) {
+        field.addEventListener('change', () => {
+            const list = readPlaylist();
+            if (slideshow.running && !list.error)
+                playlist = list.numbers ? new Playlist(list.numbers, { shuffle: $('shuffle').checked }) : null;
+        });
+    }
+    playlistBox.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter')
+            readPlaylist();
     });
     new ResizeObserver(fit).observe(stage);
     window.addEventListener('hashchange', route);

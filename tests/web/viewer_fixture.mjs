@@ -283,3 +283,13 @@ export const onPage = async (page) => {
     await page.waitForSelector('#gallery[data-complete]', { timeout: 20000 });
     return page.$$eval('#gallery canvas', (cs) => cs.map((c) => Number(c.dataset.number)));
 };
+
+// The screen as the page sees it (for full screen), and the window; the session, to change more.
+export async function emulateScreen(page, width, height, viewport = { width, height })
+{
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setDeviceMetricsOverride', {
+        ...viewport, deviceScaleFactor: 1, mobile: false, screenWidth: width, screenHeight: height,
+    });
+    return session;
+}
