@@ -75,10 +75,12 @@ function paintedSize(picture)
 let entering = false; // true while the slideshow asks for full screen, which it starts in
 
 // What the canvas should be painted with for picture: its painted size, and larger, drifting, while a
-// slideshow with drift runs or is starting (off on battery).
+// slideshow with drift runs or is starting (off on battery, and where the system asks for less motion,
+// as the cross-fade is).
+const lessMotion = window.matchMedia?.('(prefers-reduced-motion: reduce)');
 function wantedJob(picture)
 {
-    const drifting = (slideshow.running || entering) && $('drift').checked && !power.onBattery;
+    const drifting = (slideshow.running || entering) && $('drift').checked && !power.onBattery && !lessMotion?.matches;
     if (!drifting)
         return { number: picture.number, ...paintedSize(picture), drift: false };
     const ratio = window.devicePixelRatio || 1;

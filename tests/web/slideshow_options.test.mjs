@@ -332,4 +332,26 @@ describe('the slideshow\'s living options', () => {
         await page.keyboard.press('Escape');
         await closeViewer(page);
     });
+
+    test('where the system asks for less motion, drift is left out as the cross-fade is', async () => {
+        const page = await openViewer('#21', {
+            viewport: { width: 800, height: 600 },
+            before: async (p) => {
+                await driveClock(p);
+                await p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+            },
+        });
+        await emulateScreen(page, 800, 600);
+        await shown(page, 21);
+        await openOptions(page, '3');
+        await page.click('#drift');
+        await page.type('#playlist', '30,31');
+        await page.click('#slideshow');
+        await shown(page, 30, '800x600');
+        await advance(page, 3000);
+        await shown(page, 31, '800x600');
+        assert.equal(await page.$eval('#picture', (c) => getComputedStyle(c).transform), 'none');
+        await page.keyboard.press('Escape');
+        await closeViewer(page);
+    });
 });
