@@ -531,8 +531,11 @@ def test_huge_and_argb_windows(build, renderer, checks):
         window = TestWindow(build, xvfb, 640, 480)
         hack = Hack(build, xvfb, "-window-id", window.id, "-number", str(DAY_PICTURE))
         first = picture_in(xvfb, window.id, 10)
-        time.sleep(1.0)
+        # Stopped meanwhile, so that the new size and the Expose that follows it wait for the
+        # saver together, as they do when it is busy.
+        hack.process.send_signal(signal.SIGSTOP)
         subprocess.run(["xdotool", "windowsize", window.id, "32767", "32767"], env=xvfb.env(), check=True)
+        hack.process.send_signal(signal.SIGCONT)
         # Its events and the painting at the new size: the peak, over three seconds.
         end = time.monotonic() + 3
         while time.monotonic() < end:
