@@ -435,6 +435,11 @@ def test_living(build, renderer, checks, folder):
                     f.write(value + "\n")
         window.destroy()
         window = TestWindow(build, xvfb, 640, 480)
+        # The clock's minute must not turn during the next few seconds: it would change the
+        # frame that is to stand still.
+        second = time.localtime().tm_sec
+        if second > 50:
+            time.sleep(61 - second)
         hack = Hack(build, xvfb, "-window-id", window.id, "-numbers", "100,200", "-delay", "1", "-battery-delay", "3",
                     "-drift", "-fade", "1", "-clock", "-clock-format", "%H:%M:%S",
                     env=xvfb.env(SKYVALE_POWER_SUPPLY=supply, LANG="C", LC_ALL="C"))
