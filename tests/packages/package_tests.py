@@ -50,14 +50,14 @@ def project_version():
 
 def newest_releases():
     """(where, version, date) of the newest release in each place that names one."""
-    spec = source("packaging/rpm/skyvale.spec")
-    spec_entry = re.search(r"^%changelog\n\* \w{3} (\w{3} \d\d \d{4}) .* - ([0-9.]+)-\d+$", spec, re.M)
+    recipe = source("packaging/rpm/skyvale.rpmbuild")
+    recipe_entry = re.search(r"^%changelog\n\* \w{3} (\w{3} \d\d \d{4}) .* - ([0-9.]+)-\d+$", recipe, re.M)
     deb_entry = re.match(r"skyvale \(([^)]+)\).*?\n -- .*?  \w{3}, (\d\d \w{3} \d{4})", source("packaging/changelog"),
                          re.S)
     release = ElementTree.fromstring(source(f"packaging/{APP_ID}.metainfo.xml")).find("releases/release")
     return [
-        ("the spec's Version", re.search(r"^Version:\s*(\S+)$", spec, re.M).group(1), None),
-        ("the spec's %changelog", spec_entry.group(2), time.strptime(spec_entry.group(1), "%b %d %Y")),
+        ("the RPM build file's Version", re.search(r"^Version:\s*(\S+)$", recipe, re.M).group(1), None),
+        ("the RPM build file's %changelog", recipe_entry.group(2), time.strptime(recipe_entry.group(1), "%b %d %Y")),
         ("the PKGBUILD's pkgver", re.search(r"^pkgver=(\S+)$", source("packaging/arch/PKGBUILD"), re.M).group(1), None),
         ("the metainfo's newest release", release.get("version"), time.strptime(release.get("date"), "%Y-%m-%d")),
         ("packaging/changelog", deb_entry.group(1), time.strptime(deb_entry.group(2), "%d %b %Y")),
@@ -71,7 +71,7 @@ def test_versions(checks, version):
     named = set(re.findall(r"skyvale[-_]([0-9]+\.[0-9]+\.[0-9]+)", source("README.md")))
     checks.check(named == {version}, "the README's package and tarball names have the project's version", str(named))
     dates = {where: time.strftime("%Y-%m-%d", date) for where, _, date in releases if date}
-    checks.check(len(set(dates.values())) == 1, "the spec's, the metainfo's and the changelog's newest release "
+    checks.check(len(set(dates.values())) == 1, "the RPM build file's, the metainfo's and the changelog's newest release "
                  "have one date", str(dates))
 
 
@@ -216,12 +216,13 @@ def test_rpm(checks, packages, version, files, scratch):
         return
     fields = run("rpm", "-qp", "--qf", "%{NAME} %{VERSION} %{LICENSE}", package).stdout
     checks.check(fields == f"skyvale {version} MIT", "the RPM's name, version and licence", fields)
-    lint = run("rpmlint", "-c", os.path.join(ROOT, "packaging/rpm/rpmlint.toml"),
-               os.path.join(ROOT, "packaging/rpm/skyvale.spec"), package)
+    # rpmlint knows a build file only by rpm's usual suffix, which packaging/rpm/skyvale.rpmbuild
+    # has not: the RPM is linted.
+    lint = run("rpmlint", "-c", os.path.join(ROOT, "packaging/rpm/rpmlint.toml"), package)
     errors = lint_lines(lint.stdout, "E")
-    checks.check(lint.returncode == 0 and not errors, "rpmlint finds no error in the spec and the RPM",
+    checks.check(lint.returncode == 0 and not errors, "rpmlint finds no error in the RPM",
                  "\n".join(errors) or lint.stdout[-500:] + lint.stderr[-500:])
-    # The warnings that stand are explained at the top of the spec.
+    # The warnings that stand are explained at the top of packaging/rpm/skyvale.rpmbuild.
     for line in lint_lines(lint.stdout, "W"):
         checks.figure(f"rpmlint: {line}")
     root = os.path.join(scratch, "rpm")
