@@ -145,8 +145,9 @@ TEST_F(SafeFile, LinkedTargetIsWrittenThroughAndKeepsItsMode)
 // owns it. Planting a link of another user's takes root (lchown).
 TEST_F(SafeFile, LinksPlantedInStickyWorldWritableFoldersAreNotFollowed)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root, to plant links owned by other users";
+    // Not skipped: a run that cannot plant them says so and fails.
+    ASSERT_EQ(geteuid(), 0u) << "needs root, to plant links owned by other users: run the tests as root, as "
+                                "scripts/test is run";
     const uid_t other = 54321, caller = 54322; // users of no one's, for the test
     struct Case {
         const char* what;
